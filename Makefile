@@ -1,0 +1,52 @@
+# make demo  - build the Linux component and weigh on a simulated scale
+# make test  - build both platforms and run every test: natively, under
+#              Wine, and natively again under the sanitizers
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+LINUX := $(BUILD)/linux
+WINDOWS := $(BUILD)/windows
+ASAN := $(BUILD)/linux-asan
+TSAN := $(BUILD)/linux-tsan
+CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+.PHONY: demo test deps-linux deps-all linux windows asan tsan clean
+
+demo: linux
+	@tools/demo.sh $(LINUX)/bin
+
+test: linux windows asan tsan
+	$(CTEST) --test-dir $(LINUX)
+	$(CTEST) --test-dir $(WINDOWS)
+	$(CTEST) --test-dir $(ASAN)
+	$(CTEST) --test-dir $(TSAN)
+
+deps-linux:
+	@tools/install-deps.sh linux
+
+deps-all:
+	@tools/install-deps.sh all
+
+linux: deps-linux
+	cmake -S . -B $(LINUX) $(CMAKE_FLAGS)
+	cmake --build $(LINUX) -j $(JOBS)
+
+# The Windows tests use the Linux build's simulated scale on the Linux side
+# of Wine, so the Linux tree comes first.
+windows: deps-all linux
+	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+	  -DCORVANE_HOST_SCALE_SIM=$(abspath $(LINUX))/bin/scale-sim
+	cmake --build $(WINDOWS) -j $(JOBS)
+
+asan: deps-linux
+	cmake -S . -B $(ASAN) $(CMAKE_FLAGS) -DCORVANE_SANITIZE=address,undefined
+	cmake --build $(ASAN) -j $(JOBS)
+
+tsan: deps-linux
+	cmake -S . -B $(TSAN) $(CMAKE_FLAGS) -DCORVANE_SANITIZE=thread
+	cmake --build $(TSAN) -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,182 @@
+#include "component/corvane.h"
+
+#include <memory>
+
+#include "component/boundary.h"
+#include "component/member_table.h"
+#include "component/text_transfer.h"
+#include "platform/process_locale.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr long kRevision = 2000;
+constexpr char16_t kExtensionName[] = u"Corvane";
+
+// The member the host names by `name`, looked up the way the host's names
+// arrive: copied into a temporary of the component's own first.
+long FindNumber(const WCHAR_T* name,
+                long (*find)(std::u16string_view name)) {
+  if (name == nullptr) {
+    return -1;
+  }
+  char16_t* copy = nullptr;
+  const std::size_t units = CopyFromHostText(&copy, name);
+  const std::unique_ptr<char16_t[]> release(copy);
+  return find(std::u16string_view(copy, units - 1));
+}
+
+const WCHAR_T* ExportMemberName(IMemoryManager* memory,
+                                const MemberNames* names, long alias) {
+  if (names == nullptr || alias < 0 ||
+      static_cast<std::size_t>(alias) >= names->size()) {
+    return nullptr;
+  }
+  return ExportName(memory, (*names)[static_cast<std::size_t>(alias)]);
+}
+
+}  // namespace
+
+bool Corvane::SetTextResult(tVariant* target, std::u16string_view text) {
+  return corvane::SetTextResult(state_.memoryManager, target, text);
+}
+
+bool Corvane::Init(void* connection) {
+  state_.connection = static_cast<IAddInDefBase*>(connection);
+  return connection != nullptr;
+}
+
+bool Corvane::setMemManager(void* manager) {
+  state_.memoryManager = static_cast<IMemoryManager*>(manager);
+  return manager != nullptr;
+}
+
+long Corvane::GetInfo() { return kRevision; }
+
+void Corvane::Done() {}
+
+bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
+  return Guarded(false, [&] {
+    if (state_.memoryManager == nullptr || name == nullptr) {
+      return false;
+    }
+    if (WCHAR_T* exported = ExportName(state_.memoryManager, kExtensionName)) {
+      *name = exported;
+    }
+    return true;
+  });
+}
+
+long Corvane::GetNProps() { return static_cast<long>(kProperties.size()); }
+
+long Corvane::FindProp(const WCHAR_T* name) {
+  return Guarded(-1L, [&] { return FindNumber(name, FindPropertyNumber); });
+}
+
+const WCHAR_T* Corvane::GetPropName(long number, long alias) {
+  return Guarded<const WCHAR_T*>(nullptr, [&] {
+    const PropertyRow* row = PropertyAt(number);
+    return ExportMemberName(state_.memoryManager,
+                            row != nullptr ? &row->names : nullptr, alias);
+  });
+}
+
+bool Corvane::GetPropVal(long number, tVariant* value) {
+  return Guarded(false, [&] {
+    const PropertyRow* row = PropertyAt(number);
+    if (row == nullptr || row->read == nullptr || value == nullptr) {
+      return false;
+    }
+    return row->read(*this, value);
+  });
+}
+
+bool Corvane::SetPropVal(long number, tVariant* value) {
+  return Guarded(false, [&] {
+    const PropertyRow* row = PropertyAt(number);
+    if (row == nullptr || row->write == nullptr || value == nullptr) {
+      return false;
+    }
+    return row->write(*this, *value);
+  });
+}
+
+bool Corvane::IsPropReadable(long number) {
+  const PropertyRow* row = PropertyAt(number);
+  return row != nullptr && row->read != nullptr;
+}
+
+bool Corvane::IsPropWritable(long number) {
+  const PropertyRow* row = PropertyAt(number);
+  return row != nullptr && row->write != nullptr;
+}
+
+long Corvane::GetNMethods() { return static_cast<long>(kMethods.size()); }
+
+long Corvane::FindMethod(const WCHAR_T* name) {
+  return Guarded(-1L, [&] { return FindNumber(name, FindMethodNumber); });
+}
+
+const WCHAR_T* Corvane::GetMethodName(long number, long alias) {
+  return Guarded<const WCHAR_T*>(nullptr, [&] {
+    const MethodRow* row = MethodAt(number);
+    return ExportMemberName(state_.memoryManager,
+                            row != nullptr ? &row->names : nullptr, alias);
+  });
+}
+
+long Corvane::GetNParams(long method) {
+  const MethodRow* row = MethodAt(method);
+  return row != nullptr ? row->parameterCount : 0;
+}
+
+bool Corvane::GetParamDefValue(long /*method*/, long /*parameter*/,
+                               tVariant* value) {
+  if (value != nullptr) {
+    value->vt = VTYPE_EMPTY;
+  }
+  return false;
+}
+
+bool Corvane::HasRetVal(long method) {
+  const MethodRow* row = MethodAt(method);
+  return row != nullptr && row->hasReturnValue;
+}
+
+bool Corvane::CallAsProc(long method, tVariant* parameters, long count) {
+  return Call(method, CallForm::kProcedure, nullptr, parameters, count);
+}
+
+bool Corvane::CallAsFunc(long method, tVariant* result, tVariant* parameters,
+                         long count) {
+  if (result == nullptr) {
+    return false;
+  }
+  return Call(method, CallForm::kFunction, result, parameters, count);
+}
+
+bool Corvane::Call(long method, CallForm form, tVariant* result,
+                   tVariant* parameters, long count) {
+  return Guarded(false, [&] {
+    const MethodRow* row = MethodAt(method);
+    if (row == nullptr || row->callForm != form || row->handler == nullptr) {
+      return false;
+    }
+    // A negative count, or a count with no array behind it, is no call a
+    // handler could read safely.
+    if (count < 0 || (count > 0 && parameters == nullptr)) {
+      return false;
+    }
+    return row->handler(*this, MethodCall{result, parameters, count});
+  });
+}
+
+void Corvane::SetLocale(const WCHAR_T* locale) {
+  if (locale == nullptr) {
+    return;
+  }
+  Guarded([&] { SetProcessLocale(locale); });
+}
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+// The component object the host creates: one per GetClassObject. The host
+// calls every operation on its own thread. The connection and the memory
+// manager belong to the host; the object keeps the pointers only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/component_base.h"
+#include "host/connection.h"
+#include "component/member_table.h"
+#include "host/memory_manager.h"
+
+namespace corvane {
+
+// What one object knows; it lives as long as the object.
+struct CorvaneState {
+  std::int32_t lastErrorCode = 0;
+  const char16_t* lastErrorText = nullptr;  // never set: no error is recorded
+  std::int32_t portNumber = 0;
+  double tareWeight = 0.0;
+  IAddInDefBase* connection = nullptr;
+  IMemoryManager* memoryManager = nullptr;
+  bool enabled = false;
+};
+
+class Corvane final : public IComponentBase {
+ public:
+  Corvane() = default;
+  Corvane(const Corvane&) = delete;
+  Corvane& operator=(const Corvane&) = delete;
+  ~Corvane() override = default;
+
+  CorvaneState& state() { return state_; }
+  const CorvaneState& state() const { return state_; }
+
+  // Places `text` in *target through the host's memory manager.
+  bool SetTextResult(tVariant* target, std::u16string_view text);
+
+  // IInitDoneBase
+  bool Init(void* connection) override;
+  bool setMemManager(void* manager) override;
+  long GetInfo() override;
+  void Done() override;
+
+  // ILanguageExtenderBase
+  bool RegisterExtensionAs(WCHAR_T** name) override;
+  long GetNProps() override;
+  long FindProp(const WCHAR_T* name) override;
+  const WCHAR_T* GetPropName(long number, long alias) override;
+  bool GetPropVal(long number, tVariant* value) override;
+  bool SetPropVal(long number, tVariant* value) override;
+  bool IsPropReadable(long number) override;
+  bool IsPropWritable(long number) override;
+  long GetNMethods() override;
+  long FindMethod(const WCHAR_T* name) override;
+  const WCHAR_T* GetMethodName(long number, long alias) override;
+  long GetNParams(long method) override;
+  bool GetParamDefValue(long method, long parameter, tVariant* value) override;
+  bool HasRetVal(long method) override;
+  bool CallAsProc(long method, tVariant* parameters, long count) override;
+  bool CallAsFunc(long method, tVariant* result, tVariant* parameters,
+                  long count) override;
+
+  // LocaleBase
+  void SetLocale(const WCHAR_T* locale) override;
+
+ private:
+  bool Call(long method, CallForm form, tVariant* result, tVariant* parameters,
+            long count);
+
+  CorvaneState state_;
+};
+
+}  // namespace corvane

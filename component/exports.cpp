@@ -1,0 +1,44 @@
+// The library's entry points, as the host resolves them by name.
+
+#include "component/boundary.h"
+#include "component/corvane.h"
+#include "component/export.h"
+#include "component/module_state.h"
+#include "host/exports.h"
+
+extern "C" {
+
+// Creates a Corvane whatever `name` says: the library offers one class.
+CORVANE_EXPORT long GetClassObject(const WCHAR_T* /*name*/,
+                                   IComponentBase** slot) {
+  return corvane::Guarded(0L, [&] {
+    if (slot == nullptr || *slot != nullptr) {
+      return 0L;
+    }
+    auto* object = new corvane::Corvane();
+    *slot = object;
+    return reinterpret_cast<long>(static_cast<IComponentBase*>(object));
+  });
+}
+
+CORVANE_EXPORT long DestroyObject(IComponentBase** slot) {
+  return corvane::Guarded(-1L, [&] {
+    if (slot == nullptr || *slot == nullptr) {
+      return -1L;
+    }
+    delete *slot;
+    *slot = nullptr;
+    return 0L;
+  });
+}
+
+CORVANE_EXPORT const WCHAR_T* GetClassNames() {
+  return corvane::ClassNamesText();
+}
+
+CORVANE_EXPORT AppCapabilities SetPlatformCapabilities(AppCapabilities level) {
+  corvane::SetPlatformCapabilitiesLevel(level);
+  return eAppCapabilities1;
+}
+
+}  // extern "C"

@@ -1,0 +1,76 @@
+#include "component/text_transfer.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+std::size_t TextLength(const char16_t* text) {
+  return std::char_traits<char16_t>::length(text);
+}
+
+std::size_t CopyToHostText(WCHAR_T** destination, const char16_t* source,
+                           std::size_t count) {
+  if (count == 0) {
+    count = TextLength(source) + 1;
+  }
+  if (*destination == nullptr) {
+    *destination = new WCHAR_T[count];
+  }
+  std::fill_n(*destination, count, WCHAR_T{0});
+  std::copy_n(source, count, *destination);
+  return count;
+}
+
+std::size_t CopyFromHostText(char16_t** destination, const WCHAR_T* source) {
+  const std::size_t count = TextLength(source) + 1;
+  if (*destination == nullptr) {
+    *destination = new char16_t[count];
+  }
+  std::fill_n(*destination, count, char16_t{0});
+  std::copy_n(source, count, *destination);
+  return count;
+}
+
+namespace {
+
+// Host storage for `units` units plus a terminator, or null when refused.
+WCHAR_T* AllocateHostText(IMemoryManager& memory, std::size_t units) {
+  void* storage = nullptr;
+  const auto bytes =
+      static_cast<unsigned long>((units + 1) * sizeof(WCHAR_T));
+  if (!memory.AllocMemory(&storage, bytes) || storage == nullptr) {
+    return nullptr;
+  }
+  return static_cast<WCHAR_T*>(storage);
+}
+
+}  // namespace
+
+bool SetTextResult(IMemoryManager* memory, tVariant* target,
+                   std::u16string_view text) {
+  if (memory == nullptr || target == nullptr) {
+    return false;
+  }
+  target->vt = VTYPE_PWSTR;
+  if (WCHAR_T* storage = AllocateHostText(*memory, text.size())) {
+    std::copy(text.begin(), text.end(), storage);
+    storage[text.size()] = 0;
+    target->pwstrVal = storage;
+  }
+  target->wstrLen = static_cast<std::uint32_t>(text.size());
+  return true;
+}
+
+WCHAR_T* ExportName(IMemoryManager* memory, const char16_t* name) {
+  if (memory == nullptr) {
+    return nullptr;
+  }
+  const std::size_t length = TextLength(name);
+  WCHAR_T* storage = AllocateHostText(*memory, length);
+  if (storage != nullptr) {
+    CopyToHostText(&storage, name, length + 1);
+  }
+  return storage;
+}
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+// Moving texts across the host boundary. Host texts and the component's own
+// texts are both made of 16-bit units, so every transfer is a unit-for-unit
+// copy.
+//
+// Ownership: arrays these functions allocate (when *destination is null)
+// come from the component's own allocator (new[]) and are released by the
+// caller with delete[]; storage the caller presets (typically from the
+// host's AllocMemory) is written in place and never released here.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "host/memory_manager.h"
+#include "host/types.h"
+
+namespace corvane {
+
+// Number of units before the terminator.
+std::size_t TextLength(const char16_t* text);
+
+// Copies `count` units of `source` into *destination (count 0 means the
+// length of `source` plus its terminator). The destination units are zeroed
+// first. Allocates a new array of `count` units when *destination is null.
+// Returns `count`.
+std::size_t CopyToHostText(WCHAR_T** destination, const char16_t* source,
+                           std::size_t count);
+
+// Copies the host text `source` with its terminator into *destination,
+// allocating a new array when *destination is null. Returns the number of
+// units written, terminator included.
+std::size_t CopyFromHostText(char16_t** destination, const WCHAR_T* source);
+
+// Places `text` in host storage as a VTYPE_PWSTR result. Without a memory
+// manager returns false and leaves *target untouched. Otherwise sets vt and
+// wstrLen, and copies the text if the host grants the storage; returns true
+// also when it does not (pwstrVal then keeps what it held).
+bool SetTextResult(IMemoryManager* memory, tVariant* target,
+                   std::u16string_view text);
+
+// A copy of `name` with its terminator in host storage, for operations that
+// export a name (the extension name, property and method names). Null
+// without a memory manager or when the host refuses the storage.
+WCHAR_T* ExportName(IMemoryManager* memory, const char16_t* name);
+
+}  // namespace corvane

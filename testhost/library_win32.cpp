@@ -1,0 +1,123 @@
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "component/utf.h"
+#include "testhost/library.h"
+
+namespace testhost {
+namespace {
+
+std::wstring WideText(const std::string& utf8) {
+  const std::u16string units = corvane::Utf8ToUtf16(utf8);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string Utf8Text(const std::wstring& wide) {
+  return corvane::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+// The system's message for `code`, without its trailing line break.
+std::string SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message;
+  if (length != 0 && text != nullptr) message.assign(text, length);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' ||
+          message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  std::string out = "error " + std::to_string(code);
+  if (!message.empty()) out += ", " + Utf8Text(message);
+  return out;
+}
+
+// GetProcAddress hands back a generic function pointer.
+template <typename Function>
+Function Resolve(HMODULE module, const char* name) {
+  FARPROC symbol = GetProcAddress(module, name);
+  Function function = nullptr;
+  static_assert(sizeof function == sizeof symbol, "");
+  std::memcpy(&function, &symbol, sizeof function);
+  return function;
+}
+
+}  // namespace
+
+std::unique_ptr<Library> Library::Load(const std::string& path,
+                                       std::string* error) {
+  std::wstring wide = WideText(path);
+  for (wchar_t& unit : wide) {
+    if (unit == L'/') unit = L'\\';
+  }
+  // No "bad image" or "missing drive" dialog: a failure is reported here.
+  DWORD previousMode = 0;
+  SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX,
+                     &previousMode);
+  HMODULE module = LoadLibraryW(wide.c_str());
+  const DWORD loadError = GetLastError();
+  SetThreadErrorMode(previousMode, nullptr);
+  if (module == nullptr) {
+    if (error != nullptr) {
+      *error = "cannot load library '" + path + "': " + SystemMessage(loadError);
+    }
+    return nullptr;
+  }
+  std::unique_ptr<Library> library(new Library(module));
+  library->getClassObject_ = Resolve<GetClassObjectFn>(module, "GetClassObject");
+  library->destroyObject_ = Resolve<DestroyObjectFn>(module, "DestroyObject");
+  library->getClassNames_ = Resolve<GetClassNamesFn>(module, "GetClassNames");
+  library->setPlatformCapabilities_ = Resolve<SetPlatformCapabilitiesFn>(
+      module, "SetPlatformCapabilities");
+
+  const char* missing = nullptr;
+  if (library->getClassObject_ == nullptr) {
+    missing = "GetClassObject";
+  } else if (library->destroyObject_ == nullptr) {
+    missing = "DestroyObject";
+  } else if (library->getClassNames_ == nullptr) {
+    missing = "GetClassNames";
+  } else if (library->setPlatformCapabilities_ == nullptr) {
+    missing = "SetPlatformCapabilities";
+  }
+  if (missing != nullptr) {
+    if (error != nullptr) {
+      *error = "library '" + path + "' does not export " + missing;
+    }
+    return nullptr;
+  }
+  return library;
+}
+
+Library::~Library() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+std::string ExecutableDirectory() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(
+        nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return ".";
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  const std::size_t separator = buffer.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return ".";
+  return Utf8Text(buffer.substr(0, separator));
+}
+
+std::string ComponentLibraryPath() {
+  return ExecutableDirectory() + "\\" + CORVANE_COMPONENT_FILE_NAME;
+}
+
+}  // namespace testhost

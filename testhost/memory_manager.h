@@ -1,0 +1,51 @@
+// The test host's memory manager: grants blocks from the C heap, records
+// every grant, can be told to refuse requests, and frees whatever it still
+// holds when it goes away.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "host/memory_manager.h"
+
+namespace testhost {
+
+class MemoryManager final : public IMemoryManager {
+ public:
+  MemoryManager() = default;
+  MemoryManager(const MemoryManager&) = delete;
+  MemoryManager& operator=(const MemoryManager&) = delete;
+  ~MemoryManager() override;
+
+  bool AllocMemory(void** where, unsigned long bytes) override;
+  void FreeMemory(void** where) override;
+
+  // The next `count` requests are refused (AllocMemory returns false and
+  // leaves *where untouched).
+  void RefuseNext(std::size_t count);
+  // While set, every request is refused.
+  void RefuseAll(bool refuse);
+
+  // Sizes of all requests that were granted, in order.
+  std::vector<unsigned long> GrantedSizes() const;
+  // Number of requests refused so far.
+  std::size_t RefusedCount() const;
+  // Number of requests of any outcome so far.
+  std::size_t RequestCount() const;
+  // Whether `block` is a live block granted here.
+  bool Owns(const void* block) const;
+  // Size of a live block granted here, 0 for anything else.
+  unsigned long SizeOf(const void* block) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<void*, unsigned long> live_;
+  std::vector<unsigned long> granted_;
+  std::size_t refuseNext_ = 0;
+  bool refuseAll_ = false;
+  std::size_t refused_ = 0;
+};
+
+}  // namespace testhost

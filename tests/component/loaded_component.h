@@ -1,0 +1,51 @@
+// Fixtures that load the component library as the host does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "testhost/component.h"
+#include "testhost/library.h"
+#include "testhost/memory_manager.h"
+
+namespace corvane_test {
+
+class LoadedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    library_ = testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+    ASSERT_NE(library_, nullptr) << error;
+  }
+
+  const testhost::Library& library() const { return *library_; }
+
+ private:
+  std::unique_ptr<testhost::Library> library_;
+};
+
+// One object through the whole start of the lifecycle.
+class LoadedComponent : public LoadedLibrary {
+ protected:
+  void SetUp() override {
+    LoadedLibrary::SetUp();
+    if (HasFatalFailure()) return;
+    component_.emplace(library(), memory, connection, options());
+  }
+  void TearDown() override { component_.reset(); }
+
+  virtual testhost::LifecycleOptions options() const { return {}; }
+
+  IComponentBase* object() const { return component_->get(); }
+
+  testhost::MemoryManager memory;
+  testhost::Connection connection;
+
+ private:
+  std::optional<testhost::Component> component_;
+};
+
+}  // namespace corvane_test

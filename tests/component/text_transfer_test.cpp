@@ -1,0 +1,85 @@
+#include "component/text_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "testhost/memory_manager.h"
+
+namespace corvane {
+namespace {
+
+TEST(CopyToHostText, CountZeroCopiesTheTextWithItsTerminator) {
+  WCHAR_T* copy = nullptr;
+  EXPECT_EQ(CopyToHostText(&copy, u"Весы", 0), 5U);
+  const std::unique_ptr<WCHAR_T[]> release(copy);
+  EXPECT_EQ(std::u16string(copy), u"Весы");
+  EXPECT_EQ(copy[4], 0);
+}
+
+TEST(CopyToHostText, PresetStorageIsWrittenInPlaceAndZeroFilledFirst) {
+  WCHAR_T storage[6] = {u'x', u'x', u'x', u'x', u'x', u'x'};
+  WCHAR_T* destination = storage;
+  EXPECT_EQ(CopyToHostText(&destination, u"ab", 3), 3U);
+  EXPECT_EQ(destination, storage);  // no new array
+  EXPECT_EQ(std::u16string(storage, 3), std::u16string(u"ab\0", 3));
+  EXPECT_EQ(storage[3], u'x');  // nothing past `count`
+}
+
+TEST(CopyFromHostText, CopiesUpToAndIncludingTheTerminator) {
+  char16_t* copy = nullptr;
+  EXPECT_EQ(CopyFromHostText(&copy, u"Port"), 5U);
+  const std::unique_ptr<char16_t[]> release(copy);
+  EXPECT_EQ(std::u16string(copy), u"Port");
+}
+
+class SetTextResultTest : public ::testing::Test {
+ protected:
+  testhost::MemoryManager memory;
+  tVariant target{};
+};
+
+TEST_F(SetTextResultTest, EmptyTextAsksForTwoBytesAndWritesOneZeroUnit) {
+  ASSERT_TRUE(SetTextResult(&memory, &target, u""));
+  EXPECT_EQ(target.vt, VTYPE_PWSTR);
+  EXPECT_EQ(target.wstrLen, 0U);
+  ASSERT_EQ(memory.GrantedSizes(), std::vector<unsigned long>{2});
+  EXPECT_EQ(target.pwstrVal[0], 0);
+}
+
+TEST_F(SetTextResultTest, TextGoesToHostStorageOfItsLengthPlusOne) {
+  ASSERT_TRUE(SetTextResult(&memory, &target, u"1.0.4"));
+  EXPECT_EQ(target.wstrLen, 5U);
+  EXPECT_TRUE(memory.Owns(target.pwstrVal));
+  EXPECT_EQ(memory.SizeOf(target.pwstrVal), 12U);
+  EXPECT_EQ(std::u16string(target.pwstrVal), u"1.0.4");
+}
+
+TEST_F(SetTextResultTest, RefusedAllocationStillSucceedsWithTheLength) {
+  WCHAR_T untouched[] = u"old";
+  target.pwstrVal = untouched;
+  memory.RefuseNext(1);
+  EXPECT_TRUE(SetTextResult(&memory, &target, u"Corvane"));
+  EXPECT_EQ(target.vt, VTYPE_PWSTR);
+  EXPECT_EQ(target.wstrLen, 7U);
+  EXPECT_EQ(target.pwstrVal, untouched);
+}
+
+TEST_F(SetTextResultTest, WithoutMemoryManagerRefusesAndTouchesNothing) {
+  target.vt = VTYPE_R8;
+  target.dblVal = 4.5;
+  EXPECT_FALSE(SetTextResult(nullptr, &target, u"x"));
+  EXPECT_EQ(target.vt, VTYPE_R8);
+  EXPECT_EQ(target.dblVal, 4.5);
+}
+
+TEST(ExportName, RefusedAllocationGivesNull) {
+  testhost::MemoryManager memory;
+  memory.RefuseAll(true);
+  EXPECT_EQ(ExportName(&memory, u"Corvane"), nullptr);
+  EXPECT_EQ(ExportName(nullptr, u"Corvane"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Installs what the builds need, when it is missing.
+#   install-deps.sh linux   - the native build (cmake, g++, GoogleTest)
+#   install-deps.sh all     - also the 32-bit Windows cross-build and Wine
+# As root it installs the missing packages; otherwise it prints the one
+# command that would, and fails.
+set -eu
+
+want=${1:-all}
+packages=""
+need_i386=no
+
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
+add() { packages="$packages $1"; }
+
+have_cmd cmake || add cmake
+have_cmd g++ || add g++
+have_cmd make || add make
+[ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
+if [ "$want" = all ]; then
+  have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
+  have_cmd wine || add wine
+  if ! have_pkg wine32:i386; then
+    add wine32:i386
+    dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 || need_i386=yes
+  fi
+fi
+
+[ -n "$packages" ] || exit 0
+
+command="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y$packages"
+[ "$need_i386" = yes ] && command="dpkg --add-architecture i386 && $command"
+
+if [ "$(id -u)" != 0 ]; then
+  echo "Missing packages:$packages. Install them with:" >&2
+  echo "  sudo sh -c '$command'" >&2
+  exit 1
+fi
+echo "Installing:$packages"
+sh -c "$command"
