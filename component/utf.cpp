@@ -54,15 +54,33 @@ struct LeadByte {
 };
 
 LeadByte ClassifyLead(unsigned char lead) {
-  if (lead < 0x80) return {1, 0, 0, lead};
-  if (lead < 0xC2) return {0, 0, 0, 0};
-  if (lead < 0xE0) return {2, 0x80, 0xBF, lead & 0x1FU};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF, lead & 0x0FU};
-  if (lead == 0xED) return {3, 0x80, 0x9F, lead & 0x0FU};
-  if (lead < 0xF0) return {3, 0x80, 0xBF, lead & 0x0FU};
-  if (lead == 0xF0) return {4, 0x90, 0xBF, lead & 0x07U};
-  if (lead < 0xF4) return {4, 0x80, 0xBF, lead & 0x07U};
-  if (lead == 0xF4) return {4, 0x80, 0x8F, lead & 0x07U};
+  if (lead < 0x80) {
+    return {1, 0, 0, lead};
+  }
+  if (lead < 0xC2) {
+    return {0, 0, 0, 0};
+  }
+  if (lead < 0xE0) {
+    return {2, 0x80, 0xBF, lead & 0x1FU};
+  }
+  if (lead == 0xE0) {
+    return {3, 0xA0, 0xBF, lead & 0x0FU};
+  }
+  if (lead == 0xED) {
+    return {3, 0x80, 0x9F, lead & 0x0FU};
+  }
+  if (lead < 0xF0) {
+    return {3, 0x80, 0xBF, lead & 0x0FU};
+  }
+  if (lead == 0xF0) {
+    return {4, 0x90, 0xBF, lead & 0x07U};
+  }
+  if (lead < 0xF4) {
+    return {4, 0x80, 0xBF, lead & 0x07U};
+  }
+  if (lead == 0xF4) {
+    return {4, 0x80, 0x8F, lead & 0x07U};
+  }
   return {0, 0, 0, 0};
 }
 
@@ -104,7 +122,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       const auto next = static_cast<unsigned char>(text[i + taken]);
       const unsigned char low = taken == 1 ? lead.secondLow : 0x80;
       const unsigned char high = taken == 1 ? lead.secondHigh : 0xBF;
-      if (next < low || next > high) break;
+      if (next < low || next > high) {
+        break;
+      }
       code = (code << 6) | (next & 0x3FU);
     }
     // A sequence cut short is replaced as a whole; the byte that broke it

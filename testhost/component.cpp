@@ -35,14 +35,20 @@ Component::Component(const Library& library, MemoryManager& memory,
       memory.FreeMemory(&block);
     }
   }
-  if (options.locale) object_->SetLocale(options.locale->c_str());
+  if (options.locale) {
+    object_->SetLocale(options.locale->c_str());
+  }
 }
 
 Component::~Component() { Destroy(); }
 
 void Component::Destroy(bool callDone) {
-  if (object_ == nullptr) return;
-  if (callDone) object_->Done();
+  if (object_ == nullptr) {
+    return;
+  }
+  if (callDone) {
+    object_->Done();
+  }
   library_.DestroyObject()(&object_);
   object_ = nullptr;
 }

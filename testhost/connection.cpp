@@ -77,14 +77,18 @@ std::vector<std::u16string> MessageBox::Alerts() const {
 }
 
 void MessageBox::Notify(const std::string& line) const {
-  if (notify_) notify_(line);
+  if (notify_) {
+    notify_(line);
+  }
 }
 
 // PlatformInfo --------------------------------------------------------------
 
 const AppInfo* PlatformInfo::GetPlatformInfo() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (unavailable_) return nullptr;
+  if (unavailable_) {
+    return nullptr;
+  }
   info_.AppVersion = version_.c_str();
   return &info_;
 }
@@ -199,7 +203,9 @@ void Connection::Notify(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     observer = observer_;
   }
-  if (observer) observer(line);
+  if (observer) {
+    observer(line);
+  }
 }
 
 }  // namespace testhost

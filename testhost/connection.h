@@ -76,8 +76,7 @@ class Connection final : public IAddInDefBaseEx {
 
   bool AddError(unsigned short code, const WCHAR_T* source,
                 const WCHAR_T* description, long scode) override;
-  bool ExternalEvent(WCHAR_T* source, WCHAR_T* message,
-                     WCHAR_T* data) override;
+  bool ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) override;
   bool SetStatusLine(WCHAR_T* text) override;
   void* GetInterface(Interfaces selector) override;
 
@@ -94,7 +93,8 @@ class Connection final : public IAddInDefBaseEx {
 
   // Waits until at least `count` external events have arrived or `timeout`
   // has passed; returns whether they arrived.
-  bool WaitForEvents(std::size_t count, std::chrono::milliseconds timeout) const;
+  bool WaitForEvents(std::size_t count,
+                     std::chrono::milliseconds timeout) const;
 
   // Called with a one-line UTF-8 description of every report, event,
   // status-line text and message-box call, as it happens, on the thread

@@ -20,7 +20,7 @@ template <typename Function>
 Function Resolve(void* handle, const char* name) {
   void* symbol = dlsym(handle, name);
   Function function = nullptr;
-  static_assert(sizeof function == sizeof symbol, "");
+  static_assert(sizeof function == sizeof symbol);
   std::memcpy(&function, &symbol, sizeof function);
   return function;
 }
@@ -29,7 +29,11 @@ Function Resolve(void* handle, const char* name) {
 
 std::unique_ptr<Library> Library::Load(const std::string& path,
                                        std::string* error) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // dlopen searches the system's folders for a bare file name; a host, like
+  // Windows for a DLL, takes it from the current folder.
+  const std::string file =
+      path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     if (error != nullptr) {
       *error = "cannot load library '" + path + "': " + LastDlError();
@@ -37,11 +41,12 @@ std::unique_ptr<Library> Library::Load(const std::string& path,
     return nullptr;
   }
   std::unique_ptr<Library> library(new Library(handle));
-  library->getClassObject_ = Resolve<GetClassObjectFn>(handle, "GetClassObject");
+  library->getClassObject_ =
+      Resolve<GetClassObjectFn>(handle, "GetClassObject");
   library->destroyObject_ = Resolve<DestroyObjectFn>(handle, "DestroyObject");
   library->getClassNames_ = Resolve<GetClassNamesFn>(handle, "GetClassNames");
-  library->setPlatformCapabilities_ = Resolve<SetPlatformCapabilitiesFn>(
-      handle, "SetPlatformCapabilities");
+  library->setPlatformCapabilities_ =
+      Resolve<SetPlatformCapabilitiesFn>(handle, "SetPlatformCapabilities");
 
   const char* missing = nullptr;
   if (library->getClassObject_ == nullptr) {
@@ -63,7 +68,9 @@ std::unique_ptr<Library> Library::Load(const std::string& path,
 }
 
 Library::~Library() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) {
+    dlclose(handle_);
+  }
 }
 
 std::string ExecutableDirectory() {
@@ -71,11 +78,15 @@ std::string ExecutableDirectory() {
   for (;;) {
     const ssize_t length =
         readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return ".";
+    if (length < 0) {
+      return ".";
+    }
     if (static_cast<std::size_t>(length) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(length));
       const std::size_t slash = path.rfind('/');
-      if (slash == std::string::npos) return ".";
+      if (slash == std::string::npos) {
+        return ".";
+      }
       return slash == 0 ? std::string("/") : path.substr(0, slash);
     }
     buffer.resize(buffer.size() * 2);

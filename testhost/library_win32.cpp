@@ -26,15 +26,26 @@ std::string SystemMessage(DWORD code) {
           FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message;
-  if (length != 0 && text != nullptr) message.assign(text, length);
-  if (text != nullptr) LocalFree(text);
+  if (length != 0 && text != nullptr) {
+    message.assign(text, length);
+  }
+  if (text != nullptr) {
+    LocalFree(text);
+  }
   while (!message.empty() &&
          (message.back() == L'\n' || message.back() == L'\r' ||
           message.back() == L' ' || message.back() == L'.')) {
     message.pop_back();
   }
+  // Messages about a file say "%1" for its name; the caller names it.
+  for (std::size_t at = message.find(L"%1"); at != std::wstring::npos;
+       at = message.find(L"%1")) {
+    message.replace(at, 2, L"this file");
+  }
   std::string out = "error " + std::to_string(code);
-  if (!message.empty()) out += ", " + Utf8Text(message);
+  if (!message.empty()) {
+    out += ", " + Utf8Text(message);
+  }
   return out;
 }
 
@@ -43,7 +54,7 @@ template <typename Function>
 Function Resolve(HMODULE module, const char* name) {
   FARPROC symbol = GetProcAddress(module, name);
   Function function = nullptr;
-  static_assert(sizeof function == sizeof symbol, "");
+  static_assert(sizeof function == sizeof symbol);
   std::memcpy(&function, &symbol, sizeof function);
   return function;
 }
@@ -54,7 +65,9 @@ std::unique_ptr<Library> Library::Load(const std::string& path,
                                        std::string* error) {
   std::wstring wide = WideText(path);
   for (wchar_t& unit : wide) {
-    if (unit == L'/') unit = L'\\';
+    if (unit == L'/') {
+      unit = L'\\';
+    }
   }
   // No "bad image" or "missing drive" dialog: a failure is reported here.
   DWORD previousMode = 0;
@@ -65,16 +78,18 @@ std::unique_ptr<Library> Library::Load(const std::string& path,
   SetThreadErrorMode(previousMode, nullptr);
   if (module == nullptr) {
     if (error != nullptr) {
-      *error = "cannot load library '" + path + "': " + SystemMessage(loadError);
+      *error =
+          "cannot load library '" + path + "': " + SystemMessage(loadError);
     }
     return nullptr;
   }
   std::unique_ptr<Library> library(new Library(module));
-  library->getClassObject_ = Resolve<GetClassObjectFn>(module, "GetClassObject");
+  library->getClassObject_ =
+      Resolve<GetClassObjectFn>(module, "GetClassObject");
   library->destroyObject_ = Resolve<DestroyObjectFn>(module, "DestroyObject");
   library->getClassNames_ = Resolve<GetClassNamesFn>(module, "GetClassNames");
-  library->setPlatformCapabilities_ = Resolve<SetPlatformCapabilitiesFn>(
-      module, "SetPlatformCapabilities");
+  library->setPlatformCapabilities_ =
+      Resolve<SetPlatformCapabilitiesFn>(module, "SetPlatformCapabilities");
 
   const char* missing = nullptr;
   if (library->getClassObject_ == nullptr) {
@@ -96,15 +111,19 @@ std::unique_ptr<Library> Library::Load(const std::string& path,
 }
 
 Library::~Library() {
-  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+  if (handle_ != nullptr) {
+    FreeLibrary(static_cast<HMODULE>(handle_));
+  }
 }
 
 std::string ExecutableDirectory() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameW(
-        nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return ".";
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(),
+                                            static_cast<DWORD>(buffer.size()));
+    if (length == 0) {
+      return ".";
+    }
     if (length < buffer.size()) {
       buffer.resize(length);
       break;
@@ -112,7 +131,9 @@ std::string ExecutableDirectory() {
     buffer.resize(buffer.size() * 2);
   }
   const std::size_t separator = buffer.find_last_of(L"\\/");
-  if (separator == std::wstring::npos) return ".";
+  if (separator == std::wstring::npos) {
+    return ".";
+  }
   return Utf8Text(buffer.substr(0, separator));
 }
 

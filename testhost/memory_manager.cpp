@@ -13,13 +13,17 @@ constexpr int kFreshByte = 0xA5;
 }  // namespace
 
 MemoryManager::~MemoryManager() {
-  for (auto& entry : live_) std::free(entry.first);
+  for (auto& entry : live_) {
+    std::free(entry.first);
+  }
 }
 
 bool MemoryManager::AllocMemory(void** where, unsigned long bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (where == nullptr || refuseAll_ || refuseNext_ > 0) {
-    if (refuseNext_ > 0 && !refuseAll_) --refuseNext_;
+    if (refuseNext_ > 0 && !refuseAll_) {
+      --refuseNext_;
+    }
     ++refused_;
     return false;
   }
@@ -37,10 +41,14 @@ bool MemoryManager::AllocMemory(void** where, unsigned long bytes) {
 }
 
 void MemoryManager::FreeMemory(void** where) {
-  if (where == nullptr || *where == nullptr) return;
+  if (where == nullptr || *where == nullptr) {
+    return;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = live_.find(*where);
-  if (found == live_.end()) return;
+  if (found == live_.end()) {
+    return;
+  }
   std::free(found->first);
   live_.erase(found);
   *where = nullptr;

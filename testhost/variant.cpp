@@ -60,7 +60,9 @@ std::string QuotedBytes(std::string_view bytes) {
 }
 
 std::string_view NarrowView(const tVariant& value) {
-  if (value.pstrVal == nullptr) return {};
+  if (value.pstrVal == nullptr) {
+    return {};
+  }
   return {value.pstrVal, value.strLen};
 }
 
@@ -75,6 +77,13 @@ void Repoint(Pointer& pointer, const Storage& from, Storage& to) {
       return;
     }
   }
+}
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
 }
 
 }  // namespace
@@ -188,12 +197,16 @@ ParameterList& ParameterList::Add(const tVariant& value) {
 // Reading -------------------------------------------------------------------
 
 std::u16string TextOf(const tVariant& value) {
-  if (value.vt != VTYPE_PWSTR || value.pwstrVal == nullptr) return {};
+  if (value.vt != VTYPE_PWSTR || value.pwstrVal == nullptr) {
+    return {};
+  }
   return {value.pwstrVal, value.wstrLen};
 }
 
 std::vector<std::uint8_t> BytesOf(const tVariant& value) {
-  if (value.vt != VTYPE_BLOB && value.vt != VTYPE_PSTR) return {};
+  if (value.vt != VTYPE_BLOB && value.vt != VTYPE_PSTR) {
+    return {};
+  }
   const std::string_view bytes = NarrowView(value);
   return {bytes.begin(), bytes.end()};
 }
@@ -228,7 +241,9 @@ std::string Describe(const tVariant& value) {
       std::string out = "BLOB " + NumberText(value.strLen) +
                         (value.strLen == 1 ? " byte" : " bytes");
       if (value.pstrVal == nullptr) {
-        if (value.strLen != 0) out += ", null";
+        if (value.strLen != 0) {
+          out += ", null";
+        }
         return out;
       }
       const std::string_view bytes = NarrowView(value);
@@ -236,7 +251,9 @@ std::string Describe(const tVariant& value) {
         out += i == 0 ? ": " : " ";
         AppendHexByte(out, static_cast<unsigned char>(bytes[i]));
       }
-      if (bytes.size() > kBlobBytesShown) out += " ...";
+      if (bytes.size() > kBlobBytesShown) {
+        out += " ...";
+      }
       return out;
     }
     default: {
@@ -253,7 +270,9 @@ std::string Describe(const tVariant& value) {
 }
 
 bool SameValue(const tVariant& a, const tVariant& b) {
-  if (a.vt != b.vt) return false;
+  if (a.vt != b.vt) {
+    return false;
+  }
   switch (a.vt) {
     case VTYPE_EMPTY:
       return true;
@@ -265,7 +284,7 @@ bool SameValue(const tVariant& a, const tVariant& b) {
       return a.llVal == b.llVal;
     case VTYPE_R8:
       // Bit for bit, so a NaN equals itself and -0.0 differs from 0.0.
-      return std::memcmp(&a.dblVal, &b.dblVal, sizeof a.dblVal) == 0;
+      return Bits(a.dblVal) == Bits(b.dblVal);
     case VTYPE_PWSTR:
       return (a.pwstrVal == nullptr) == (b.pwstrVal == nullptr) &&
              a.wstrLen == b.wstrLen && TextOf(a) == TextOf(b);

@@ -36,8 +36,8 @@ class ParameterList {
   ParameterList& Int(std::int32_t value);
   ParameterList& Int64(std::int64_t value);
   ParameterList& Double(double value);
-  ParameterList& Text(std::u16string text);       // VTYPE_PWSTR
-  ParameterList& NarrowText(std::string text);    // VTYPE_PSTR
+  ParameterList& Text(std::u16string text);              // VTYPE_PWSTR
+  ParameterList& NarrowText(std::string text);           // VTYPE_PSTR
   ParameterList& Blob(std::vector<std::uint8_t> bytes);  // VTYPE_BLOB
   ParameterList& Add(const tVariant& value);
 

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/addin-host/command_line.h"
+
+namespace {
+
+using addinhost::ConfirmAnswer;
+using addinhost::ParseCommandLine;
+
+using Words = std::vector<std::string>;
+
+TEST(CommandLineTest, DefaultsWithLibraryOnly) {
+  const auto parsed = ParseCommandLine({"Corvane.dll"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  const auto& o = parsed.options;
+  EXPECT_FALSE(o.help);
+  EXPECT_EQ(o.library, "Corvane.dll");
+  EXPECT_TRUE(o.calls.empty());
+  EXPECT_EQ(o.waitSeconds, std::nullopt);
+  EXPECT_EQ(o.capabilities, std::optional<std::int32_t>(1));
+  EXPECT_EQ(o.confirm, ConfirmAnswer::Yes);
+  EXPECT_EQ(o.appVersion, std::nullopt);
+}
+
+TEST(CommandLineTest, CallsFollowTheLibraryInOrder) {
+  const auto parsed = ParseCommandLine(
+      {"lib.so", "SetParameter(\"Port\", 3)", "GetWeight(0, ?)", "IsEnabled"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  EXPECT_EQ(parsed.options.library, "lib.so");
+  EXPECT_EQ(parsed.options.calls, (Words{"SetParameter(\"Port\", 3)",
+                                         "GetWeight(0, ?)", "IsEnabled"}));
+}
+
+TEST(CommandLineTest, OptionsInBothFormsAndAnywhere) {
+  const auto parsed = ParseCommandLine(
+      {"--wait", "2.5", "lib.so", "--capabilities=none", "StartTimer",
+       "--confirm", "fail", "--app-version=8.3 тест"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  const auto& o = parsed.options;
+  EXPECT_EQ(o.waitSeconds, std::optional<double>(2.5));
+  EXPECT_EQ(o.capabilities, std::nullopt);
+  EXPECT_EQ(o.confirm, ConfirmAnswer::Fail);
+  EXPECT_EQ(o.appVersion, std::optional<std::string>("8.3 тест"));
+  EXPECT_EQ(o.calls, Words{"StartTimer"});
+}
+
+TEST(CommandLineTest, ValuesAreParsed) {
+  EXPECT_EQ(
+      ParseCommandLine({"--capabilities", "-1", "x"}).options.capabilities,
+      std::optional<std::int32_t>(-1));
+  EXPECT_EQ(ParseCommandLine({"--confirm=no", "x"}).options.confirm,
+            ConfirmAnswer::No);
+  EXPECT_EQ(ParseCommandLine({"--confirm=yes", "x"}).options.confirm,
+            ConfirmAnswer::Yes);
+  EXPECT_EQ(ParseCommandLine({"--wait=0", "x"}).options.waitSeconds,
+            std::optional<double>(0.0));
+}
+
+TEST(CommandLineTest, DoubleDashEndsOptions) {
+  const auto parsed = ParseCommandLine({"--", "-odd-name.so", "--help"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  EXPECT_FALSE(parsed.options.help);
+  EXPECT_EQ(parsed.options.library, "-odd-name.so");
+  EXPECT_EQ(parsed.options.calls, Words{"--help"});
+}
+
+TEST(CommandLineTest, HelpNeedsNothingElse) {
+  for (const Words& words :
+       {Words{"--help"}, Words{"-h"}, Words{"lib.so", "--help", "--bogus"}}) {
+    const auto parsed = ParseCommandLine(words);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_TRUE(parsed.options.help);
+  }
+}
+
+struct BadLine {
+  const char* name;
+  Words words;
+  std::string message;  // a part of the error
+};
+
+class BadCommandLines : public testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLines, NameWhatIsWrong) {
+  const auto parsed = ParseCommandLine(GetParam().words);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_NE(parsed.error.find(GetParam().message), std::string::npos)
+      << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLines,
+    testing::Values(
+        BadLine{"Nothing", {}, "no LIBRARY"},
+        BadLine{"OnlyOptions", {"--wait", "1"}, "no LIBRARY"},
+        BadLine{"UnknownOption", {"--verbose", "lib.so"}, "'--verbose'"},
+        BadLine{"MissingValue", {"lib.so", "--wait"}, "--wait needs a value"},
+        BadLine{"WaitNotANumber", {"--wait", "soon", "x"}, "'soon'"},
+        BadLine{"WaitNegative", {"--wait", "-1", "x"}, "'-1'"},
+        BadLine{"WaitTrailing", {"--wait", "1s", "x"}, "'1s'"},
+        BadLine{"WaitTooLong", {"--wait", "1e9", "x"}, "'1e9'"},
+        BadLine{"CapabilitiesWord", {"--capabilities", "all", "x"}, "'all'"},
+        BadLine{"CapabilitiesTooLarge",
+                {"--capabilities", "4294967296", "x"},
+                "'4294967296'"},
+        BadLine{"ConfirmWord", {"--confirm", "maybe", "x"}, "'maybe'"}),
+    [](const testing::TestParamInfo<BadLine>& test) {
+      return std::string(test.param.name);
+    });
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "tools/addin-host/console.h"
+
+namespace addinhost {
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    words.emplace_back(argv[i]);
+  }
+  return words;
+}
+
+void PrepareConsole() {}
+
+}  // namespace addinhost
