@@ -43,3 +43,38 @@ function(corvane_add_test)
     set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endfunction()
+
+# corvane_add_scale_test(NAME <test> TARGET <executable> SCALES <scale...>)
+# Runs a test executable while simulated scales sit on numbered serial
+# ports (see tests/driver/with-scales.sh for the scale syntax). A Windows
+# program cannot make a pseudo-terminal, so the Windows build takes the
+# scales from a native build's scale-sim and links them in as the Wine
+# prefix's COM ports; those links are shared, so such tests run one at a
+# time.
+set(CORVANE_HOST_SCALE_SIM "" CACHE FILEPATH
+    "scale-sim from a native build, for the Windows build's tests")
+function(corvane_add_scale_test)
+  cmake_parse_arguments(ARG "" "NAME;TARGET" "SCALES" ${ARGN})
+  set(with_scales ${PROJECT_SOURCE_DIR}/tests/driver/with-scales.sh)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    if(NOT CORVANE_HOST_SCALE_SIM)
+      # Without the simulator the test cannot run; it fails and says why.
+      add_test(NAME ${ARG_NAME} COMMAND sh -c "echo 'needs scale-sim from a \
+native build: configure with -DCORVANE_HOST_SCALE_SIM=PATH (make test does \
+this)' >&2; exit 1")
+      return()
+    endif()
+    add_test(NAME ${ARG_NAME}
+             COMMAND sh ${with_scales} --sim ${CORVANE_HOST_SCALE_SIM}
+                     --wine-prefix ${CORVANE_WINEPREFIX} ${ARG_SCALES}
+                     -- ${CMAKE_BINARY_DIR}/wine-run
+                        $<TARGET_FILE:${ARG_TARGET}>)
+    set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine
+                         RESOURCE_LOCK wine_com_ports)
+  else()
+    add_test(NAME ${ARG_NAME}
+             COMMAND sh ${with_scales} --sim $<TARGET_FILE:scale-sim>
+                     ${ARG_SCALES} -- $<TARGET_FILE:${ARG_TARGET}>)
+  endif()
+  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 900)
+endfunction()

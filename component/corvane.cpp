@@ -16,8 +16,7 @@ constexpr char16_t kExtensionName[] = u"Corvane";
 
 // The member the host names by `name`, looked up the way the host's names
 // arrive: copied into a temporary of the component's own first.
-long FindNumber(const WCHAR_T* name,
-                long (*find)(std::u16string_view name)) {
+long FindNumber(const WCHAR_T* name, long (*find)(std::u16string_view name)) {
   if (name == nullptr) {
     return -1;
   }
@@ -38,7 +37,7 @@ const WCHAR_T* ExportMemberName(IMemoryManager* memory,
 
 }  // namespace
 
-bool Corvane::SetTextResult(tVariant* target, std::u16string_view text) {
+bool Corvane::SetTextResult(tVariant* target, std::u16string_view text) const {
   return corvane::SetTextResult(state_.memoryManager, target, text);
 }
 
@@ -54,7 +53,7 @@ bool Corvane::setMemManager(void* manager) {
 
 long Corvane::GetInfo() { return kRevision; }
 
-void Corvane::Done() {}
+void Corvane::Done() { timer_.Cancel(); }
 
 bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
   return Guarded(false, [&] {

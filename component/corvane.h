@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "component/member_table.h"
 #include "host/component_base.h"
 #include "host/connection.h"
-#include "component/member_table.h"
 #include "host/memory_manager.h"
+#include "services/timer_events.h"
 
 namespace corvane {
 
@@ -33,9 +34,11 @@ class Corvane final : public IComponentBase {
 
   CorvaneState& state() { return state_; }
   const CorvaneState& state() const { return state_; }
+  // The object's timer; destroying the object stops it.
+  services::Timer& timer() { return timer_; }
 
   // Places `text` in *target through the host's memory manager.
-  bool SetTextResult(tVariant* target, std::u16string_view text);
+  bool SetTextResult(tVariant* target, std::u16string_view text) const;
 
   // IInitDoneBase
   bool Init(void* connection) override;
@@ -70,6 +73,7 @@ class Corvane final : public IComponentBase {
             long count);
 
   CorvaneState state_;
+  services::Timer timer_;
 };
 
 }  // namespace corvane

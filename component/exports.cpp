@@ -1,10 +1,10 @@
 // The library's entry points, as the host resolves them by name.
 
+#include "host/exports.h"
 #include "component/boundary.h"
 #include "component/corvane.h"
 #include "component/export.h"
 #include "component/module_state.h"
-#include "host/exports.h"
 
 extern "C" {
 

@@ -1,7 +1,9 @@
 #include "component/member_table.h"
 
 #include "component/corvane.h"
+#include "component/driver_calls.h"
 #include "component/name_lookup.h"
+#include "component/service_calls.h"
 
 namespace corvane {
 
@@ -58,31 +60,31 @@ const std::array<PropertyRow, 2> kProperties{{
     {{u"IsTimerPresent", u"ЕстьТаймер"}, ReadTimerPresent, nullptr},
 }};
 
+// clang-format off
 const std::array<MethodRow, 20> kMethods{{
-    {{u"Calibrate", u"УстановитьВесТары"}, 2, true, kFunction, nullptr},
-    {{u"GetWeight", u"ПолучитьВес"}, 2, true, kFunction, nullptr},
-    {{u"GetVersion", u"ПолучитьНомерВерсии"}, 0, true, kFunction, nullptr},
-    {{u"GetDescription", u"ПолучитьОписание"}, 7, true, kFunction, nullptr},
-    {{u"SetParameter", u"УстановитьПараметр"}, 2, true, kFunction, nullptr},
-    {{u"GetParameters", u"ПолучитьПараметры"}, 1, true, kFunction, nullptr},
-    {{u"GetAdditionalActions", u"ПолучитьДополнительныеДействия"},
-     1, true, kFunction, nullptr},
-    {{u"DoAdditionalAction", u"ВыполнитьДополнительноеДействие"},
-     1, true, kFunction, nullptr},
-    {{u"GetLastError", u"ПолучитьОшибку"}, 1, true, kFunction, nullptr},
-    {{u"Open", u"Подключить"}, 1, true, kFunction, nullptr},
-    {{u"Close", u"Отключить"}, 1, true, kFunction, nullptr},
-    {{u"DeviceTest", u"ТестУстройства"}, 2, true, kFunction, nullptr},
-    {{u"Enable", u"Включить"}, 0, false, kProcedure, nullptr},
-    {{u"Disable", u"Выключить"}, 0, false, kProcedure, nullptr},
-    {{u"ShowInStatusLine", u"ПоказатьВСтрокеСтатуса"},
-     1, false, kProcedure, nullptr},
-    {{u"StartTimer", u"СтартТаймер"}, 0, false, kProcedure, nullptr},
-    {{u"StopTimer", u"СтопТаймер"}, 0, false, kProcedure, nullptr},
-    {{u"LoadPicture", u"ЗагрузитьКартинку"}, 1, true, kFunction, nullptr},
-    {{u"ShowMessageBox", u"ПоказатьСообщение"}, 0, false, kProcedure, nullptr},
-    {{u"Loopback", u"Петля"}, 1, true, kFunction, nullptr},
+    // names                                                           params value  call form   handler
+    {{u"Calibrate",            u"УстановитьВесТары"},                2, true,  kFunction,  CallCalibrate},
+    {{u"GetWeight",            u"ПолучитьВес"},                      2, true,  kFunction,  CallGetWeight},
+    {{u"GetVersion",           u"ПолучитьНомерВерсии"},              0, true,  kFunction,  CallGetVersion},
+    {{u"GetDescription",       u"ПолучитьОписание"},                 7, true,  kFunction,  CallGetDescription},
+    {{u"SetParameter",         u"УстановитьПараметр"},               2, true,  kFunction,  CallSetParameter},
+    {{u"GetParameters",        u"ПолучитьПараметры"},                1, true,  kFunction,  CallGetParameters},
+    {{u"GetAdditionalActions", u"ПолучитьДополнительныеДействия"},   1, true,  kFunction,  CallGetAdditionalActions},
+    {{u"DoAdditionalAction",   u"ВыполнитьДополнительноеДействие"},  1, true,  kFunction,  CallNothingToDo},
+    {{u"GetLastError",         u"ПолучитьОшибку"},                   1, true,  kFunction,  CallGetLastError},
+    {{u"Open",                 u"Подключить"},                       1, true,  kFunction,  CallNothingToDo},
+    {{u"Close",                u"Отключить"},                        1, true,  kFunction,  CallNothingToDo},
+    {{u"DeviceTest",           u"ТестУстройства"},                   2, true,  kFunction,  CallDeviceTest},
+    {{u"Enable",               u"Включить"},                         0, false, kProcedure, CallEnable},
+    {{u"Disable",              u"Выключить"},                        0, false, kProcedure, CallDisable},
+    {{u"ShowInStatusLine",     u"ПоказатьВСтрокеСтатуса"},           1, false, kProcedure, CallShowInStatusLine},
+    {{u"StartTimer",           u"СтартТаймер"},                      0, false, kProcedure, CallStartTimer},
+    {{u"StopTimer",            u"СтопТаймер"},                       0, false, kProcedure, CallStopTimer},
+    {{u"LoadPicture",          u"ЗагрузитьКартинку"},                1, true,  kFunction,  CallLoadPicture},
+    {{u"ShowMessageBox",       u"ПоказатьСообщение"},                0, false, kProcedure, CallShowMessageBox},
+    {{u"Loopback",             u"Петля"},                            1, true,  kFunction,  CallLoopback},
 }};
+// clang-format on
 
 const MethodRow* MethodAt(long number) { return RowAt(kMethods, number); }
 

@@ -35,13 +35,13 @@ struct MethodRow {
   MemberNames names;
   long parameterCount;
   bool hasReturnValue;
-  CallForm callForm;     // the one call operation that reaches the handler
+  CallForm callForm;      // the one call operation that reaches the handler
   MethodHandler handler;  // null: not available, every call is refused
 };
 
 struct PropertyRow {
   MemberNames names;
-  bool (*read)(const Corvane& component, tVariant* value);  // null: no read
+  bool (*read)(const Corvane& component, tVariant* value);   // null: no read
   bool (*write)(Corvane& component, const tVariant& value);  // null: no write
 };
 

@@ -36,8 +36,7 @@ namespace {
 // Host storage for `units` units plus a terminator, or null when refused.
 WCHAR_T* AllocateHostText(IMemoryManager& memory, std::size_t units) {
   void* storage = nullptr;
-  const auto bytes =
-      static_cast<unsigned long>((units + 1) * sizeof(WCHAR_T));
+  const auto bytes = static_cast<unsigned long>((units + 1) * sizeof(WCHAR_T));
   if (!memory.AllocMemory(&storage, bytes) || storage == nullptr) {
     return nullptr;
   }

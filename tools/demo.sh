@@ -1,6 +1,38 @@
 #!/bin/sh
-# The demo behind `make demo`: the component as a host sees it.
+# The demo behind `make demo`: a host loads the component, sets the port,
+# weighs, takes a tare and weighs again, on a simulated scale that shows
+# 12.345 kg on serial port 3.
 set -eu
 bin=${1:?usage: demo.sh BIN_DIR}
+
+ports=$(mktemp -d)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$ports"
+}
+trap cleanup EXIT INT TERM
+
 echo "== The component's members, as the host lists them"
 "$bin/addin-host" "$bin/libCorvane.so"
+echo
+
+"$bin/scale-sim" --link "$ports/com3" --frame ww0012.345kg >/dev/null &
+sim_pid=$!
+tries=0
+until [ -e "$ports/com3" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 100 ] || { echo "scale-sim did not start" >&2; exit 1; }
+  sleep 0.05
+done
+
+echo "== Weighing on a simulated scale (12.345 kg) on port 3"
+echo "   (port 3 is $ports/com3 -> $(readlink "$ports/com3"))"
+CORVANE_PORTS_DIR=$ports "$bin/addin-host" "$bin/libCorvane.so" \
+  'SetParameter("Port", 3)' \
+  'GetWeight(0, ?)' \
+  'Calibrate(0, 2.5)' \
+  'GetWeight(0, ?)' \
+  'DeviceTest(?, ?)' \
+  'Calibrate(0, 0.0)' \
+  'GetWeight(0, ?)'

@@ -1,0 +1,180 @@
+#include "component/service_calls.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "component/corvane.h"
+#include "component/module_state.h"
+#include "component/text_transfer.h"
+#include "host/connection.h"
+#include "services/file_loader.h"
+
+namespace corvane {
+
+bool CallEnable(Corvane& component, const MethodCall& /*call*/) {
+  component.state().enabled = true;
+  return true;
+}
+
+bool CallDisable(Corvane& component, const MethodCall& /*call*/) {
+  component.state().enabled = false;
+  return true;
+}
+
+bool CallShowInStatusLine(Corvane& component, const MethodCall& call) {
+  IAddInDefBase* connection = component.state().connection;
+  if (connection != nullptr && call.count != 0 &&
+      call.parameters[0].vt == VTYPE_PWSTR &&
+      call.parameters[0].pwstrVal != nullptr) {
+    connection->SetStatusLine(call.parameters[0].pwstrVal);
+  }
+  return true;
+}
+
+bool CallStartTimer(Corvane& component, const MethodCall& /*call*/) {
+  component.timer().Start(component.state().connection);
+  return true;
+}
+
+bool CallStopTimer(Corvane& component, const MethodCall& /*call*/) {
+  component.timer().Stop();
+  return true;
+}
+
+namespace {
+
+constexpr char16_t kErrorSource[] = u"AddInNative";
+
+// The file named by the first parameter, opened; nullopt when the
+// parameter names no file at all (another type, or no text behind it).
+std::optional<services::OpenOutcome> OpenNamedFile(const tVariant& name) {
+  if (name.vt == VTYPE_PSTR && name.pstrVal != nullptr) {
+    return services::OpenForReading(name.pstrVal);
+  }
+  if (name.vt == VTYPE_PWSTR && name.pwstrVal != nullptr) {
+    return services::OpenForReading(std::u16string_view(name.pwstrVal));
+  }
+  return std::nullopt;
+}
+
+void ReportOpenFailure(IAddInDefBase* connection,
+                       const services::FileError& error) {
+  if (connection == nullptr) {
+    return;
+  }
+  WCHAR_T* source = nullptr;
+  CopyToHostText(&source, kErrorSource, 0);
+  const std::unique_ptr<WCHAR_T[]> releaseSource(source);
+  WCHAR_T* description = nullptr;
+  CopyToHostText(&description, error.message.c_str(), 0);
+  const std::unique_ptr<WCHAR_T[]> releaseDescription(description);
+  connection->AddError(ADDIN_E_VERY_IMPORTANT, source, description, error.code);
+}
+
+}  // namespace
+
+bool CallLoadPicture(Corvane& component, const MethodCall& call) {
+  if (call.count == 0) {
+    return false;
+  }
+  std::optional<services::OpenOutcome> opened =
+      OpenNamedFile(call.parameters[0]);
+  if (!opened) {
+    return false;
+  }
+  IMemoryManager* memory = component.state().memoryManager;
+  void* storage = nullptr;
+  const services::LoadOutcome outcome =
+      services::LoadFile(std::move(*opened), [&](std::uint32_t bytes) -> void* {
+        if (memory == nullptr || !memory->AllocMemory(&storage, bytes)) {
+          storage = nullptr;
+        }
+        return storage;
+      });
+  switch (outcome.status) {
+    case services::LoadOutcome::kOpenFailed:
+      ReportOpenFailure(component.state().connection, outcome.error);
+      return false;
+    case services::LoadOutcome::kNotLoaded:
+      return false;
+    case services::LoadOutcome::kLoaded:
+      break;
+  }
+  call.result->pstrVal = static_cast<char*>(storage);
+  call.result->strLen = outcome.bytesRead;
+  call.result->vt = VTYPE_BLOB;
+  return true;
+}
+
+namespace {
+
+// The host's version text, when the host offers it.
+const WCHAR_T* AppVersion(IAddInDefBaseEx& connection) {
+  auto* info =
+      static_cast<IPlatformInfo*>(connection.GetInterface(eIPlatformInfo));
+  if (info == nullptr) {
+    return nullptr;
+  }
+  const AppInfo* app = info->GetPlatformInfo();
+  return app != nullptr ? app->AppVersion : nullptr;
+}
+
+}  // namespace
+
+// Asks the user to confirm the host's version text, then tells them which
+// button they pressed. Every early exit still succeeds.
+bool CallShowMessageBox(Corvane& component, const MethodCall& /*call*/) {
+  IAddInDefBase* base = component.state().connection;
+  // Only a host that reports capability level 1 hands out a connection
+  // with GetInterface.
+  if (PlatformCapabilities() < eAppCapabilities1 || base == nullptr) {
+    return true;
+  }
+  auto& connection = static_cast<IAddInDefBaseEx&>(*base);
+  auto* messageBox = static_cast<IMsgBox*>(connection.GetInterface(eIMsgBox));
+  if (messageBox == nullptr) {
+    return true;
+  }
+  const WCHAR_T* question = AppVersion(connection);
+  if (question == nullptr) {
+    return true;
+  }
+  tVariant answer{};
+  if (!messageBox->Confirm(question, &answer)) {
+    return true;
+  }
+  WCHAR_T* text = nullptr;
+  CopyToHostText(&text, answer.bVal ? u"OK" : u"Cancel", 0);
+  const std::unique_ptr<WCHAR_T[]> release(text);
+  messageBox->Alert(text);
+  return true;
+}
+
+bool CallLoopback(Corvane& component, const MethodCall& call) {
+  if (call.count != 1 || call.parameters[0].vt != VTYPE_BLOB) {
+    return false;
+  }
+  const tVariant& blob = call.parameters[0];
+  const std::uint32_t length = blob.strLen;
+  if (length != 0) {
+    IMemoryManager* memory = component.state().memoryManager;
+    if (memory == nullptr || blob.pstrVal == nullptr) {
+      return false;
+    }
+    void* copy = nullptr;
+    // A refused allocation is a refused call: there is nowhere to copy to.
+    if (!memory->AllocMemory(&copy, length) || copy == nullptr) {
+      return false;
+    }
+    std::copy_n(blob.pstrVal, length, static_cast<char*>(copy));
+    call.result->pstrVal = static_cast<char*>(copy);
+  }
+  call.result->vt = VTYPE_BLOB;
+  call.result->strLen = length;
+  return true;
+}
+
+}  // namespace corvane

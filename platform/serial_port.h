@@ -1,0 +1,88 @@
+// A serial port opened by number for reading, one weighing at a time.
+//
+// The operations mirror the Windows serial service: open, receive and
+// transmit queue sizes, line settings, time-outs, read, close. Every
+// operation on a port that is not open fails at once and touches nothing, so
+// a caller may run the whole sequence without checking each step, as the
+// weight reader does. The object is used on one thread at a time; it closes
+// the device when it is destroyed.
+//
+// Port numbers name devices this way:
+//   Windows: "\\.\Com<N>" (the device namespace names every port, also
+//            Com10 and above, which the bare "ComN" form does not).
+//   POSIX:   the entry "com<N>" in the folder named by the environment
+//            variable CORVANE_PORTS_DIR when that entry exists (usually a
+//            link to a terminal device), otherwise /dev/ttyS<N-1>, so port 1
+//            is /dev/ttyS0. Port 0 and negative ports name no device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace corvane::platform {
+
+// Time-outs in milliseconds, with the meaning of the Windows serial
+// time-outs. A read of N bytes returns as soon as N bytes have arrived, or
+// when more than `readIntervalMs` passes between two received bytes (0: no
+// interval limit; it starts with the first byte), or when
+// `readTotalConstantMs` + `readTotalMultiplierMs` x N have passed since the
+// read began (both 0: no total limit). The write time-outs are only handed
+// to the Windows service; nothing here writes.
+struct SerialTimeouts {
+  std::uint32_t readIntervalMs;
+  std::uint32_t readTotalMultiplierMs;
+  std::uint32_t readTotalConstantMs;
+  std::uint32_t writeTotalMultiplierMs;
+  std::uint32_t writeTotalConstantMs;
+};
+
+class SerialPort {
+ public:
+  SerialPort() = default;
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+  ~SerialPort();
+
+  // Opens port `number` read-only, shared with other readers, as an existing
+  // device. On POSIX any input that arrived before the open is discarded,
+  // as a real line would have dropped it. Returns false when there is no
+  // such device or it cannot be opened; the port is then closed. A port that
+  // was open is closed first.
+  bool Open(std::int32_t number);
+  bool IsOpen() const;
+
+  // Asks for receive and transmit queues of these sizes. On POSIX the
+  // terminal driver keeps its own buffers and this only reports whether the
+  // port is open.
+  bool SetQueueSizes(std::uint32_t input, std::uint32_t output);
+
+  // Sets 9600 baud, 8 data bits, no parity, one stop bit, and no abort on
+  // errors; on POSIX also raw input (no line editing, echo, signal
+  // characters or input translation). Every other setting - flow control,
+  // modem lines, the rest - stays as the port had it. Returns false when
+  // the port's settings could not be read or written.
+  bool ConfigureLine();
+
+  // Sets the time-outs that later reads obey.
+  bool SetTimeouts(const SerialTimeouts& timeouts);
+
+  // Reads up to `size` bytes into `buffer`, waiting as the time-outs say.
+  // Returns the number of bytes received (0 when the time-outs passed with
+  // nothing), or nullopt when the read failed: the port is not open, or the
+  // device went away before anything arrived. Bytes of `buffer` past the
+  // count returned are left as they were.
+  std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size);
+
+  void Close();
+
+ private:
+  // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
+  std::intptr_t handle_ = -1;
+  SerialTimeouts timeouts_{};
+};
+
+// Blocks the calling thread for about `milliseconds`.
+void SleepMs(std::uint32_t milliseconds);
+
+}  // namespace corvane::platform

@@ -1,0 +1,100 @@
+// Loading a whole file's bytes, for LoadPicture.
+//
+// Opening yields either an open file or the error to report. Loading then
+// takes the file's size, asks the caller for storage of exactly that many
+// bytes, and reads the file into it:
+//   - the open failed              -> kOpenFailed, with the error;
+//   - size 0, or a size that cannot be taken or does not fit a 32-bit byte
+//     count (nothing is requested then) -> kNotLoaded;
+//   - the caller refuses storage   -> kNotLoaded;
+//   - storage granted              -> kLoaded, with the number of bytes
+//     actually read, which is less than the size (even 0) if the file
+//     shrank or a read failed.
+// The storage stays the caller's in every case; the file is closed when the
+// open outcome is destroyed. Any thread may call these; nothing global
+// changes (the process-wide locale included).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace corvane::services {
+
+struct FileError {
+  int error;               // the error number (errno)
+  std::u16string message;  // the standard library's text for it
+  long code;               // FileErrorCode(error)
+};
+
+// The code reported with an error number: the number itself if it is 0 or
+// below, else (number AND 0xFFFF) OR 0x80070000, the Win32 form of an
+// HRESULT, converted from unsigned 32 bits to long.
+long FileErrorCode(int error) noexcept;
+
+// Whether `text` is well-formed UTF-16: every surrogate paired.
+bool IsValidUtf16(std::u16string_view text) noexcept;
+
+class OpenFile {
+ public:
+  explicit OpenFile(std::FILE* file) noexcept : file_(file) {}
+  OpenFile(OpenFile&& other) noexcept
+      : file_(std::exchange(other.file_, nullptr)) {}
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+
+  // The size in bytes; nullopt when it cannot be taken or exceeds
+  // 0xFFFFFFFF.
+  std::optional<std::uint32_t> Size() noexcept;
+
+  // Reads from the start of the file into `storage`, at most `bytes` bytes;
+  // returns how many it read.
+  std::uint32_t ReadFromStart(void* storage, std::uint32_t bytes) noexcept;
+
+ private:
+  std::FILE* file_;
+};
+
+using OpenOutcome = std::variant<OpenFile, FileError>;
+
+// Opens a file named by host text for binary reading. An empty name, a zero
+// unit inside it, an unpaired surrogate, or (on POSIX) a character the
+// user's default locale cannot express is EINVAL, "Invalid argument".
+OpenOutcome OpenForReading(std::u16string_view hostName);
+
+// Opens a file named by a narrow text, used as it is; empty is EINVAL.
+OpenOutcome OpenForReading(const char* narrowName);
+
+struct LoadOutcome {
+  enum Status { kLoaded, kNotLoaded, kOpenFailed };
+  Status status;
+  std::uint32_t bytesRead;  // kLoaded only
+  FileError error;          // kOpenFailed only
+};
+
+// `allocate(std::uint32_t bytes)` returns storage of `bytes` bytes, or null
+// when refused; it is called at most once, never with 0.
+template <typename Allocate>
+LoadOutcome LoadFile(OpenOutcome opened, Allocate&& allocate) {
+  if (auto* error = std::get_if<FileError>(&opened)) {
+    return {LoadOutcome::kOpenFailed, 0, std::move(*error)};
+  }
+  auto& file = std::get<OpenFile>(opened);
+  const std::optional<std::uint32_t> size = file.Size();
+  if (!size || *size == 0) {
+    return {LoadOutcome::kNotLoaded, 0, {}};
+  }
+  void* storage = std::forward<Allocate>(allocate)(*size);
+  if (storage == nullptr) {
+    return {LoadOutcome::kNotLoaded, 0, {}};
+  }
+  return {LoadOutcome::kLoaded, file.ReadFromStart(storage, *size), {}};
+}
+
+}  // namespace corvane::services

@@ -1,0 +1,225 @@
+// The driver methods that need no scale, and the refusals of those that
+// do. Port 0 names no device, so a weighing there ends at once with 0.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "loaded_component.h"
+#include "testhost/variant.h"
+
+namespace corvane_test {
+namespace {
+
+using testhost::ParameterList;
+
+class DriverMethods : public LoadedComponent {
+ protected:
+  long Method(const char16_t* name) {
+    const long number = object()->FindMethod(name);
+    EXPECT_GE(number, 0);
+    return number;
+  }
+
+  bool Call(const char16_t* name, ParameterList& parameters) {
+    result = testhost::EmptyVariant();
+    return object()->CallAsFunc(Method(name), &result, parameters.data(),
+                                parameters.count());
+  }
+
+  // Calls with `count` parameters that all hold the same marker value, and
+  // checks a refusal left them and the result untouched.
+  void ExpectRefusedUntouched(const char16_t* name, long count) {
+    ParameterList parameters;
+    for (long i = 0; i < count; ++i) parameters.Double(-7.25);
+    const ParameterList before = parameters;
+    EXPECT_FALSE(Call(name, parameters)) << count << " parameters";
+    EXPECT_EQ(result.vt, VTYPE_EMPTY);
+    for (long i = 0; i < count; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      EXPECT_TRUE(testhost::SameValue(parameters[at], before[at]))
+          << "parameter " << i << " changed";
+    }
+  }
+
+  double Weigh() {
+    ParameterList parameters;
+    parameters.Empty().Empty();
+    EXPECT_TRUE(Call(u"GetWeight", parameters));
+    EXPECT_EQ(parameters[1].vt, VTYPE_R8);
+    return parameters[1].dblVal;
+  }
+
+  tVariant result{};
+};
+
+TEST_F(DriverMethods, WrongParameterCountsAreRefusedAndChangeNothing) {
+  const struct {
+    const char16_t* name;
+    long required;
+  } methods[] = {{u"Calibrate", 2},     {u"GetWeight", 2},
+                 {u"GetDescription", 7}, {u"SetParameter", 2},
+                 {u"GetParameters", 1}, {u"GetAdditionalActions", 1},
+                 {u"GetLastError", 1},  {u"DeviceTest", 2}};
+  for (const auto& m : methods) {
+    for (const long count : {m.required - 1, m.required + 1}) {
+      ExpectRefusedUntouched(m.name, count);
+    }
+  }
+}
+
+TEST_F(DriverMethods, MethodsThatNeedNoWorkSucceedWithAnyCount) {
+  for (const char16_t* name : {u"DoAdditionalAction", u"Open", u"Close"}) {
+    for (const long count : {0L, 1L, 3L}) {
+      ParameterList parameters;
+      for (long i = 0; i < count; ++i) parameters.Empty();
+      EXPECT_TRUE(Call(name, parameters));
+      EXPECT_EQ(result.vt, VTYPE_BOOL);
+      EXPECT_TRUE(result.bVal);
+    }
+  }
+}
+
+TEST_F(DriverMethods, GetVersionReturnsItsTextWhateverTheCount) {
+  for (const long count : {0L, 3L}) {
+    ParameterList parameters;
+    for (long i = 0; i < count; ++i) parameters.Empty();
+    ASSERT_TRUE(Call(u"GetVersion", parameters));
+    EXPECT_EQ(result.vt, VTYPE_PWSTR);
+    EXPECT_EQ(testhost::TextOf(result), u"1.0.4");
+    EXPECT_TRUE(memory.Owns(result.pwstrVal));
+  }
+}
+
+TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
+  ParameterList parameters;
+  for (int i = 0; i < 7; ++i) parameters.Empty();
+  ASSERT_TRUE(Call(u"GetDescription", parameters));
+  EXPECT_EQ(result.vt, VTYPE_BOOL);
+  EXPECT_TRUE(result.bVal);
+  EXPECT_EQ(testhost::TextOf(parameters[0]), u"Драйвер \"Corvane\"");
+  EXPECT_EQ(testhost::TextOf(parameters[1]),
+            u"Подходит для весового оборудования фирмы \"Corvane\".");
+  EXPECT_EQ(testhost::TextOf(parameters[2]), u"ЭлектронныеВесы");
+  EXPECT_EQ(parameters[3].vt, VTYPE_I8);
+  EXPECT_EQ(parameters[3].llVal, 2000);
+  EXPECT_EQ(parameters[4].vt, VTYPE_BOOL);
+  EXPECT_FALSE(parameters[4].bVal);
+  EXPECT_EQ(parameters[5].vt, VTYPE_BOOL);
+  EXPECT_TRUE(parameters[5].bVal);
+  EXPECT_EQ(parameters[6].vt, VTYPE_PWSTR);
+  EXPECT_EQ(parameters[6].wstrLen, 0U);
+}
+
+TEST_F(DriverMethods, GetParametersGivesTheSettingsDescription) {
+  ParameterList parameters;
+  parameters.Empty();
+  ASSERT_TRUE(Call(u"GetParameters", parameters));
+  const std::u16string xml = testhost::TextOf(parameters[0]);
+  EXPECT_EQ(xml.size(), 938U);
+  EXPECT_EQ(xml.rfind(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\t\t\t\t\t"
+                      u"<Settings>",
+                      0),
+            0U);
+  EXPECT_NE(xml.find(u"<Item Value=\"19\">COM19</Item>\t\t\t\t\t</ChoiceList>"),
+            std::u16string::npos);
+  EXPECT_EQ(xml.substr(xml.size() - 11), u"</Settings>");
+}
+
+TEST_F(DriverMethods, GetAdditionalActionsAndGetLastErrorGiveEmptyTexts) {
+  ParameterList actions;
+  actions.Empty();
+  ASSERT_TRUE(Call(u"GetAdditionalActions", actions));
+  EXPECT_EQ(actions[0].vt, VTYPE_PWSTR);
+  EXPECT_EQ(testhost::TextOf(actions[0]), u"");
+
+  ParameterList error;
+  error.Empty();
+  ASSERT_TRUE(Call(u"GetLastError", error));
+  EXPECT_EQ(result.vt, VTYPE_I8);
+  EXPECT_EQ(result.llVal, 0);
+  EXPECT_EQ(error[0].vt, VTYPE_PWSTR);
+  EXPECT_EQ(testhost::TextOf(error[0]), u"");
+}
+
+TEST_F(DriverMethods, SetParameterAcceptsOnlyItsNamesAsTexts) {
+  const struct {
+    ParameterList parameters;
+    bool accepted;
+  } cases[] = {
+      {ParameterList().Text(u"Port").Int(0), true},
+      {ParameterList().Text(u"EquipmentType").Text(u"x"), true},
+      {ParameterList().Text(u"port").Int(0), false},
+      {ParameterList().Text(u"Порт").Int(0), false},
+      {ParameterList().Text(u"").Int(0), false},
+      {ParameterList().NarrowText("Port").Int(0), false},
+      {ParameterList().Int(1).Int(0), false},
+      {ParameterList().Empty().Int(0), false},
+  };
+  for (auto c : cases) {
+    const ParameterList before = c.parameters;
+    EXPECT_EQ(Call(u"SetParameter", c.parameters), c.accepted)
+        << testhost::Describe(c.parameters[0]);
+    if (!c.accepted) {
+      EXPECT_EQ(result.vt, VTYPE_EMPTY);
+      EXPECT_TRUE(testhost::SameValue(c.parameters[1], before[1]));
+    }
+  }
+}
+
+TEST_F(DriverMethods, AWeighingOnAPortWithNoDeviceGivesZero) {
+  EXPECT_EQ(Weigh(), 0.0);
+  ParameterList test;
+  test.Empty().Empty();
+  ASSERT_TRUE(Call(u"DeviceTest", test));
+  EXPECT_EQ(test[0].vt, VTYPE_R8);  // a number, not a text
+  EXPECT_EQ(test[0].dblVal, 0.0);
+  EXPECT_EQ(test[1].vt, VTYPE_PWSTR);
+  EXPECT_EQ(testhost::TextOf(test[1]), u"");
+}
+
+TEST_F(DriverMethods, CalibrateWithAValueStoresItAsTheTare) {
+  // With no reading, the net weight is the negative tare's magnitude.
+  ParameterList calibrate;
+  calibrate.Empty().Double(-1.5);
+  ASSERT_TRUE(Call(u"Calibrate", calibrate));
+  EXPECT_EQ(result.vt, VTYPE_BOOL);
+  EXPECT_EQ(Weigh(), 1.5);
+
+  // 0 asks the scale for its reading instead, which is 0 here.
+  ParameterList zero;
+  zero.Empty().Double(0.0);
+  ASSERT_TRUE(Call(u"Calibrate", zero));
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+TEST_F(DriverMethods, ThePortNumberComesFromTheIntegerMember) {
+  // Port -1 names no device either; what matters is that the number was
+  // taken and the weighing still answers.
+  ParameterList set;
+  set.Text(u"Port").Int(-1);
+  ASSERT_TRUE(Call(u"SetParameter", set));
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+class DriverMethodsWithoutMemory : public DriverMethods {
+ protected:
+  testhost::LifecycleOptions options() const override {
+    testhost::LifecycleOptions o;
+    o.setMemManager = false;
+    o.registerExtension = false;
+    return o;
+  }
+};
+
+TEST_F(DriverMethodsWithoutMemory, TextsAreSkippedButTheCallsSucceed) {
+  ParameterList parameters;
+  parameters.Empty();
+  EXPECT_TRUE(Call(u"GetParameters", parameters));
+  EXPECT_EQ(parameters[0].vt, VTYPE_EMPTY);
+  ParameterList none;
+  EXPECT_TRUE(Call(u"GetVersion", none));
+  EXPECT_EQ(result.vt, VTYPE_EMPTY);
+}
+
+}  // namespace
+}  // namespace corvane_test

@@ -1,0 +1,96 @@
+// Weighing through the loaded component, on simulated scales that
+// with-scales.sh puts on numbered serial ports.
+#include <gtest/gtest.h>
+
+#include "loaded_component.h"
+#include "tests/driver/scale_ports.h"
+#include "testhost/variant.h"
+
+namespace corvane_test {
+namespace {
+
+using corvane::test_support::ScalePort;
+using testhost::ParameterList;
+
+class Weighing : public LoadedComponent {
+ protected:
+  bool Call(const char16_t* name, ParameterList& parameters) {
+    result = testhost::EmptyVariant();
+    return object()->CallAsFunc(object()->FindMethod(name), &result,
+                                parameters.data(), parameters.count());
+  }
+
+  void UsePort(const std::string& scenario) {
+    const std::int32_t port = ScalePort(scenario);
+    ASSERT_NE(port, 0) << corvane::test_support::kNoScales;
+    ParameterList parameters;
+    parameters.Text(u"Port").Int(port);
+    ASSERT_TRUE(Call(u"SetParameter", parameters));
+  }
+
+  double Weigh() {
+    ParameterList parameters;
+    parameters.Empty().Empty();
+    EXPECT_TRUE(Call(u"GetWeight", parameters));
+    EXPECT_EQ(result.vt, VTYPE_BOOL);
+    EXPECT_EQ(parameters[1].vt, VTYPE_R8);
+    return parameters[1].dblVal;
+  }
+
+  void Calibrate(double tare) {
+    ParameterList parameters;
+    parameters.Empty().Double(tare);
+    ASSERT_TRUE(Call(u"Calibrate", parameters));
+  }
+
+  tVariant result{};
+};
+
+TEST_F(Weighing, TheReadingWithAndWithoutATare) {
+  UsePort("stream:ww0012.345kg");
+  EXPECT_EQ(Weigh(), 12.345);
+  Calibrate(2.0);
+  EXPECT_EQ(Weigh(), 12.345 - 2.0);
+  Calibrate(20.0);  // more than the load: never below zero
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+TEST_F(Weighing, CalibrateWithZeroTakesTheScalesReadingAsTheTare) {
+  UsePort("stream:ww0012.345kg");
+  Calibrate(0.0);
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+TEST_F(Weighing, DeviceTestReadsTheScaleWithoutTheTare) {
+  UsePort("stream:ww0012.345kg");
+  Calibrate(2.0);
+  ParameterList parameters;
+  parameters.Empty().Empty();
+  ASSERT_TRUE(Call(u"DeviceTest", parameters));
+  EXPECT_EQ(parameters[0].vt, VTYPE_R8);
+  EXPECT_EQ(parameters[0].dblVal, 12.345);
+  EXPECT_EQ(testhost::TextOf(parameters[1]), u"");
+}
+
+TEST_F(Weighing, APortAboveNineAndTheIntegerForm) {
+  UsePort("stream:wn00012345");
+  EXPECT_EQ(Weigh(), 12345.0);
+}
+
+TEST_F(Weighing, FramesSplitAcrossWritesStillWeigh) {
+  UsePort("split:5:100");
+  EXPECT_EQ(Weigh(), 12.345);
+}
+
+TEST_F(Weighing, GarbageGivesZero) {
+  UsePort("garbage");
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+TEST_F(Weighing, ALineThatVanishesMidFrameGivesZero) {
+  UsePort("close:6");  // "ww0012" and the device is gone
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+}  // namespace
+}  // namespace corvane_test

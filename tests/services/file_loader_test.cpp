@@ -1,0 +1,206 @@
+#include "services/file_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/services/temp_folder.h"
+
+namespace corvane::services {
+namespace {
+
+using corvane::testing::TempFolder;
+
+// Storage the caller hands out, with a record of what was asked.
+struct Storage {
+  std::vector<char> bytes;
+  std::vector<std::uint32_t> requests;
+  bool refuse = false;
+
+  void* operator()(std::uint32_t size) {
+    requests.push_back(size);
+    if (refuse) {
+      return nullptr;
+    }
+    bytes.assign(size, '\x5A');
+    return bytes.data();
+  }
+};
+
+std::u16string HostName(const std::filesystem::path& path) {
+  return path.u16string();
+}
+
+std::string NarrowName(const std::filesystem::path& path) {
+  return path.string();
+}
+
+const char kTenBytes[] = "\x00\x01\x02\xFF\xFE\r\n\x1A\x7F\x80";
+
+TEST(FileErrorCode, IsTheWin32FormOfTheErrorNumber) {
+  struct Case {
+    int error;
+    long expected;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {-1, -1},
+      {-5, -5},
+      {ENOENT, static_cast<long>(0x80070002U)},
+      {EINVAL, static_cast<long>(0x80070016U)},
+      {0xFFFF, static_cast<long>(0x8007FFFFU)},
+      {0x12345, static_cast<long>(0x80072345U)},  // only the low 16 bits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileErrorCode(c.error), c.expected) << c.error;
+  }
+}
+
+TEST(IsValidUtf16, AcceptsPairedSurrogatesOnly) {
+  struct Case {
+    std::u16string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {u"", true},
+      {u"picture.png", true},
+      {u"\u043A\u0430\u0440\u0442\u0438\u043D\u043A\u0430", true},
+      {u"\xD83D\xDE00.png", true},  // U+1F600 as a pair
+      {u"\xD83D", false},           // high surrogate at the end
+      {u"\xD83Dx", false},          // high surrogate before a non-surrogate
+      {u"\xDE00x", false},          // low surrogate alone
+      {u"\xDE00\xD83D", false},     // pair in the wrong order
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidUtf16(c.text), c.valid) << c.text.size();
+  }
+}
+
+class FileLoader : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(FileLoader, LoadsAllBytesOfAFileNamedEitherWay) {
+  const std::string content(kTenBytes, 10);
+  const auto path = folder_.Write("ten.bin", content);
+  const LoadOutcome::Status expected = LoadOutcome::kLoaded;
+  {
+    Storage storage;
+    const LoadOutcome outcome =
+        LoadFile(OpenForReading(HostName(path)), storage);
+    EXPECT_EQ(outcome.status, expected);
+    EXPECT_EQ(outcome.bytesRead, 10U);
+    EXPECT_EQ(storage.requests, std::vector<std::uint32_t>{10});
+    EXPECT_EQ(std::string(storage.bytes.begin(), storage.bytes.end()), content);
+  }
+  {
+    Storage storage;
+    const LoadOutcome outcome =
+        LoadFile(OpenForReading(NarrowName(path).c_str()), storage);
+    EXPECT_EQ(outcome.status, expected);
+    EXPECT_EQ(outcome.bytesRead, 10U);
+    EXPECT_EQ(std::string(storage.bytes.begin(), storage.bytes.end()), content);
+  }
+}
+
+TEST_F(FileLoader, EmptyFileAsksForNoStorageAndLoadsNothing) {
+  const auto path = folder_.Write("empty.bin", "");
+  Storage storage;
+  const LoadOutcome outcome = LoadFile(OpenForReading(HostName(path)), storage);
+  EXPECT_EQ(outcome.status, LoadOutcome::kNotLoaded);
+  EXPECT_TRUE(storage.requests.empty());
+}
+
+TEST_F(FileLoader, RefusedStorageLoadsNothing) {
+  const auto path = folder_.Write("ten.bin", std::string(kTenBytes, 10));
+  Storage storage;
+  storage.refuse = true;
+  const LoadOutcome outcome = LoadFile(OpenForReading(HostName(path)), storage);
+  EXPECT_EQ(outcome.status, LoadOutcome::kNotLoaded);
+  EXPECT_EQ(storage.requests, std::vector<std::uint32_t>{10});
+}
+
+TEST_F(FileLoader, GrantedStorageLoadsWhateverTheReadDelivers) {
+  for (const std::uintmax_t shrunk : {std::uintmax_t{4}, std::uintmax_t{0}}) {
+    const auto path =
+        folder_.Write("shrinking.bin", std::string(kTenBytes, 10));
+    Storage storage;
+    // The file shrinks between taking its size and reading it.
+    const LoadOutcome outcome = LoadFile(
+        OpenForReading(HostName(path)), [&](std::uint32_t size) -> void* {
+          std::filesystem::resize_file(path, shrunk);
+          return storage(size);
+        });
+    EXPECT_EQ(outcome.status, LoadOutcome::kLoaded) << shrunk;
+    EXPECT_EQ(outcome.bytesRead, shrunk);
+    const auto read = static_cast<std::size_t>(shrunk);
+    EXPECT_EQ(std::string(storage.bytes.data(), read),
+              std::string(kTenBytes, read));
+  }
+}
+
+void ExpectOpenFailure(const OpenOutcome& opened, int error,
+                       const std::u16string& message, long code) {
+  const FileError* failure = std::get_if<FileError>(&opened);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->error, error);
+  EXPECT_EQ(failure->message, message);
+  EXPECT_EQ(failure->code, code);
+}
+
+TEST_F(FileLoader, MissingFileIsNoSuchFileOrDirectory) {
+  const auto path = folder_.path() / "missing.bin";
+  const long code = static_cast<long>(0x80070002U);
+  ExpectOpenFailure(OpenForReading(HostName(path)), ENOENT,
+                    u"No such file or directory", code);
+  ExpectOpenFailure(OpenForReading(NarrowName(path).c_str()), ENOENT,
+                    u"No such file or directory", code);
+
+  Storage storage;
+  const LoadOutcome outcome = LoadFile(OpenForReading(HostName(path)), storage);
+  EXPECT_EQ(outcome.status, LoadOutcome::kOpenFailed);
+  EXPECT_EQ(outcome.error.code, code);
+  EXPECT_TRUE(storage.requests.empty());
+}
+
+TEST_F(FileLoader, EmptyOrMalformedNamesAreInvalidArguments) {
+  const long code = static_cast<long>(0x80070016U);
+  const std::u16string folder = HostName(folder_.path());
+  const std::u16string names[] = {
+      u"",
+      folder + u"/\xD800.bin",               // unpaired high surrogate
+      folder + u"/\xDC00.bin",               // unpaired low surrogate
+      folder + std::u16string(u"/a\0b", 4),  // a zero unit inside
+  };
+  for (const std::u16string& name : names) {
+    ExpectOpenFailure(OpenForReading(name), EINVAL, u"Invalid argument", code);
+  }
+  ExpectOpenFailure(OpenForReading(""), EINVAL, u"Invalid argument", code);
+}
+
+TEST_F(FileLoader, LeavesTheProcessLocaleAsItWas) {
+  const auto path = folder_.Write("ten.bin", std::string(kTenBytes, 10));
+  const std::u16string folder = HostName(folder_.path());
+  const std::u16string names[] = {
+      HostName(path),
+      folder + u"/missing.bin",
+      folder + u"/\u043A\u0430\u0440\u0442\u0438\u043D\u043A\u0430.bin",
+      folder + u"/\xD800.bin",
+      u"",
+  };
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const std::u16string& name : names) {
+    Storage storage;
+    LoadFile(OpenForReading(name), storage);
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before) << name.size();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::services

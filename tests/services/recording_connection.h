@@ -1,0 +1,83 @@
+// A connection that records the external events it receives, from any
+// thread, and can run an action inside ExternalEvent.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/connection.h"
+
+namespace corvane::testing {
+
+struct RecordedEvent {
+  std::u16string source;
+  std::u16string message;
+  std::u16string data;       // up to the terminator
+  std::u16string dataUnits;  // all 65 units of the buffer
+};
+
+class RecordingConnection final : public IAddInDefBaseEx {
+ public:
+  static constexpr std::size_t kDataUnits = 65;
+
+  bool AddError(unsigned short /*code*/, const WCHAR_T* /*source*/,
+                const WCHAR_T* /*description*/, long /*scode*/) override {
+    return true;
+  }
+
+  bool ExternalEvent(WCHAR_T* source, WCHAR_T* message,
+                     WCHAR_T* data) override {
+    std::size_t number = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(RecordedEvent{source, message, data,
+                                      std::u16string(data, kDataUnits)});
+      number = events_.size();
+    }
+    arrived_.notify_all();
+    if (action_) {
+      action_(number);
+    }
+    return true;
+  }
+
+  bool SetStatusLine(WCHAR_T* /*text*/) override { return true; }
+
+  void* GetInterface(Interfaces /*selector*/) override { return nullptr; }
+
+  // Runs inside ExternalEvent with the event's number, from 1. Set it
+  // before any tick can reach this connection.
+  void SetAction(std::function<void(std::size_t)> action) {
+    action_ = std::move(action);
+  }
+
+  bool WaitFor(std::size_t count,
+               std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, patience,
+                             [&] { return events_.size() >= count; });
+  }
+
+  std::vector<RecordedEvent> Events() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+  std::size_t Count() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return events_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<RecordedEvent> events_;
+  std::function<void(std::size_t)> action_;
+};
+
+}  // namespace corvane::testing
