@@ -1,0 +1,28 @@
+// Weight frames in the scale's byte stream: a tag "ww", "wn" or "wt"
+// followed by an eight-byte value field, either four digits, ".", three
+// digits (decimal form) or eight digits (integer form).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace corvane {
+
+// Bytes taken from the port per read.
+inline constexpr std::size_t kFrameReadSize = 26;
+// Highest position of a tag that counts. A frame repeating every 13 bytes or
+// less always shows a whole tag and value field within one read.
+inline constexpr std::size_t kLastTagPosition = 12;
+
+using FrameBuffer = std::array<unsigned char, kFrameReadSize>;
+
+// The weight in the first frame of `buffer` whose tag starts at one of the
+// positions 0 to kLastTagPosition, or nullopt when there is none. Only the
+// first `received` bytes came from the latest read: a tag counts only when
+// it and its whole value field lie within them, so bytes a short read left
+// behind never make a weight. In the value field every non-digit counts as 0.
+std::optional<double> ParseFrame(const FrameBuffer& buffer,
+                                 std::size_t received);
+
+}  // namespace corvane

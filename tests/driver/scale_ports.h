@@ -1,0 +1,37 @@
+// The simulated scales that with-scales.sh put on serial ports for this test
+// run, found by their scenario.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace corvane::test_support {
+
+inline constexpr char kNoScales[] =
+    "no simulated scales: run this test through tests/driver/with-scales.sh";
+
+// The port whose scenario is exactly `scenario` (e.g. "stream:ww0012.345kg"),
+// or 0 when there is none. Outside with-scales.sh there never is; inside it,
+// a missing scenario is a fault of the test set-up and fails the test.
+inline std::int32_t ScalePort(const std::string& scenario) {
+  const char* ports = std::getenv("CORVANE_SCALE_PORTS");
+  if (ports == nullptr) {
+    return 0;
+  }
+  std::istringstream list(ports);
+  std::string port;
+  while (list >> port) {
+    const char* given = std::getenv(("CORVANE_SCALE_" + port).c_str());
+    if (given != nullptr && scenario == given) {
+      return std::stoi(port);
+    }
+  }
+  ADD_FAILURE() << "with-scales.sh gave no port the scenario " << scenario;
+  return 0;
+}
+
+}  // namespace corvane::test_support

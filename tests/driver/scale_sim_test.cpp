@@ -1,0 +1,129 @@
+// The simulated scale's command line, byte stream and pace.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/scale-sim/sim_config.h"
+#include "tools/scale-sim/sim_stream.h"
+
+namespace scale_sim {
+namespace {
+
+Config Parse(const std::vector<std::string>& arguments) {
+  const ParsedArguments parsed = ParseArguments(arguments);
+  EXPECT_TRUE(parsed.config.has_value()) << parsed.error;
+  return parsed.config.value_or(Config{});
+}
+
+std::string Take(Session& session, std::size_t count) {
+  std::string bytes;
+  while (bytes.size() < count) {
+    const std::optional<unsigned char> next = session.Next();
+    if (!next) {
+      break;
+    }
+    bytes += static_cast<char>(*next);
+  }
+  return bytes;
+}
+
+TEST(ScaleSimArguments, Rejected) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frame"},           {"--bogus"},
+      {"--frame", "ww\\q"},  {"--frame", "ww\\x4"},
+      {"--separator", "\\"}, {"--chunk", "0"},
+      {"--gap", "-5"},       {"--stop-after", "12x"},
+      {"--seed", ""},        {"--frame", "", "--separator", ""},
+  };
+  for (const auto& arguments : cases) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    EXPECT_FALSE(parsed.config.has_value()) << arguments.front();
+    EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+TEST(ScaleSimArguments, HelpDescribesEveryOption) {
+  const ParsedArguments parsed = ParseArguments({"--silent", "--help"});
+  EXPECT_TRUE(parsed.help);
+  EXPECT_FALSE(parsed.config.has_value());
+  const std::string help = HelpText();
+  for (const char* option :
+       {"--frame", "--separator", "--silent", "--garbage", "--seed", "--chunk",
+        "--gap", "--stop-after", "--close-after", "--close-delay", "--link"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(ScaleSimStream, Table) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::size_t take;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, 30, "ww0012.345kg\nww0012.345kg\nww00"},
+      {{"-f", "ww0001.000", "-f", "wx9", "-s", "|"},
+       22,
+       "ww0001.000|wx9|ww0001."},
+      {{"--frame", R"(wn\x30\x31\t\\)", "--separator", ""},
+       12,
+       "wn01\t\\wn01\t\\"},
+      {{"--frame", "", "--separator", "\\r\\n"}, 4, "\r\n\r\n"},
+      {{"--stop-after", "6"}, 100, "ww0012"},
+      {{"--close-after", "3", "--frame", "abc", "-s", ""}, 100, "abc"},
+      {{"--silent"}, 100, ""},
+  };
+  for (const Case& c : cases) {
+    const Config config = Parse(c.arguments);
+    Session session(config);
+    EXPECT_EQ(Take(session, c.take), c.expected);
+  }
+}
+
+TEST(ScaleSimStream, CloseLimit) {
+  const Config config = Parse({"--close-after", "4"});
+  Session session(config);
+  Take(session, 3);
+  EXPECT_FALSE(session.ClosesNow());
+  Take(session, 1);
+  EXPECT_TRUE(session.ClosesNow());
+  EXPECT_EQ(session.Sent(), 4u);
+}
+
+TEST(ScaleSimStream, GarbageNeverFormsATagAndRepeatsPerSeed) {
+  const Config config = Parse({"--garbage", "--seed", "7"});
+  Session first(config);
+  Session again(config);
+  const std::string bytes = Take(first, 100000);
+  EXPECT_EQ(Take(again, 100000), bytes);
+  std::set<unsigned char> seen(bytes.begin(), bytes.end());
+  EXPECT_EQ(seen.size(), 256u);
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    const bool tag =
+        bytes[i] == 'w' &&
+        (bytes[i + 1] == 'w' || bytes[i + 1] == 'n' || bytes[i + 1] == 't');
+    ASSERT_FALSE(tag) << "at " << i;
+  }
+  Session other(Parse({"--garbage", "--seed", "8"}));
+  EXPECT_NE(Take(other, 100), bytes.substr(0, 100));
+}
+
+TEST(ScaleSimStream, PaceOfA9600BaudLine) {
+  const Config line = Parse({});
+  const Session session(line);
+  EXPECT_EQ(session.DueMicros(959), 1000000u);  // 960 bytes a second
+  EXPECT_LT(session.DueMicros(0), session.DueMicros(1));
+
+  const Config chunked = Parse({"--chunk", "10", "--gap", "300"});
+  const Session split(chunked);
+  // A chunk goes out in one write, once its last byte has crossed the line.
+  EXPECT_EQ(split.DueMicros(0), split.DueMicros(9));
+  EXPECT_EQ(split.DueMicros(9), session.DueMicros(9));
+  EXPECT_EQ(split.DueMicros(10), session.DueMicros(19) + 300000);
+  EXPECT_EQ(split.DueMicros(29), session.DueMicros(29) + 600000);
+}
+
+}  // namespace
+}  // namespace scale_sim

@@ -1,0 +1,165 @@
+// The reading rules on a table of scripted reads: where a tag counts, both
+// value forms, the order of additions, the attempt loop and the tare.
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/weight_reader.h"
+
+namespace corvane {
+namespace {
+
+// One read of the script: the bytes it writes from position 0 and the count
+// it reports (by default the number of bytes written); no value for a
+// failed read, which writes nothing.
+struct ScriptedRead {
+  std::optional<std::string> bytes;
+  std::optional<std::size_t> received = std::nullopt;
+};
+
+const ScriptedRead kFailedRead{std::nullopt, std::nullopt};
+
+// A line that plays its reads in turn and repeats the last one forever.
+class ScriptedLine final : public WeightLine {
+ public:
+  explicit ScriptedLine(std::vector<ScriptedRead> reads)
+      : reads_(std::move(reads)) {}
+
+  std::optional<std::size_t> Read(FrameBuffer& buffer) override {
+    const ScriptedRead& read =
+        reads_[readCount < reads_.size() ? readCount : reads_.size() - 1];
+    ++readCount;
+    if (!read.bytes) {
+      return std::nullopt;
+    }
+    EXPECT_LE(read.bytes->size(), buffer.size());
+    std::memcpy(buffer.data(), read.bytes->data(), read.bytes->size());
+    return read.received.value_or(read.bytes->size());
+  }
+
+  void Pause(std::uint32_t milliseconds) override {
+    EXPECT_EQ(milliseconds, 10u);
+    ++pauseCount;
+  }
+
+  std::size_t readCount = 0;
+  int pauseCount = 0;
+
+ private:
+  std::vector<ScriptedRead> reads_;
+};
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+struct Case {
+  const char* name;
+  std::vector<ScriptedRead> script;
+  double tare;
+  double expected;
+  std::size_t reads;
+  int pauses;
+};
+
+const std::string kNoTag(26, '-');
+
+TEST(WeightRules, Table) {
+  const Case cases[] = {
+      {"decimal form", {{"ww0012.345kg\r\n"}}, 0.0, 12.345, 1, 0},
+      {"decimal form less tare", {{"ww0012.345kg\r\n"}}, 2.0, 10.345, 1, 0},
+      {"integer form", {{"wn00012345kg\r\n"}}, 0.0, 12345.0, 1, 0},
+      {"largest integer", {{"wt99999999"}}, 0.0, 99999999.0, 1, 0},
+      {"comma makes an integer", {{"wt0012,345"}}, 0.0, 120345.0, 1, 0},
+      {"sign counts as 0", {{"ww-012.500"}}, 0.0, 12.5, 1, 0},
+      {"space counts as 0", {{"ww  12.345"}}, 0.0, 12.345, 1, 0},
+      {"fractions added one by one",
+       {{"ww0001.701"}},
+       0.0,
+       1.7009999999999998,
+       1,
+       0},
+      {"fractions divided", {{"ww0000.075"}}, 0.0, 0.07500000000000001, 1, 0},
+      {"tag at 12", {{"------------ww0012.345kg\r\n"}}, 0.0, 12.345, 1, 0},
+      {"tag at 13 is ignored",
+       {{"-------------ww0012.345kg\r"}},
+       0.0,
+       0.0,
+       10,
+       10},
+      {"wx is no tag", {{"wx0012.345ww0001.000"}}, 0.0, 1.0, 1, 0},
+      {"first tag wins", {{"ww0000.000ww0003.000"}}, 0.0, 0.0, 10, 0},
+      {"w before a tag starts it", {{"www0012.345"}}, 0.0, 12034.0, 1, 0},
+      {"zero frames: ten reads, no pauses",
+       {{"ww0000.000kg\r\nww0000.000kg"}},
+       0.0,
+       0.0,
+       10,
+       0},
+      {"zero frame, then a weight",
+       {{"ww0000.000kg\r\n"}, {"ww0003.000kg\r\n"}},
+       0.0,
+       3.0,
+       2,
+       0},
+      {"no tag: pause after every read", {{kNoTag}}, 0.0, 0.0, 10, 10},
+      {"no tag, then a frame",
+       {{kNoTag}, {kNoTag}, {"ww0012.345"}},
+       0.0,
+       12.345,
+       3,
+       2},
+      {"failed reads: no pauses", {kFailedRead}, 0.0, 0.0, 10, 0},
+      {"failed read, then a frame",
+       {kFailedRead, {"ww0012.345"}},
+       0.0,
+       12.345,
+       2,
+       0},
+      {"tare larger than the reading", {{"ww0012.345"}}, 20.0, 0.0, 1, 0},
+      {"negative tare without a reading", {kFailedRead}, -1.5, 1.5, 10, 0},
+      {"negative tare with a reading", {{"ww0012.345"}}, -1.5, 13.845, 1, 0},
+      // Short reads: the tag and its eight value bytes must have arrived.
+      // Otherwise the first would read as 120000 (zeroed rest) and the
+      // second as 12.0 (the first read's bytes).
+      {"short read, zeroed rest", {{"ww0012"}}, 0.0, 0.0, 10, 10},
+      {"short read, stale rest",
+       {{"ww0000.000kg\r\nww0000.000kg"}, {"ww0012"}, kFailedRead},
+       0.0,
+       0.0,
+       10,
+       1},
+      {"whole frame at the end of a short read",
+       {{"------------ww0012.345", 22}},
+       0.0,
+       12.345,
+       1,
+       0},
+      {"frame one byte short",
+       {{"------------ww0012.345", 21}},
+       0.0,
+       0.0,
+       10,
+       10},
+      {"nothing received", {{"", 0}}, 0.0, 0.0, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedLine line(c.script);
+    const double weight = ReadWeightFrom(line, c.tare);
+    EXPECT_EQ(Bits(weight), Bits(c.expected))
+        << ::testing::PrintToString(weight) << " instead of "
+        << ::testing::PrintToString(c.expected);
+    EXPECT_EQ(line.readCount, c.reads);
+    EXPECT_EQ(line.pauseCount, c.pauses);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

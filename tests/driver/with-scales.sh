@@ -1,0 +1,183 @@
+#!/bin/sh
+# Runs a command while simulated scales (scale-sim) sit on numbered serial
+# ports, then stops them.
+#
+#   with-scales.sh [--sim PATH] [--ports-dir DIR | --wine-prefix DIR]
+#                  SCALE... -- COMMAND [ARGUMENT...]
+#
+# SCALE is PORT:SCENARIO, one simulated scale on serial port PORT:
+#   PORT:stream[:FRAME]           FRAME (default ww0012.345kg) and a line
+#                                 feed, over and over
+#   PORT:silent                   the line is open, nothing is sent
+#   PORT:garbage[:SEED]           random bytes that never form a frame tag
+#   PORT:stop:N[:FRAME]           the stream falls silent after N bytes
+#   PORT:close:N[:FRAME]          after N bytes the line falls silent and
+#                                 closes: the device vanishes mid-read
+#   PORT:split:SIZE:GAP[:FRAME]   the stream in writes of SIZE bytes, GAP ms
+#                                 of quiet between them
+#   PORT:sim:OPTION[:OPTION...]   any scale-sim options, one per field
+# A FRAME may hold the escapes \r \n \t \\ \xHH (\x3a for ":"). Every time a
+# program opens a port, its scenario starts again from the beginning.
+#
+# Where the ports appear:
+#   --ports-dir DIR     as DIR/comN, for the driver's POSIX build, which looks
+#                       there when CORVANE_PORTS_DIR names DIR (default: a
+#                       new temporary folder, removed afterwards)
+#   --wine-prefix DIR   as DIR/dosdevices/comN, Wine's ComN, for the Windows
+#                       build run under that prefix; the prefix must exist
+# The simulator is PATH, else $CORVANE_SCALE_SIM, else scale-sim on PATH.
+#
+# COMMAND runs with these in its environment:
+#   CORVANE_PORTS_DIR       the ports folder (not with --wine-prefix)
+#   CORVANE_SCALE_PORTS     the ports, e.g. "3 12"
+#   CORVANE_SCALE_<PORT>    that port's scenario, e.g. CORVANE_SCALE_3=stream
+#   CORVANE_SCALE_DEVICE_<PORT>  the pseudo-terminal behind it
+# and its exit status is the script's.
+#
+# Example:
+#   tests/driver/with-scales.sh --sim build/b-linux/bin/scale-sim \
+#       3:stream:ww0012.345kg 4:silent -- build/b-linux/bin/bench-read-weight
+set -eu
+
+usage() {
+  sed -n '2,/^set -eu/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+}
+
+fail() {
+  echo "with-scales.sh: $*" >&2
+  exit 2
+}
+
+sim=${CORVANE_SCALE_SIM:-}
+ports_dir=""
+wine_prefix=""
+scales=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --sim) [ $# -ge 2 ] || fail "--sim needs a path"; sim=$2; shift 2 ;;
+    --ports-dir) [ $# -ge 2 ] || fail "--ports-dir needs a folder"
+                 ports_dir=$2; shift 2 ;;
+    --wine-prefix) [ $# -ge 2 ] || fail "--wine-prefix needs a folder"
+                   wine_prefix=$2; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    --) shift; break ;;
+    -*) fail "unknown option $1" ;;
+    *) scales="$scales $1"; shift ;;
+  esac
+done
+[ $# -gt 0 ] || fail "no command given (put it after --)"
+[ -n "$scales" ] || fail "no scale given"
+
+if [ -z "$sim" ]; then
+  sim=$(command -v scale-sim 2>/dev/null || true)
+fi
+[ -n "$sim" ] && [ -x "$sim" ] || fail "scale-sim not found; give --sim PATH"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/with-scales.XXXXXX")
+pids=""
+made_ports_dir=no
+cleanup() {
+  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+  for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  pids=""
+  [ "$made_ports_dir" = yes ] && rm -rf "$ports_dir"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+if [ -n "$wine_prefix" ]; then
+  [ -z "$ports_dir" ] || fail "give --ports-dir or --wine-prefix, not both"
+  dir=$wine_prefix/dosdevices
+  [ -d "$dir" ] || fail "$dir does not exist: create the prefix first"
+else
+  if [ -z "$ports_dir" ]; then
+    ports_dir=$(mktemp -d "${TMPDIR:-/tmp}/corvane-ports.XXXXXX")
+    made_ports_dir=yes
+  fi
+  mkdir -p "$ports_dir"
+  dir=$ports_dir
+  CORVANE_PORTS_DIR=$ports_dir
+  export CORVANE_PORTS_DIR
+fi
+
+# Starts one scale; sets `pid`.
+start_scale() {
+  spec=$1
+  port=${spec%%:*}
+  scenario=stream
+  [ "$port" = "$spec" ] || scenario=${spec#*:}
+  case $port in
+    ''|*[!0-9]*) fail "bad port in $spec" ;;
+  esac
+  link=$dir/com$port
+  [ ! -e "$work/port$port" ] || fail "port $port given twice"
+  : > "$work/port$port"
+
+  set -f
+  old_ifs=$IFS
+  IFS=:
+  # shellcheck disable=SC2086
+  set -- $scenario
+  IFS=$old_ifs
+  set +f
+  kind=$1
+  shift
+  case $kind in
+    stream) [ $# -le 1 ] || fail "bad scenario $spec"
+            [ $# -eq 0 ] || set -- --frame "$1" ;;
+    silent) [ $# -eq 0 ] || fail "bad scenario $spec"
+            set -- --silent ;;
+    garbage) [ $# -le 1 ] || fail "bad scenario $spec"
+             set -- --garbage ${1:+--seed "$1"} ;;
+    stop|close)
+      [ $# -ge 1 ] && [ $# -le 2 ] || fail "bad scenario $spec"
+      count=$1
+      shift
+      option=--stop-after
+      [ "$kind" = stop ] || option=--close-after
+      set -- "$option" "$count" ${1:+--frame "$1"} ;;
+    split)
+      [ $# -ge 2 ] && [ $# -le 3 ] || fail "bad scenario $spec"
+      size=$1
+      gap=$2
+      shift 2
+      set -- --chunk "$size" --gap "$gap" ${1:+--frame "$1"} ;;
+    sim) ;;
+    *) fail "unknown scenario $kind in $spec" ;;
+  esac
+
+  rm -f "$link"
+  "$sim" "$@" --link "$link" > "$work/sim$port.out" 2> "$work/sim$port.err" &
+  pid=$!
+  pids="$pids $pid"
+  tries=0
+  until [ -L "$link" ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      cat "$work/sim$port.err" >&2
+      fail "scale-sim for $spec did not start"
+    fi
+    tries=$((tries + 1))
+    [ "$tries" -le 200 ] || fail "scale-sim for $spec made no link"
+    sleep 0.05
+  done
+
+  CORVANE_SCALE_PORTS="${CORVANE_SCALE_PORTS:+$CORVANE_SCALE_PORTS }$port"
+  eval "CORVANE_SCALE_$port=\$scenario"
+  eval "CORVANE_SCALE_DEVICE_$port=\$(readlink \"\$link\")"
+  export "CORVANE_SCALE_$port" "CORVANE_SCALE_DEVICE_$port"
+}
+
+CORVANE_SCALE_PORTS=""
+for spec in $scales; do
+  start_scale "$spec"
+done
+export CORVANE_SCALE_PORTS
+
+set +e
+"$@"
+status=$?
+set -e
+exit "$status"

@@ -1,0 +1,380 @@
+// scale-sim: a simulated scale on a pseudo-terminal. See HelpText().
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/scale-sim/sim_config.h"
+#include "tools/scale-sim/sim_stream.h"
+
+namespace scale_sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void OnStopSignal(int /*signal*/) { stopRequested = 1; }
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a signal cuts poll and sleeps short.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The master side of one pseudo-terminal and the path of its slave.
+class Device {
+ public:
+  Device() = default;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+  ~Device() { Close(); }
+
+  bool Create(std::string* error) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      *error = std::string("cannot create a pseudo-terminal: ") +
+               std::strerror(errno);
+      return false;
+    }
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0) {
+      *error = "cannot name the pseudo-terminal";
+      return false;
+    }
+    path_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ClaimAsControllingTerminal();
+    // The master polls as hung up only once a slave has been opened and
+    // closed again; before that it looks as if someone had it open.
+    const int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave >= 0) {
+      ::close(slave);
+    }
+    if (SlaveOpen()) {
+      *error = "cannot tell when " + path_ + " is opened";
+      return false;
+    }
+    opens_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (opens_ >= 0 &&
+        ::inotify_add_watch(opens_, path_.c_str(), IN_OPEN) < 0) {
+      ::close(opens_);
+      opens_ = -1;
+    }
+    return true;
+  }
+
+  void Close() {
+    if (opens_ >= 0) {
+      ::close(opens_);
+    }
+    opens_ = -1;
+    if (master_ >= 0) {
+      ::close(master_);
+    }
+    master_ = -1;
+    if (keeper_ > 0) {
+      ::kill(keeper_, SIGTERM);
+      ::waitpid(keeper_, nullptr, 0);
+    }
+    keeper_ = -1;
+  }
+
+  int master() const { return master_; }
+  const std::string& path() const { return path_; }
+
+  // While no program has the slave open, the master polls as hung up.
+  bool SlaveOpen() const {
+    pollfd watch{master_, POLLIN, 0};
+    return ::poll(&watch, 1, 0) >= 0 && (watch.revents & POLLHUP) == 0;
+  }
+
+  // Waits until some program may have opened the slave: an open of the
+  // device node was seen, or a short while has passed.
+  void WaitForOpen() const {
+    if (opens_ < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return;
+    }
+    pollfd watch{opens_, POLLIN, 0};
+    if (::poll(&watch, 1, 50) > 0) {
+      alignas(inotify_event) char events[4096];
+      while (::read(opens_, events, sizeof events) > 0) {
+      }
+    }
+  }
+
+  // Waits up to `timeoutMs` for the slave to be closed or to send something
+  // (echo, if its settings ask for it), which is read and dropped. Returns
+  // false once the slave is closed.
+  bool WaitWhileOpen(int timeoutMs) const {
+    pollfd watch{master_, POLLIN, 0};
+    if (::poll(&watch, 1, timeoutMs) <= 0) {
+      return true;
+    }
+    if ((watch.revents & POLLIN) != 0) {
+      char sink[256];
+      while (::read(master_, sink, sizeof sink) > 0) {
+      }
+    }
+    return (watch.revents & POLLHUP) == 0;
+  }
+
+  // Bytes written just before the last close wait in the slave's input for
+  // the next opener, who on a real line would never have seen them. Opening
+  // the slave for a moment lets them be discarded.
+  void DiscardPendingInput() const {
+    const int slave = ::open(path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0) {
+      return;
+    }
+    ::tcflush(slave, TCIFLUSH);
+    ::close(slave);
+  }
+
+  // A terminal opened without O_NOCTTY becomes the controlling terminal of
+  // an opener that leads a session and has none, as a daemon does (Wine's
+  // server, when the device is a Wine COM port). Closing the line would
+  // then hang that opener up. A child of the sim's claims the terminal first,
+  // in a session of its own, and lives until the line closes.
+  void ClaimAsControllingTerminal() {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+      return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+      }
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::close(ready[0]);
+      ::close(master_);
+      // It keeps none of the sim's output open for whoever reads it.
+      const int null = ::open("/dev/null", O_RDWR);
+      for (int stream = 0; stream <= 2 && null >= 0; ++stream) {
+        ::dup2(null, stream);
+      }
+      if (::setsid() >= 0) {
+        const int slave = ::open(path_.c_str(), O_RDWR);
+        if (slave >= 0) {
+          ::ioctl(slave, TIOCSCTTY, 0);
+          ::close(slave);
+        }
+      }
+      const char done = 1;
+      static_cast<void>(::write(ready[1], &done, 1));
+      ::close(ready[1]);
+      for (;;) {
+        ::pause();  // until the hang-up, SIGTERM or the sim's end
+      }
+    }
+    ::close(ready[1]);
+    if (child > 0) {
+      keeper_ = child;
+      char done = 0;
+      while (::read(ready[0], &done, 1) < 0 && errno == EINTR) {
+      }
+    }
+    ::close(ready[0]);
+  }
+
+  // Writes what it can; a real line loses what the receiver has no room
+  // for.
+  void Write(const std::string& bytes) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t wrote =
+          ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) {
+        continue;
+      }
+      if (wrote <= 0) {
+        return;
+      }
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+
+ private:
+  int master_ = -1;
+  int opens_ = -1;  // inotify: opens of the slave's device node
+  pid_t keeper_ = -1;
+  std::string path_;
+};
+
+// A symbolic link to the current device, replaced atomically.
+class Link {
+ public:
+  explicit Link(std::string path) : path_(std::move(path)) {}
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+  ~Link() { Remove(); }
+
+  bool PointTo(const std::string& target, std::string* error) {
+    if (path_.empty()) {
+      return true;
+    }
+    const std::string temporary =
+        path_ + ".scale-sim-" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    if (::symlink(target.c_str(), temporary.c_str()) != 0 ||
+        ::rename(temporary.c_str(), path_.c_str()) != 0) {
+      *error = "cannot link " + path_ + ": " + std::strerror(errno);
+      ::unlink(temporary.c_str());
+      return false;
+    }
+    target_ = target;
+    return true;
+  }
+
+  // Removes the link if it still points at our device.
+  void Remove() {
+    if (path_.empty() || target_.empty()) {
+      return;
+    }
+    std::vector<char> buffer(target_.size() + 2);
+    const ssize_t length =
+        ::readlink(path_.c_str(), buffer.data(), buffer.size());
+    if (length >= 0 && std::string(buffer.data(), static_cast<std::size_t>(
+                                                      length)) == target_) {
+      ::unlink(path_.c_str());
+    }
+    target_.clear();
+  }
+
+ private:
+  std::string path_;
+  std::string target_;
+};
+
+bool Announce(Device& device, Link& link, std::string* error) {
+  if (!device.Create(error) || !link.PointTo(device.path(), error)) {
+    return false;
+  }
+  std::printf("%s\n", device.path().c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+int PollTimeoutUntil(Clock::time_point when) {
+  const auto left = when - Clock::now();
+  if (left <= Clock::duration::zero()) {
+    return 0;
+  }
+  return static_cast<int>(
+      std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// One session: from the moment the slave is open until it is closed again
+// (true) or the session closes the line itself (false).
+bool RunSession(const Config& config, const Device& device) {
+  Session session(config);
+  const Clock::time_point start = Clock::now();
+  std::optional<unsigned char> next = session.Next();
+  std::uint64_t index = 0;
+  std::optional<Clock::time_point> closeAt;
+  constexpr int kIdlePollMs = 20;
+
+  while (stopRequested == 0) {
+    if (next) {
+      const Clock::time_point now = Clock::now();
+      std::string due;
+      while (next &&
+             start + std::chrono::microseconds(session.DueMicros(index)) <=
+                 now) {
+        due += static_cast<char>(*next);
+        ++index;
+        next = session.Next();
+      }
+      if (!due.empty()) {
+        device.Write(due);
+      }
+    }
+    if (!next && !closeAt && session.ClosesNow()) {
+      closeAt = Clock::now() + std::chrono::milliseconds(config.closeDelayMs);
+    }
+    if (closeAt && Clock::now() >= *closeAt) {
+      return false;
+    }
+
+    int timeout = kIdlePollMs;
+    if (next) {
+      timeout = PollTimeoutUntil(
+          start + std::chrono::microseconds(session.DueMicros(index)));
+    } else if (closeAt) {
+      timeout = PollTimeoutUntil(*closeAt);
+    }
+    if (!device.WaitWhileOpen(timeout)) {
+      return true;
+    }
+  }
+  return true;
+}
+
+int Run(const Config& config) {
+  InstallSignalHandlers();
+  Device device;
+  Link link(config.linkPath);
+  std::string error;
+  if (!Announce(device, link, &error)) {
+    std::fprintf(stderr, "scale-sim: %s\n", error.c_str());
+    return 1;
+  }
+  while (stopRequested == 0) {
+    if (!device.SlaveOpen()) {
+      device.WaitForOpen();
+      continue;
+    }
+    if (RunSession(config, device)) {
+      device.DiscardPendingInput();
+      continue;
+    }
+    // The line closes: whoever has the device open loses it. A new device
+    // takes its place, and its link, as when a cable is plugged back in.
+    device.Close();
+    if (!Announce(device, link, &error)) {
+      std::fprintf(stderr, "scale-sim: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace scale_sim
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const scale_sim::ParsedArguments parsed =
+      scale_sim::ParseArguments(arguments);
+  if (parsed.help) {
+    std::fputs(scale_sim::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.config) {
+    std::fprintf(stderr, "scale-sim: %s\nTry 'scale-sim --help'.\n",
+                 parsed.error.c_str());
+    return 2;
+  }
+  return scale_sim::Run(*parsed.config);
+}
