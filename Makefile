@@ -11,7 +11,7 @@ ASAN := $(BUILD)/linux-asan
 TSAN := $(BUILD)/linux-tsan
 CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: demo test deps-linux deps-all linux windows asan tsan clean
+.PHONY: demo test bench deps-linux deps-all linux windows asan tsan clean
 
 demo: linux
 	@tools/demo.sh $(LINUX)/bin
@@ -21,6 +21,16 @@ test: linux windows asan tsan
 	$(CTEST) --test-dir $(WINDOWS)
 	$(CTEST) --test-dir $(ASAN)
 	$(CTEST) --test-dir $(TSAN)
+
+# GetWeight's wall time against a streaming simulated scale, natively and
+# under Wine (not a test: it prints figures).
+bench: linux windows
+	tests/driver/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:stream -- \
+	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
+	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
+	tests/driver/with-scales.sh --sim $(LINUX)/bin/scale-sim \
+	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:stream -- \
+	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
 
 deps-linux:
 	@tools/install-deps.sh linux

@@ -15,9 +15,9 @@ TEST(Guarded, PassesTheBodysResultThrough) {
 TEST(Guarded, TurnsAnyExceptionIntoTheRefusal) {
   EXPECT_EQ(Guarded(-1L, []() -> long { throw std::bad_alloc(); }), -1L);
   EXPECT_FALSE(Guarded(false, []() -> bool { throw std::runtime_error("x"); }));
-  EXPECT_EQ(Guarded<const char16_t*>(
-                nullptr, []() -> const char16_t* { throw 42; }),
-            nullptr);
+  EXPECT_EQ(
+      Guarded<const char16_t*>(nullptr, []() -> const char16_t* { throw 42; }),
+      nullptr);
   bool reached = false;
   Guarded([&] {
     reached = true;

@@ -96,9 +96,8 @@ TEST_F(Catalogue, EveryPropertyUnderBothNames) {
 }
 
 TEST_F(Catalogue, NamesAreMatchedExactly) {
-  for (const char16_t* name :
-       {u"getweight", u"GETWEIGHT", u"GetWeight ", u"Get", u"", u"петля",
-        u"isenabled"}) {
+  for (const char16_t* name : {u"getweight", u"GETWEIGHT", u"GetWeight ",
+                               u"Get", u"", u"петля", u"isenabled"}) {
     SCOPED_TRACE(Utf8(name));
     EXPECT_EQ(object()->FindMethod(name), -1);
     EXPECT_EQ(object()->FindProp(name), -1);

@@ -56,10 +56,10 @@ TEST_F(DriverMethods, WrongParameterCountsAreRefusedAndChangeNothing) {
   const struct {
     const char16_t* name;
     long required;
-  } methods[] = {{u"Calibrate", 2},     {u"GetWeight", 2},
+  } methods[] = {{u"Calibrate", 2},      {u"GetWeight", 2},
                  {u"GetDescription", 7}, {u"SetParameter", 2},
-                 {u"GetParameters", 1}, {u"GetAdditionalActions", 1},
-                 {u"GetLastError", 1},  {u"DeviceTest", 2}};
+                 {u"GetParameters", 1},  {u"GetAdditionalActions", 1},
+                 {u"GetLastError", 1},   {u"DeviceTest", 2}};
   for (const auto& m : methods) {
     for (const long count : {m.required - 1, m.required + 1}) {
       ExpectRefusedUntouched(m.name, count);

@@ -18,8 +18,8 @@ TEST_F(Exports, ClassNamesNameTheOneClass) {
 TEST_F(Exports, ClassNamesSurviveUnloadAndReload) {
   for (int round = 0; round < 3; ++round) {
     std::string error;
-    auto again = testhost::Library::Load(testhost::ComponentLibraryPath(),
-                                         &error);
+    auto again =
+        testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
     ASSERT_NE(again, nullptr) << error;
     EXPECT_EQ(std::u16string(again->GetClassNames()()), u"Corvane");
   }

@@ -11,8 +11,8 @@ namespace corvane {
 namespace {
 
 TEST(FindName, MatchesExactlyAndReturnsTheFirstPosition) {
-  const std::array<const char16_t*, 4> table{u"EquipmentType", u"Port",
-                                             u"Порт", u"Port"};
+  const std::array<const char16_t*, 4> table{u"EquipmentType", u"Port", u"Порт",
+                                             u"Port"};
   const struct {
     std::u16string name;
     long expected;
@@ -20,7 +20,7 @@ TEST(FindName, MatchesExactlyAndReturnsTheFirstPosition) {
       {u"EquipmentType", 0},
       {u"Port", 1},  // first of two equal entries
       {u"Порт", 2},
-      {u"port", -1},   // case matters
+      {u"port", -1},  // case matters
       {u"PORT", -1},
       {u"Por", -1},    // a prefix is not a match
       {u"Port ", -1},  // nor a longer text

@@ -29,9 +29,8 @@ TEST_F(Properties, IsEnabledStartsFalse) { EXPECT_FALSE(Enabled()); }
 TEST_F(Properties, IsEnabledTakesOnlyABool) {
   tVariant on = testhost::BoolVariant(true);
   ASSERT_TRUE(object()->SetPropVal(0, &on));
-  for (tVariant value :
-       {testhost::IntVariant(0), testhost::DoubleVariant(0.0),
-        testhost::EmptyVariant(), testhost::Int64Variant(0)}) {
+  for (tVariant value : {testhost::IntVariant(0), testhost::DoubleVariant(0.0),
+                         testhost::EmptyVariant(), testhost::Int64Variant(0)}) {
     EXPECT_FALSE(object()->SetPropVal(0, &value));
   }
   EXPECT_FALSE(object()->SetPropVal(0, nullptr));

@@ -47,7 +47,7 @@ TEST_F(ServiceMethods, EnableAndDisableSwitchIsEnabled) {
 TEST_F(ServiceMethods, StatusLineShowsOnlyATextParameter) {
   EXPECT_TRUE(Proc(u"ShowInStatusLine", ParameterList().Text(u"Взвешивание")));
   EXPECT_TRUE(Proc(u"ShowInStatusLine", ParameterList().Text(u"")));
-  EXPECT_TRUE(Proc(u"ShowInStatusLine"));                            // none
+  EXPECT_TRUE(Proc(u"ShowInStatusLine"));                             // none
   EXPECT_TRUE(Proc(u"ShowInStatusLine", ParameterList().Double(1)));  // number
   EXPECT_TRUE(Proc(u"ShowInStatusLine", ParameterList().NarrowText("x")));
   const auto lines = connection.StatusLines();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "loaded_component.h"
-#include "tests/services/temp_folder.h"
 #include "testhost/variant.h"
+#include "tests/services/temp_folder.h"
 
 namespace corvane_test {
 namespace {

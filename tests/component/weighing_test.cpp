@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "loaded_component.h"
-#include "tests/driver/scale_ports.h"
 #include "testhost/variant.h"
+#include "tests/driver/scale_ports.h"
 
 namespace corvane_test {
 namespace {
@@ -88,6 +88,12 @@ TEST_F(Weighing, GarbageGivesZero) {
 }
 
 TEST_F(Weighing, ALineThatVanishesMidFrameGivesZero) {
+#if defined(_WIN32)
+  // Wine does not fail a read on a pseudo-terminal that has gone away: each
+  // of the ten reads waits out the full 39 s time-out. The reader's own
+  // tests cover this case with short time-outs.
+  GTEST_SKIP() << "under Wine a vanished line reads as a silent one";
+#endif
   UsePort("close:6");  // "ww0012" and the device is gone
   EXPECT_EQ(Weigh(), 0.0);
 }

@@ -1,0 +1,112 @@
+// Wall time of GetWeight through the loaded component, against a scale that
+// streams its reading, e.g.
+//   tests/driver/with-scales.sh 3:stream -- bench-get-weight --port 3
+// One 26-byte read at 9600 baud 8N1 takes 26 / 960 s = 27.08 ms; a weighing
+// that finds its frame in the first read can do no better.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "testhost/component.h"
+#include "testhost/library.h"
+#include "testhost/variant.h"
+
+namespace {
+
+constexpr double kOneReadMs = 26.0 * 1000.0 / 960.0;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: bench-get-weight [--port N] [--runs N]\n"
+               "Times GetWeight through the component library beside this "
+               "program against a\nstreaming scale on port N (default 3, "
+               "100 runs) and prints the median and its\nratio to one 26-byte "
+               "read (27.08 ms).\n");
+  return 2;
+}
+
+bool Call(testhost::Component& component, const char16_t* method,
+          testhost::ParameterList& parameters) {
+  tVariant result = testhost::EmptyVariant();
+  return component->CallAsFunc(component->FindMethod(method), &result,
+                               parameters.data(), parameters.count());
+}
+
+int Run(int port, int runs) {
+  std::string error;
+  const auto library =
+      testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+  if (!library) {
+    std::fprintf(stderr, "bench-get-weight: %s\n", error.c_str());
+    return 2;
+  }
+  testhost::MemoryManager memory;
+  testhost::Connection connection;
+  testhost::Component component(*library, memory, connection);
+  testhost::ParameterList setPort;
+  setPort.Text(u"Port").Int(port);
+  if (!Call(component, u"SetParameter", setPort)) {
+    std::fprintf(stderr, "bench-get-weight: SetParameter refused\n");
+    return 1;
+  }
+
+  std::vector<double> millis;
+  millis.reserve(static_cast<std::size_t>(runs));
+  double weight = 0.0;
+  int zeros = 0;
+  for (int run = 0; run < runs; ++run) {
+    testhost::ParameterList parameters;
+    parameters.Empty().Empty();
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = Call(component, u"GetWeight", parameters);
+    const auto stop = std::chrono::steady_clock::now();
+    millis.push_back(
+        std::chrono::duration<double, std::milli>(stop - start).count());
+    weight = parameters[1].dblVal;
+    if (!done || weight == 0.0) {
+      ++zeros;
+    }
+  }
+  std::sort(millis.begin(), millis.end());
+  const std::size_t n = millis.size();
+  const double median =
+      n % 2 == 1 ? millis[n / 2] : (millis[n / 2 - 1] + millis[n / 2]) / 2.0;
+  std::printf("GetWeight on port %d: %d calls, last reading %.17g, %d zero\n",
+              port, runs, weight, zeros);
+  std::printf("min %.2f ms  median %.2f ms  max %.2f ms\n", millis.front(),
+              median, millis.back());
+  std::printf("median / wire time of 26 bytes (%.2f ms) = %.3f\n", kOneReadMs,
+              median / kOneReadMs);
+  return zeros == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 3;
+  int runs = 100;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const char* value = argv[i + 1];
+    if (std::strcmp(argv[i], "--port") == 0) {
+      port = std::atoi(value);
+    } else if (std::strcmp(argv[i], "--runs") == 0) {
+      runs = std::atoi(value);
+    } else {
+      return Usage();
+    }
+  }
+  if (argc % 2 == 0 || runs <= 0) {
+    return Usage();
+  }
+  try {
+    return Run(port, runs);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench-get-weight: %s\n", e.what());
+    return 2;
+  }
+}
