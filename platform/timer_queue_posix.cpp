@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/live_list.h"
 #include "platform/timer_queue.h"
 
 namespace corvane::platform {
@@ -29,9 +30,7 @@ struct TimerQueue::State {
 
   // Registry links, guarded by the registry's mutex.
   State** owner = nullptr;  // the owning object's pointer to this state
-  State* previousLive = nullptr;
-  State* nextLive = nullptr;
-  bool live = false;
+  LiveLinks<State> liveLinks;
   State* nextRetired = nullptr;
 };
 
@@ -44,8 +43,7 @@ using State = TimerQueue::State;
 // static objects are being destroyed.
 struct Registry {
   std::mutex mutex;
-  State* live = nullptr;
-  std::size_t liveCount = 0;
+  LiveList<State> live;
   // Queues deleted from their own worker, whose thread still has to be
   // joined before the state can go.
   State* retired = nullptr;
@@ -53,36 +51,6 @@ struct Registry {
 static_assert(std::is_trivially_destructible_v<std::mutex>);
 
 Registry registry;
-
-void Link(State* state) {
-  state->nextLive = registry.live;
-  if (registry.live != nullptr) {
-    registry.live->previousLive = state;
-  }
-  registry.live = state;
-  state->live = true;
-  ++registry.liveCount;
-}
-
-// Returns whether `state` was live; whoever unlinks it ends it.
-bool Unlink(State* state) {
-  if (!state->live) {
-    return false;
-  }
-  if (state->previousLive != nullptr) {
-    state->previousLive->nextLive = state->nextLive;
-  } else {
-    registry.live = state->nextLive;
-  }
-  if (state->nextLive != nullptr) {
-    state->nextLive->previousLive = state->previousLive;
-  }
-  state->previousLive = nullptr;
-  state->nextLive = nullptr;
-  state->live = false;
-  --registry.liveCount;
-  return true;
-}
 
 void Run(State* state) {
   std::unique_lock<std::mutex> lock(state->mutex);
@@ -190,9 +158,9 @@ class UnloadGuard {
       State* state = nullptr;
       {
         const std::lock_guard<std::mutex> lock(registry.mutex);
-        state = registry.live;
+        state = registry.live.head;
         if (state != nullptr) {
-          Unlink(state);
+          registry.live.Unlink(state);
         }
       }
       if (state == nullptr) {
@@ -237,7 +205,7 @@ std::unique_ptr<TimerQueue> TimerQueue::Create() noexcept {
   }
   const std::lock_guard<std::mutex> lock(registry.mutex);
   state->owner = &queue->state_;
-  Link(state);
+  registry.live.Link(state);
   return queue;
 }
 
@@ -247,7 +215,7 @@ TimerQueue::~TimerQueue() {
     const std::lock_guard<std::mutex> lock(registry.mutex);
     // Null once the library's unload has ended the queue.
     state = state_;
-    if (state == nullptr || !Unlink(state)) {
+    if (state == nullptr || !registry.live.Unlink(state)) {
       return;
     }
   }
@@ -282,7 +250,7 @@ bool TimerQueue::AddTimer(TimerCallback callback, void* context,
 
 std::size_t TimerQueue::LiveCount() noexcept {
   const std::lock_guard<std::mutex> lock(registry.mutex);
-  return registry.liveCount;
+  return registry.live.count;
 }
 
 }  // namespace corvane::platform

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/live_list.h"
 #include "platform/timer_queue.h"
 
 namespace corvane::platform {
@@ -36,9 +37,7 @@ struct TimerQueue::State {
 
   // Registry links, guarded by the registry's lock.
   State** owner = nullptr;  // the owning object's pointer to this state
-  State* previousLive = nullptr;
-  State* nextLive = nullptr;
-  bool live = false;
+  LiveLinks<State> liveLinks;
   State* nextRetired = nullptr;
 };
 
@@ -51,14 +50,13 @@ using State = TimerQueue::State;
 // objects are being destroyed.
 struct Registry {
   SRWLOCK lock;
-  State* live;
-  std::size_t liveCount;
+  LiveList<State> live;
   // Queues deleted from inside their own callbacks, freed once their
   // completion events are signalled.
   State* retired;
 };
 
-Registry registry = {SRWLOCK_INIT, nullptr, 0, nullptr};
+Registry registry = {SRWLOCK_INIT, {}, nullptr};
 
 class RegistryLock {
  public:
@@ -80,36 +78,6 @@ class StateLock {
  private:
   State* state_;
 };
-
-void Link(State* state) {
-  state->nextLive = registry.live;
-  if (registry.live != nullptr) {
-    registry.live->previousLive = state;
-  }
-  registry.live = state;
-  state->live = true;
-  ++registry.liveCount;
-}
-
-// Returns whether `state` was live; whoever unlinks it ends it.
-bool Unlink(State* state) {
-  if (!state->live) {
-    return false;
-  }
-  if (state->previousLive != nullptr) {
-    state->previousLive->nextLive = state->nextLive;
-  } else {
-    registry.live = state->nextLive;
-  }
-  if (state->nextLive != nullptr) {
-    state->nextLive->previousLive = state->previousLive;
-  }
-  state->previousLive = nullptr;
-  state->nextLive = nullptr;
-  state->live = false;
-  --registry.liveCount;
-  return true;
-}
 
 void CALLBACK Tick(void* parameter, BOOLEAN /*fired*/) {
   auto* const timer = static_cast<State::Timer*>(parameter);
@@ -289,9 +257,9 @@ class UnloadGuard {
       State* state = nullptr;
       {
         const RegistryLock lock;
-        state = registry.live;
+        state = registry.live.head;
         if (state != nullptr) {
-          Unlink(state);
+          registry.live.Unlink(state);
           // An owner destroyed later finds nothing left to do.
           *state->owner = nullptr;
         }
@@ -331,7 +299,7 @@ std::unique_ptr<TimerQueue> TimerQueue::Create() noexcept {
   }
   const RegistryLock lock;
   state->owner = &queue->state_;
-  Link(state);
+  registry.live.Link(state);
   return queue;
 }
 
@@ -341,7 +309,7 @@ TimerQueue::~TimerQueue() {
     const RegistryLock lock;
     // Null once the library's unload has ended the queue.
     state = state_;
-    if (state == nullptr || !Unlink(state)) {
+    if (state == nullptr || !registry.live.Unlink(state)) {
       return;
     }
   }
@@ -385,7 +353,7 @@ bool TimerQueue::AddTimer(TimerCallback callback, void* context,
 
 std::size_t TimerQueue::LiveCount() noexcept {
   const RegistryLock lock;
-  return registry.liveCount;
+  return registry.live.count;
 }
 
 }  // namespace corvane::platform

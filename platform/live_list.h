@@ -1,0 +1,55 @@
+// The queues a library has created and not yet deleted, as an intrusive
+// list: each queue carries its own links, so linking never allocates, and
+// the list needs no destruction, so it stays usable while the library's
+// other static objects are being destroyed. Not locked: its owner guards it.
+#pragma once
+
+#include <cstddef>
+
+namespace corvane::platform {
+
+// The links a node of a LiveList carries, as its member `liveLinks`.
+template <typename Node>
+struct LiveLinks {
+  Node* previous = nullptr;
+  Node* next = nullptr;
+  bool live = false;
+};
+
+template <typename Node>
+struct LiveList {
+  Node* head = nullptr;
+  std::size_t count = 0;
+
+  void Link(Node* node) noexcept {
+    LiveLinks<Node>& links = node->liveLinks;
+    links.next = head;
+    if (head != nullptr) {
+      head->liveLinks.previous = node;
+    }
+    head = node;
+    links.live = true;
+    ++count;
+  }
+
+  // Returns whether `node` was live; whoever unlinks it ends it.
+  bool Unlink(Node* node) noexcept {
+    LiveLinks<Node>& links = node->liveLinks;
+    if (!links.live) {
+      return false;
+    }
+    if (links.previous != nullptr) {
+      links.previous->liveLinks.next = links.next;
+    } else {
+      head = links.next;
+    }
+    if (links.next != nullptr) {
+      links.next->liveLinks.previous = links.previous;
+    }
+    links = {};
+    --count;
+    return true;
+  }
+};
+
+}  // namespace corvane::platform
