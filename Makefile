@@ -11,7 +11,7 @@ ASAN := $(BUILD)/linux-asan
 TSAN := $(BUILD)/linux-tsan
 CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: demo test bench deps-linux deps-all linux windows asan tsan clean
+.PHONY: demo test bench fuzz deps-linux deps-all linux windows asan tsan clean
 
 demo: linux
 	@tools/demo.sh $(LINUX)/bin
@@ -31,6 +31,12 @@ bench: linux windows
 	tests/driver/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:stream -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
+
+# Coverage-guided fuzzing with libFuzzer (needs clang); FUZZ_SECONDS per
+# target.
+FUZZ_SECONDS ?= 30
+fuzz: deps-linux
+	fuzz/run.sh $(FUZZ_SECONDS)
 
 deps-linux:
 	@tools/install-deps.sh linux

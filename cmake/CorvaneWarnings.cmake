@@ -6,3 +6,8 @@ target_compile_options(corvane_warnings INTERFACE
 if(CORVANE_WERROR)
   target_compile_options(corvane_warnings INTERFACE -Werror)
 endif()
+# The host's value record nests anonymous structs in a union, a common
+# extension that Clang (unlike GCC with __extension__) reports.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(corvane_warnings INTERFACE -Wno-nested-anon-types)
+endif()
