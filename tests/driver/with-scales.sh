@@ -105,12 +105,12 @@ fi
 
 # Starts one scale; sets `pid`.
 start_scale() {
-  spec=$1
-  port=${spec%%:*}
+  entry=$1
+  port=${entry%%:*}
   scenario=stream
-  [ "$port" = "$spec" ] || scenario=${spec#*:}
+  [ "$port" = "$entry" ] || scenario=${entry#*:}
   case $port in
-    ''|*[!0-9]*) fail "bad port in $spec" ;;
+    ''|*[!0-9]*) fail "bad port in $entry" ;;
   esac
   link=$dir/com$port
   [ ! -e "$work/port$port" ] || fail "port $port given twice"
@@ -126,27 +126,27 @@ start_scale() {
   kind=$1
   shift
   case $kind in
-    stream) [ $# -le 1 ] || fail "bad scenario $spec"
+    stream) [ $# -le 1 ] || fail "bad scenario $entry"
             [ $# -eq 0 ] || set -- --frame "$1" ;;
-    silent) [ $# -eq 0 ] || fail "bad scenario $spec"
+    silent) [ $# -eq 0 ] || fail "bad scenario $entry"
             set -- --silent ;;
-    garbage) [ $# -le 1 ] || fail "bad scenario $spec"
+    garbage) [ $# -le 1 ] || fail "bad scenario $entry"
              set -- --garbage ${1:+--seed "$1"} ;;
     stop|close)
-      [ $# -ge 1 ] && [ $# -le 2 ] || fail "bad scenario $spec"
+      [ $# -ge 1 ] && [ $# -le 2 ] || fail "bad scenario $entry"
       count=$1
       shift
       option=--stop-after
       [ "$kind" = stop ] || option=--close-after
       set -- "$option" "$count" ${1:+--frame "$1"} ;;
     split)
-      [ $# -ge 2 ] && [ $# -le 3 ] || fail "bad scenario $spec"
+      [ $# -ge 2 ] && [ $# -le 3 ] || fail "bad scenario $entry"
       size=$1
       gap=$2
       shift 2
       set -- --chunk "$size" --gap "$gap" ${1:+--frame "$1"} ;;
     sim) ;;
-    *) fail "unknown scenario $kind in $spec" ;;
+    *) fail "unknown scenario $kind in $entry" ;;
   esac
 
   rm -f "$link"
@@ -157,10 +157,10 @@ start_scale() {
   until [ -L "$link" ]; do
     if ! kill -0 "$pid" 2>/dev/null; then
       cat "$work/sim$port.err" >&2
-      fail "scale-sim for $spec did not start"
+      fail "scale-sim for $entry did not start"
     fi
     tries=$((tries + 1))
-    [ "$tries" -le 200 ] || fail "scale-sim for $spec made no link"
+    [ "$tries" -le 200 ] || fail "scale-sim for $entry made no link"
     sleep 0.05
   done
 
@@ -171,8 +171,8 @@ start_scale() {
 }
 
 CORVANE_SCALE_PORTS=""
-for spec in $scales; do
-  start_scale "$spec"
+for entry in $scales; do
+  start_scale "$entry"
 done
 export CORVANE_SCALE_PORTS
 
