@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testhost/library.h"
+#include "testhost/library_os.h"
 
 namespace testhost {
 namespace {
@@ -15,63 +16,36 @@ std::string LastDlError() {
   return text == nullptr ? std::string("unknown error") : std::string(text);
 }
 
-// dlsym hands back an object pointer; the exports are functions.
-template <typename Function>
-Function Resolve(void* handle, const char* name) {
-  void* symbol = dlsym(handle, name);
-  Function function = nullptr;
-  static_assert(sizeof function == sizeof symbol);
-  std::memcpy(&function, &symbol, sizeof function);
-  return function;
-}
-
 }  // namespace
 
-std::unique_ptr<Library> Library::Load(const std::string& path,
-                                       std::string* error) {
+namespace os {
+
+const char kPathSeparator = '/';
+
+void* OpenLibrary(const std::string& path, std::string* reason) {
   // dlopen searches the system's folders for a bare file name; a host, like
   // Windows for a DLL, takes it from the current folder.
   const std::string file =
       path.find('/') == std::string::npos ? "./" + path : path;
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    if (error != nullptr) {
-      *error = "cannot load library '" + path + "': " + LastDlError();
-    }
-    return nullptr;
+    *reason = LastDlError();
   }
-  std::unique_ptr<Library> library(new Library(handle));
-  library->getClassObject_ =
-      Resolve<GetClassObjectFn>(handle, "GetClassObject");
-  library->destroyObject_ = Resolve<DestroyObjectFn>(handle, "DestroyObject");
-  library->getClassNames_ = Resolve<GetClassNamesFn>(handle, "GetClassNames");
-  library->setPlatformCapabilities_ =
-      Resolve<SetPlatformCapabilitiesFn>(handle, "SetPlatformCapabilities");
-
-  const char* missing = nullptr;
-  if (library->getClassObject_ == nullptr) {
-    missing = "GetClassObject";
-  } else if (library->destroyObject_ == nullptr) {
-    missing = "DestroyObject";
-  } else if (library->getClassNames_ == nullptr) {
-    missing = "GetClassNames";
-  } else if (library->setPlatformCapabilities_ == nullptr) {
-    missing = "SetPlatformCapabilities";
-  }
-  if (missing != nullptr) {
-    if (error != nullptr) {
-      *error = "library '" + path + "' does not export " + missing;
-    }
-    return nullptr;
-  }
-  return library;
+  return handle;
 }
 
-Library::~Library() {
-  if (handle_ != nullptr) {
-    dlclose(handle_);
-  }
+void (*FindExport(void* handle, const char* name))() {
+  // dlsym hands back an object pointer; the exports are functions.
+  void* symbol = dlsym(handle, name);
+  void (*function)() = nullptr;
+  static_assert(sizeof function == sizeof symbol);
+  std::memcpy(&function, &symbol, sizeof function);
+  return function;
 }
+
+void CloseLibrary(void* handle) { dlclose(handle); }
+
+}  // namespace os
 
 std::string ExecutableDirectory() {
   std::vector<char> buffer(256);
@@ -91,10 +65,6 @@ std::string ExecutableDirectory() {
     }
     buffer.resize(buffer.size() * 2);
   }
-}
-
-std::string ComponentLibraryPath() {
-  return ExecutableDirectory() + "/" + CORVANE_COMPONENT_FILE_NAME;
 }
 
 }  // namespace testhost

@@ -5,6 +5,7 @@
 
 #include "component/utf.h"
 #include "testhost/library.h"
+#include "testhost/library_os.h"
 
 namespace testhost {
 namespace {
@@ -49,20 +50,13 @@ std::string SystemMessage(DWORD code) {
   return out;
 }
 
-// GetProcAddress hands back a generic function pointer.
-template <typename Function>
-Function Resolve(HMODULE module, const char* name) {
-  FARPROC symbol = GetProcAddress(module, name);
-  Function function = nullptr;
-  static_assert(sizeof function == sizeof symbol);
-  std::memcpy(&function, &symbol, sizeof function);
-  return function;
-}
-
 }  // namespace
 
-std::unique_ptr<Library> Library::Load(const std::string& path,
-                                       std::string* error) {
+namespace os {
+
+const char kPathSeparator = '\\';
+
+void* OpenLibrary(const std::string& path, std::string* reason) {
   std::wstring wide = WideText(path);
   for (wchar_t& unit : wide) {
     if (unit == L'/') {
@@ -77,44 +71,23 @@ std::unique_ptr<Library> Library::Load(const std::string& path,
   const DWORD loadError = GetLastError();
   SetThreadErrorMode(previousMode, nullptr);
   if (module == nullptr) {
-    if (error != nullptr) {
-      *error =
-          "cannot load library '" + path + "': " + SystemMessage(loadError);
-    }
-    return nullptr;
+    *reason = SystemMessage(loadError);
   }
-  std::unique_ptr<Library> library(new Library(module));
-  library->getClassObject_ =
-      Resolve<GetClassObjectFn>(module, "GetClassObject");
-  library->destroyObject_ = Resolve<DestroyObjectFn>(module, "DestroyObject");
-  library->getClassNames_ = Resolve<GetClassNamesFn>(module, "GetClassNames");
-  library->setPlatformCapabilities_ =
-      Resolve<SetPlatformCapabilitiesFn>(module, "SetPlatformCapabilities");
-
-  const char* missing = nullptr;
-  if (library->getClassObject_ == nullptr) {
-    missing = "GetClassObject";
-  } else if (library->destroyObject_ == nullptr) {
-    missing = "DestroyObject";
-  } else if (library->getClassNames_ == nullptr) {
-    missing = "GetClassNames";
-  } else if (library->setPlatformCapabilities_ == nullptr) {
-    missing = "SetPlatformCapabilities";
-  }
-  if (missing != nullptr) {
-    if (error != nullptr) {
-      *error = "library '" + path + "' does not export " + missing;
-    }
-    return nullptr;
-  }
-  return library;
+  return module;
 }
 
-Library::~Library() {
-  if (handle_ != nullptr) {
-    FreeLibrary(static_cast<HMODULE>(handle_));
-  }
+void (*FindExport(void* handle, const char* name))() {
+  // GetProcAddress hands back a generic function pointer.
+  FARPROC symbol = GetProcAddress(static_cast<HMODULE>(handle), name);
+  void (*function)() = nullptr;
+  static_assert(sizeof function == sizeof symbol);
+  std::memcpy(&function, &symbol, sizeof function);
+  return function;
 }
+
+void CloseLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+}  // namespace os
 
 std::string ExecutableDirectory() {
   std::wstring buffer(MAX_PATH, L'\0');
@@ -135,10 +108,6 @@ std::string ExecutableDirectory() {
     return ".";
   }
   return Utf8Text(buffer.substr(0, separator));
-}
-
-std::string ComponentLibraryPath() {
-  return ExecutableDirectory() + "\\" + CORVANE_COMPONENT_FILE_NAME;
 }
 
 }  // namespace testhost

@@ -1,0 +1,21 @@
+// What loading a library takes from the operating system; one file per OS
+// implements it. Private to the test host.
+#pragma once
+
+#include <string>
+
+namespace testhost::os {
+
+// Loads the library at `path` (UTF-8). Null on failure, with the system's
+// reason in *reason.
+void* OpenLibrary(const std::string& path, std::string* reason);
+
+// The address of the function the library exports as `name`, or null.
+void (*FindExport(void* handle, const char* name))();
+
+void CloseLibrary(void* handle);
+
+// What separates a folder from a file name in a path.
+extern const char kPathSeparator;
+
+}  // namespace testhost::os
