@@ -1,7 +1,5 @@
 #include "component/corvane.h"
 
-#include <memory>
-
 #include "component/boundary.h"
 #include "component/member_table.h"
 #include "component/text_transfer.h"
@@ -20,10 +18,7 @@ long FindNumber(const WCHAR_T* name, long (*find)(std::u16string_view name)) {
   if (name == nullptr) {
     return -1;
   }
-  char16_t* copy = nullptr;
-  const std::size_t units = CopyFromHostText(&copy, name);
-  const std::unique_ptr<char16_t[]> release(copy);
-  return find(std::u16string_view(copy, units - 1));
+  return find(TemporaryText::FromHost(name).view());
 }
 
 const WCHAR_T* ExportMemberName(IMemoryManager* memory,

@@ -1,8 +1,5 @@
 #include "component/driver_calls.h"
 
-#include <memory>
-#include <string_view>
-
 #include "component/call_results.h"
 #include "component/corvane.h"
 #include "component/name_lookup.h"
@@ -75,11 +72,8 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
   if (name.vt != VTYPE_PWSTR || name.pwstrVal == nullptr) {
     return false;
   }
-  char16_t* copy = nullptr;
-  const std::size_t units = CopyFromHostText(&copy, name.pwstrVal);
-  const std::unique_ptr<char16_t[]> release(copy);
   const long parameter =
-      FindName(kParameterNames, std::u16string_view(copy, units - 1));
+      FindName(kParameterNames, TemporaryText::FromHost(name.pwstrVal).view());
   if (parameter < 0) {
     return false;
   }

@@ -65,13 +65,10 @@ void ReportOpenFailure(IAddInDefBase* connection,
   if (connection == nullptr) {
     return;
   }
-  WCHAR_T* source = nullptr;
-  CopyToHostText(&source, kErrorSource, 0);
-  const std::unique_ptr<WCHAR_T[]> releaseSource(source);
-  WCHAR_T* description = nullptr;
-  CopyToHostText(&description, error.message.c_str(), 0);
-  const std::unique_ptr<WCHAR_T[]> releaseDescription(description);
-  connection->AddError(ADDIN_E_VERY_IMPORTANT, source, description, error.code);
+  const auto source = TemporaryText::ForHost(kErrorSource);
+  const auto description = TemporaryText::ForHost(error.message.c_str());
+  connection->AddError(ADDIN_E_VERY_IMPORTANT, source.data(),
+                       description.data(), error.code);
 }
 
 }  // namespace
@@ -146,10 +143,8 @@ bool CallShowMessageBox(Corvane& component, const MethodCall& /*call*/) {
   if (!messageBox->Confirm(question, &answer)) {
     return true;
   }
-  WCHAR_T* text = nullptr;
-  CopyToHostText(&text, answer.bVal ? u"OK" : u"Cancel", 0);
-  const std::unique_ptr<WCHAR_T[]> release(text);
-  messageBox->Alert(text);
+  const auto text = TemporaryText::ForHost(answer.bVal ? u"OK" : u"Cancel");
+  messageBox->Alert(text.data());
   return true;
 }
 

@@ -31,6 +31,18 @@ std::size_t CopyFromHostText(char16_t** destination, const WCHAR_T* source) {
   return count;
 }
 
+TemporaryText TemporaryText::FromHost(const WCHAR_T* text) {
+  char16_t* units = nullptr;
+  const std::size_t count = CopyFromHostText(&units, text);
+  return TemporaryText(units, count);
+}
+
+TemporaryText TemporaryText::ForHost(const char16_t* text) {
+  WCHAR_T* units = nullptr;
+  const std::size_t count = CopyToHostText(&units, text, 0);
+  return TemporaryText(units, count);
+}
+
 namespace {
 
 // Host storage for `units` units plus a terminator, or null when refused.

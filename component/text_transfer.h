@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "host/memory_manager.h"
@@ -30,6 +31,25 @@ std::size_t CopyToHostText(WCHAR_T** destination, const char16_t* source,
 // allocating a new array when *destination is null. Returns the number of
 // units written, terminator included.
 std::size_t CopyFromHostText(char16_t** destination, const WCHAR_T* source);
+
+// A copy of a text owned by the component for the length of one call, made
+// with the operations above and released when it goes: a name the host
+// passed in (FromHost), or a text to pass to the host (ForHost).
+class TemporaryText {
+ public:
+  static TemporaryText FromHost(const WCHAR_T* text);
+  static TemporaryText ForHost(const char16_t* text);
+
+  WCHAR_T* data() const { return units_.get(); }
+  std::u16string_view view() const { return {units_.get(), length_}; }
+
+ private:
+  TemporaryText(char16_t* units, std::size_t count)
+      : units_(units), length_(count - 1) {}
+
+  std::unique_ptr<char16_t[]> units_;
+  std::size_t length_;  // terminator not counted
+};
 
 // Places `text` in host storage as a VTYPE_PWSTR result. Without a memory
 // manager returns false and leaves *target untouched. Otherwise sets vt and

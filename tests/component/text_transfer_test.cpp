@@ -34,6 +34,16 @@ TEST(CopyFromHostText, CopiesUpToAndIncludingTheTerminator) {
   EXPECT_EQ(std::u16string(copy), u"Port");
 }
 
+TEST(TemporaryText, CopiesTheTextAndKnowsItsLength) {
+  WCHAR_T host[] = u"Порт";
+  const auto fromHost = TemporaryText::FromHost(host);
+  host[0] = u'x';  // the copy is the component's own
+  EXPECT_EQ(fromHost.view(), u"Порт");
+  const auto forHost = TemporaryText::ForHost(u"");
+  EXPECT_EQ(forHost.view(), u"");
+  EXPECT_EQ(forHost.data()[0], 0);
+}
+
 class SetTextResultTest : public ::testing::Test {
  protected:
   testhost::MemoryManager memory;
