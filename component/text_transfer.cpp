@@ -34,13 +34,13 @@ std::size_t CopyFromHostText(char16_t** destination, const WCHAR_T* source) {
 TemporaryText TemporaryText::FromHost(const WCHAR_T* text) {
   char16_t* units = nullptr;
   const std::size_t count = CopyFromHostText(&units, text);
-  return TemporaryText(units, count);
+  return {units, count};
 }
 
 TemporaryText TemporaryText::ForHost(const char16_t* text) {
   WCHAR_T* units = nullptr;
   const std::size_t count = CopyToHostText(&units, text, 0);
-  return TemporaryText(units, count);
+  return {units, count};
 }
 
 namespace {
