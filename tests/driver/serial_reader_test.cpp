@@ -48,9 +48,7 @@ TEST(ReadWeight, PortsWithoutDeviceGiveNoReading) {
 
 TEST(ReadWeight, StreamingScaleWithAndWithoutTare) {
   const std::int32_t port = ScalePort("stream:ww0012.345kg");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeight(0.0, port), 12.345);
   EXPECT_EQ(ReadWeight(2.0, port), 10.345);
   EXPECT_EQ(ReadWeight(20.0, port), 0.0);
@@ -58,35 +56,27 @@ TEST(ReadWeight, StreamingScaleWithAndWithoutTare) {
 
 TEST(ReadWeight, PortAboveNine) {
   const std::int32_t port = ScalePort("stream:wn00012345");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   ASSERT_GE(port, 10);
   EXPECT_EQ(ReadWeight(0.0, port), 12345.0);
 }
 
 TEST(ReadWeight, FramesSplitAcrossWritesWithPauses) {
   const std::int32_t port = ScalePort("split:5:100");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeight(0.0, port), 12.345);
 }
 
 TEST(ReadWeight, GarbageGivesNoReading) {
   const std::int32_t port = ScalePort("garbage");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeight(0.0, port), 0.0);
   EXPECT_EQ(ReadWeight(-1.5, port), 1.5);
 }
 
 TEST(ReadWeight, SilentScaleGivesNoReading) {
   const std::int32_t port = ScalePort("silent");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kQuick), 0.0);
   EXPECT_EQ(ReadWeightWithTimeouts(-1.5, port, kQuick), 1.5);
 }
@@ -95,25 +85,19 @@ TEST(ReadWeight, SilentScaleGivesNoReading) {
 // the frame (it would read as 120000).
 TEST(ReadWeight, LineThatStopsMidFrameGivesNoReading) {
   const std::int32_t port = ScalePort("stop:6");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kQuick), 0.0);
 }
 
 TEST(ReadWeight, DeviceVanishingMidFrameGivesNoReading) {
   const std::int32_t port = ScalePort("close:6");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kUntilClosed), 0.0);
 }
 
 TEST(ReadWeight, FrameReceivedBeforeDeviceVanishesCounts) {
   const std::int32_t port = ScalePort("close:20");
-  if (port == 0) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kUntilClosed), 12.345);
 }
 
@@ -148,9 +132,7 @@ class SerialPortOnScale : public ::testing::Test {
 
 // Writes of 10 bytes, 300 ms apart.
 TEST_F(SerialPortOnScale, IntervalLimitEndsReadAtPauseAndRestartsWithEachByte) {
-  if (!OpenScale("split:10:300")) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_TRUE(OpenScale("split:10:300")) << kNoScales;
   EXPECT_EQ(Read({100, 0, 5000, 0, 0}), "ww0012.345");
   // Three writes with two pauses, each shorter than the limit.
   EXPECT_EQ(Read({1000, 0, 5000, 0, 0}), DefaultStream(36).substr(10));
@@ -158,9 +140,7 @@ TEST_F(SerialPortOnScale, IntervalLimitEndsReadAtPauseAndRestartsWithEachByte) {
 
 // One byte every 40 ms or so.
 TEST_F(SerialPortOnScale, TotalLimitEndsSlowRead) {
-  if (!OpenScale("split:1:40")) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_TRUE(OpenScale("split:1:40")) << kNoScales;
   // 200 ms + 10 ms per byte asked for: about 11 bytes arrive in time.
   const std::string first = Read({0, 10, 200, 0, 0});
   EXPECT_GT(first.size(), 0u);
@@ -173,9 +153,7 @@ TEST_F(SerialPortOnScale, TotalLimitEndsSlowRead) {
 }
 
 TEST_F(SerialPortOnScale, QuietLineReadsNothing) {
-  if (!OpenScale("silent")) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_TRUE(OpenScale("silent")) << kNoScales;
   EXPECT_EQ(Read({50, 0, 300, 0, 0}), "");
 }
 
@@ -183,9 +161,7 @@ TEST_F(SerialPortOnScale, QuietLineReadsNothing) {
 // progress ends with what it had; later reads bring nothing. (The POSIX port
 // fails them at once; Wine lets them run out their time-outs empty.)
 TEST_F(SerialPortOnScale, DeviceVanishingEndsReadWithWhatArrived) {
-  if (!OpenScale("close:10")) {
-    GTEST_SKIP() << kNoScales;
-  }
+  ASSERT_TRUE(OpenScale("close:10")) << kNoScales;
   EXPECT_EQ(Read({0, 0, 5000, 0, 0}), "ww0012.345");
   const std::string later = Read({0, 0, 300, 0, 0});
   EXPECT_TRUE(later == "<failed>" || later.empty()) << later;
