@@ -3,21 +3,21 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kTagSize = 2;
-constexpr std::size_t kValueSize = 8;
-
-bool IsTag(unsigned char first, unsigned char second) {
-  return first == 'w' && (second == 'w' || second == 'n' || second == 't');
-}
-
 double Digit(unsigned char c) {
   return c >= '0' && c <= '9' ? static_cast<double>(c - '0') : 0.0;
+}
+
+}  // namespace
+
+bool IsFrameTag(unsigned char first, unsigned char second) noexcept {
+  return first == 'w' && (second == 'w' || second == 'n' || second == 't');
 }
 
 // The additions run in exactly this order, each rounded on its own, and the
 // fractional digits are divided rather than multiplied by tenths: readings
 // such as 1.7009999999999998 for "0001.701" depend on it.
-double ValueOf(const unsigned char* c) {
+double ValueFieldWeight(const unsigned char* field) noexcept {
+  const unsigned char* c = field;
   if (c[4] == '.') {
     double weight = 100.0 * Digit(c[1]) + 1000.0 * Digit(c[0]);
     weight += 10.0 * Digit(c[2]);
@@ -37,21 +37,29 @@ double ValueOf(const unsigned char* c) {
   return weight;
 }
 
-}  // namespace
-
-std::optional<double> ParseFrame(const FrameBuffer& buffer,
-                                 std::size_t received) {
+std::optional<FoundFrame> FindFrame(const FrameBuffer& buffer,
+                                    std::size_t received) noexcept {
   const std::size_t valid = received < buffer.size() ? received : buffer.size();
   // Stopping at the last position whose frame was received whole is the same
   // as finding the first tag and then checking it: no later tag could be
   // whole when an earlier one is not.
   for (std::size_t at = 0;
-       at <= kLastTagPosition && at + kTagSize + kValueSize <= valid; ++at) {
-    if (IsTag(buffer[at], buffer[at + 1])) {
-      return ValueOf(&buffer[at + kTagSize]);
+       at <= kLastTagPosition && at + kFrameTagSize + kValueFieldSize <= valid;
+       ++at) {
+    if (IsFrameTag(buffer[at], buffer[at + 1])) {
+      return FoundFrame{at, ValueFieldWeight(&buffer[at + kFrameTagSize])};
     }
   }
   return std::nullopt;
+}
+
+std::optional<double> ParseFrame(const FrameBuffer& buffer,
+                                 std::size_t received) noexcept {
+  const std::optional<FoundFrame> frame = FindFrame(buffer, received);
+  if (!frame) {
+    return std::nullopt;
+  }
+  return frame->weight;
 }
 
 }  // namespace corvane

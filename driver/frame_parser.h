@@ -14,15 +14,33 @@ inline constexpr std::size_t kFrameReadSize = 26;
 // Highest position of a tag that counts. A frame repeating every 13 bytes or
 // less always shows a whole tag and value field within one read.
 inline constexpr std::size_t kLastTagPosition = 12;
+inline constexpr std::size_t kFrameTagSize = 2;
+inline constexpr std::size_t kValueFieldSize = 8;
 
 using FrameBuffer = std::array<unsigned char, kFrameReadSize>;
 
-// The weight in the first frame of `buffer` whose tag starts at one of the
-// positions 0 to kLastTagPosition, or nullopt when there is none. Only the
-// first `received` bytes came from the latest read: a tag counts only when
-// it and its whole value field lie within them, so bytes a short read left
-// behind never make a weight. In the value field every non-digit counts as 0.
+// Whether the two bytes are a frame tag: "w" then "w", "n" or "t".
+bool IsFrameTag(unsigned char first, unsigned char second) noexcept;
+
+// The weight an eight-byte value field stands for. Every non-digit counts
+// as 0; a "." at position 4 makes it the decimal form.
+double ValueFieldWeight(const unsigned char* field) noexcept;
+
+struct FoundFrame {
+  std::size_t tagAt;  // position of the tag in the buffer
+  double weight;
+};
+
+// The first frame of `buffer` whose tag starts at one of the positions 0 to
+// kLastTagPosition, or nullopt when there is none. Only the first `received`
+// bytes came from the latest read: a tag counts only when it and its whole
+// value field lie within them, so bytes a short read left behind never make
+// a weight.
+std::optional<FoundFrame> FindFrame(const FrameBuffer& buffer,
+                                    std::size_t received) noexcept;
+
+// The weight of FindFrame's frame, or nullopt when there is none.
 std::optional<double> ParseFrame(const FrameBuffer& buffer,
-                                 std::size_t received);
+                                 std::size_t received) noexcept;
 
 }  // namespace corvane

@@ -161,5 +161,33 @@ TEST(WeightRules, Table) {
   }
 }
 
+// Where FindFrame says the tag stands, for the tools that show it.
+TEST(WeightRules, FrameTagPosition) {
+  struct PositionCase {
+    const char* bytes;
+    std::optional<std::size_t> tagAt;
+  };
+  const PositionCase cases[] = {
+      {"ww0012.345kg", 0},
+      {"--wn00012345", 2},
+      {"wx0012.345ww0001.000", 10},
+      {"------------wt0012.345", 12},
+      {"-------------ww0012.345", std::nullopt},
+      {"ww0012", std::nullopt},
+  };
+  for (const PositionCase& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    FrameBuffer buffer{};
+    const std::size_t length = std::strlen(c.bytes);
+    std::memcpy(buffer.data(), c.bytes, length);
+    const std::optional<FoundFrame> frame = FindFrame(buffer, length);
+    ASSERT_EQ(frame.has_value(), c.tagAt.has_value());
+    if (frame) {
+      EXPECT_EQ(frame->tagAt, *c.tagAt);
+      EXPECT_EQ(Bits(frame->weight), Bits(*ParseFrame(buffer, length)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane
