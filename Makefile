@@ -17,7 +17,9 @@ CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 demo: linux
 	@tools/demo.sh $(LINUX)/bin
 
-test: linux windows asan tsan
+# The packages' own test runs in the Linux and Windows trees; dist/ is
+# gathered first so its checksums are checked too.
+test: dist asan tsan
 	$(CTEST) --test-dir $(LINUX)
 	$(CTEST) --test-dir $(WINDOWS)
 	$(CTEST) --test-dir $(ASAN)
@@ -29,8 +31,7 @@ dist: linux windows
 	rm -rf dist
 	mkdir dist
 	cp $(LINUX)/release/corvane-*.tar.gz $(WINDOWS)/release/corvane-*.zip dist/
-	cd dist && sha256sum corvane-* > SHA256SUMS
-	@cat dist/SHA256SUMS
+	cd dist && sha256sum corvane-* > SHA256SUMS && sha256sum -c SHA256SUMS
 	@echo "newest glibc symbol version libCorvane.so needs:" \
 	  "$$(packaging/glibc-needed.sh $(LINUX)/release/corvane-*/libCorvane.so)"
 
