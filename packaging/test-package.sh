@@ -98,8 +98,8 @@ if [ "$windows" = no ]; then
   echo "== what the binaries need from the system"
   for file in $binaries; do
     needed=$(readelf --dynamic --wide "$dir/$file" |
-      sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-    echo "$file needs:" $needed
+      sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+    echo "$file needs: $needed"
     for lib in $needed; do
       case $lib in
         libstdc++* | libgcc_s*) fail "$file needs the shared runtime $lib" ;;
@@ -166,6 +166,10 @@ reported=$(echo "$output" |
 
 if [ "$windows" = yes ]; then
   echo "== version resources"
+  # value NAME: that string of the version resource in $resource.
+  value() {
+    echo "$resource" | sed -n "s/^ *VALUE \"$1\", \"\\(.*\\)\"\$/\\1/p"
+  }
   for file in $binaries; do
     resource=$("$windres" --input-format=coff --output-format=rc \
       -i "$dir/$file" | tr -d '\r')
@@ -175,19 +179,19 @@ if [ "$windows" = yes ]; then
       sed -n 's/^ *FILEVERSION \([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\)$/\1.\2.\3.\4/p')
     product_numbers=$(echo "$resource" |
       sed -n 's/^ *PRODUCTVERSION \([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\)$/\1.\2.\3.\4/p')
-    value() {
-      echo "$resource" | sed -n "s/^ *VALUE \"$1\", \"\\(.*\\)\"\$/\\1/p"
-    }
     echo "$file: FILEVERSION $numbers, PRODUCTVERSION $product_numbers," \
       "FileVersion $(value FileVersion), ProductVersion" \
       "$(value ProductVersion), ProductName $(value ProductName)," \
       "OriginalFilename $(value OriginalFilename)," \
       "FileDescription $(value FileDescription)"
-    [ "$numbers" = "$reported.0" ] && [ "$product_numbers" = "$reported.0" ] ||
-      fail "$file: version numbers $numbers/$product_numbers, not $reported.0"
-    [ "$(value FileVersion)" = "$reported" ] &&
-      [ "$(value ProductVersion)" = "$reported" ] ||
-      fail "$file: version texts differ from $reported"
+    for number in "$numbers" "$product_numbers"; do
+      [ "$number" = "$reported.0" ] ||
+        fail "$file: version number $number, not $reported.0"
+    done
+    for text in "$(value FileVersion)" "$(value ProductVersion)"; do
+      [ "$text" = "$reported" ] ||
+        fail "$file: version text '$text', not $reported"
+    done
     [ "$(value ProductName)" = Corvane ] || fail "$file: wrong product name"
     [ "$(value OriginalFilename)" = "$file" ] ||
       fail "$file: resource names another file"
