@@ -1,6 +1,7 @@
 # make demo  - build the Linux component and weigh on a simulated scale
 # make test  - build both platforms and run every test: natively, under
 #              Wine, and natively again under the sanitizers
+# make dist  - the release packages and their checksums, in dist/
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -11,16 +12,28 @@ ASAN := $(BUILD)/linux-asan
 TSAN := $(BUILD)/linux-tsan
 CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: demo test bench fuzz deps-linux deps-all linux windows asan tsan clean
+.PHONY: demo test dist bench fuzz deps-linux deps-all linux windows asan tsan clean
 
 demo: linux
 	@tools/demo.sh $(LINUX)/bin
 
-test: linux windows asan tsan
+# The packages' own test runs in the Linux and Windows trees; dist/ is
+# gathered first so its checksums are checked too.
+test: dist asan tsan
 	$(CTEST) --test-dir $(LINUX)
 	$(CTEST) --test-dir $(WINDOWS)
 	$(CTEST) --test-dir $(ASAN)
 	$(CTEST) --test-dir $(TSAN)
+
+# The Linux and Windows builds pack their release packages as they build
+# (in release/ of each tree); dist/ gathers them with their checksums.
+dist: linux windows
+	rm -rf dist
+	mkdir dist
+	cp $(LINUX)/release/corvane-*.tar.gz $(WINDOWS)/release/corvane-*.zip dist/
+	cd dist && sha256sum corvane-* > SHA256SUMS && sha256sum -c SHA256SUMS
+	@echo "newest glibc symbol version libCorvane.so needs:" \
+	  "$$(packaging/glibc-needed.sh $(LINUX)/release/corvane-*/libCorvane.so)"
 
 # GetWeight's wall time against a streaming simulated scale, natively and
 # under Wine (not a test: it prints figures).

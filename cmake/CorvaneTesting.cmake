@@ -52,15 +52,20 @@ endfunction()
 # time.
 set(CORVANE_HOST_SCALE_SIM "" CACHE FILEPATH
     "scale-sim from a native build, for the Windows build's tests")
+# Without the simulator such a test cannot run; in its place goes one that
+# fails and says why.
+function(corvane_add_test_missing_host_scale_sim name)
+  add_test(NAME ${name} COMMAND sh -c "echo 'needs scale-sim from a native \
+build: configure with -DCORVANE_HOST_SCALE_SIM=PATH (make test does this)' \
+>&2; exit 1")
+endfunction()
+
 function(corvane_add_scale_test)
   cmake_parse_arguments(ARG "" "NAME;TARGET" "SCALES" ${ARGN})
   set(with_scales ${PROJECT_SOURCE_DIR}/tests/driver/with-scales.sh)
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     if(NOT CORVANE_HOST_SCALE_SIM)
-      # Without the simulator the test cannot run; it fails and says why.
-      add_test(NAME ${ARG_NAME} COMMAND sh -c "echo 'needs scale-sim from a \
-native build: configure with -DCORVANE_HOST_SCALE_SIM=PATH (make test does \
-this)' >&2; exit 1")
+      corvane_add_test_missing_host_scale_sim(${ARG_NAME})
       return()
     endif()
     add_test(NAME ${ARG_NAME}

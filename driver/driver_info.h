@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/version.h"
+
 namespace corvane {
 
-inline constexpr std::u16string_view kDriverVersion = u"1.0.4";
+inline constexpr std::u16string_view kDriverVersion = kProjectVersion;
 inline constexpr std::u16string_view kDriverName = u"Драйвер \"Corvane\"";
 inline constexpr std::u16string_view kDriverDescription =
     u"Подходит для весового оборудования фирмы \"Corvane\".";
