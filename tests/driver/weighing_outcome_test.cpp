@@ -81,7 +81,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        NotOpened(OpenFailureKind::kNotATerminal, "/tmp/p/com3",
                  "a regular file"),
        WeighingFault::kNotSerialDevice,
-       {"Port 3: ", "/tmp/p/com3", "a regular file", "not a serial device"}},
+       {"Port 3: ", "/tmp/p/com3", "not a serial device", "a regular file"}},
       {"held by another program",
        NotOpened(OpenFailureKind::kHeld, "/dev/ttyS2", ""),
        WeighingFault::kCannotOpen,
