@@ -20,6 +20,7 @@ struct GoodCase {
   std::int32_t last;
   std::int32_t port;
   std::optional<double> seconds;
+  std::uint32_t timeoutMs = 0;
 };
 
 TEST(ProbeOptionsTest, UsableCommandLines) {
@@ -37,6 +38,14 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
        32,
        2147483647,
        std::nullopt},
+      {{"--weigh", "3", "--timeout", "1500"},
+       Mode::kWeigh,
+       1,
+       32,
+       3,
+       std::nullopt,
+       1500},
+      {{"--timeout=0", "--weigh=3"}, Mode::kWeigh, 1, 32, 3, std::nullopt, 0},
       {{"--help"}, Mode::kHelp, 1, 32, 0, std::nullopt},
       // Help wins over everything, also over words that are wrong.
       {{"--scan", "9-1", "-h"}, Mode::kHelp, 1, 32, 0, std::nullopt},
@@ -50,6 +59,7 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
     EXPECT_EQ(o.lastPort, c.last) << c.words[0];
     EXPECT_EQ(o.port, c.port) << c.words[0];
     EXPECT_EQ(o.seconds, c.seconds) << c.words[0];
+    EXPECT_EQ(o.timeoutMs, c.timeoutMs) << c.words[0];
   }
 }
 
@@ -91,6 +101,15 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
       {{"--watch", "3", "--seconds=604801"},
        "--seconds needs a number of seconds above 0 and up to 604800, not "
        "'604801'"},
+      {{"--watch", "3", "--timeout", "2"}, "--timeout goes with --weigh only"},
+      {{"--weigh", "3", "--timeout"},
+       "--timeout needs a number of milliseconds"},
+      {{"--weigh", "3", "--timeout", "1.5"},
+       "--timeout needs a whole number of milliseconds from 0 to 4294967295, "
+       "not '1.5'"},
+      {{"--weigh", "3", "--timeout", "-1"},
+       "--timeout needs a whole number of milliseconds from 0 to 4294967295, "
+       "not '-1'"},
   };
   for (const auto& [words, error] : cases) {
     const auto parsed = ParseProbeCommandLine(words);
@@ -102,7 +121,8 @@ TEST(ProbeOptionsTest, UsageNamesEveryOption) {
   const std::string usage = scaleprobe::ProbeUsageText();
   for (const char* option :
        {"--scan [FIRST-LAST]", "--watch PORT", "--seconds S", "--weigh PORT",
-        "--help", "SetParameter(\"Port\", N)", "CORVANE_PORTS_DIR"}) {
+        "--timeout MS", "--help", "SetParameter(\"Port\", N)",
+        "CORVANE_PORTS_DIR"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

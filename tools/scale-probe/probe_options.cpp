@@ -49,6 +49,16 @@ std::optional<double> ParseSeconds(std::string_view text) {
   return value;
 }
 
+std::optional<std::uint32_t> ParseMilliseconds(std::string_view text) {
+  std::uint32_t value = 0;
+  const char* last = text.data() + text.size();
+  const auto parsed = std::from_chars(text.data(), last, value);
+  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != last) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 std::string PortError(std::string_view option, std::string_view text) {
   return std::string(option) +
          " needs a port number from 1 to 2147483647, not '" +
@@ -111,6 +121,7 @@ ProbeCommandLine ParseProbeCommandLine(
   }
   ProbeOptions& options = result.options;
   std::optional<std::string_view> secondsText;
+  std::optional<std::string_view> timeoutText;
   bool haveMode = false;
 
   for (std::size_t i = 0; i < arguments.size() && result.ok(); ++i) {
@@ -124,7 +135,8 @@ ProbeCommandLine ParseProbeCommandLine(
     std::optional<std::string_view> value = option.value;
     if (!value && hasNextValue &&
         (option.name == "--scan" || option.name == "--watch" ||
-         option.name == "--weigh" || option.name == "--seconds")) {
+         option.name == "--weigh" || option.name == "--seconds" ||
+         option.name == "--timeout")) {
       value = arguments[++i];
     }
 
@@ -164,6 +176,12 @@ ProbeCommandLine ParseProbeCommandLine(
         break;
       }
       secondsText = value;
+    } else if (option.name == "--timeout") {
+      if (!value) {
+        result.error = "--timeout needs a number of milliseconds";
+        break;
+      }
+      timeoutText = value;
     } else if (word.rfind('-', 0) == 0) {
       result.error = "unknown option '" + word + "'";
     } else {
@@ -191,13 +209,29 @@ ProbeCommandLine ParseProbeCommandLine(
           std::string(*secondsText) + "'";
     }
   }
+  if (timeoutText && result.ok()) {
+    if (options.mode != Mode::kWeigh) {
+      result.error = "--timeout goes with --weigh only";
+      return result;
+    }
+    const std::optional<std::uint32_t> timeout =
+        ParseMilliseconds(*timeoutText);
+    if (!timeout) {
+      result.error =
+          "--timeout needs a whole number of milliseconds from 0 to "
+          "4294967295, not '" +
+          std::string(*timeoutText) + "'";
+      return result;
+    }
+    options.timeoutMs = *timeout;
+  }
   return result;
 }
 
 std::string ProbeUsageText() {
   return R"(Usage: scale-probe --scan [FIRST-LAST]
        scale-probe --watch PORT [--seconds S]
-       scale-probe --weigh PORT
+       scale-probe --weigh PORT [--timeout MS]
 
 Finds the scale and checks its line, with the Corvane driver's own port
 numbers, line settings (9600 baud, 8 data bits, no parity, one stop bit) and
@@ -215,6 +249,10 @@ frame rules.
   --weigh PORT         one weighing exactly as the driver makes it, each
                        attempt traced, ending with the net weight and the
                        last-error text the component would record
+  --timeout MS         end the weighing after MS milliseconds, as
+                       SetParameter("Timeout", MS) makes the driver do
+                       (default 0: no bound; a silent scale then takes ten
+                       reads of 39 s)
   --help               print this text
 
 Port N is \\.\ComN on Windows; on Linux it is $CORVANE_PORTS_DIR/comN when

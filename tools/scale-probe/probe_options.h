@@ -1,7 +1,7 @@
 // The scale-probe command line, parsed without I/O:
 //   scale-probe --scan [FIRST-LAST]
 //   scale-probe --watch PORT [--seconds S]
-//   scale-probe --weigh PORT
+//   scale-probe --weigh PORT [--timeout MS]
 //   scale-probe --help
 #pragma once
 
@@ -23,6 +23,9 @@ struct ProbeOptions {
   std::int32_t port = 0;
   // --watch: how long to watch; nullopt: until interrupted.
   std::optional<double> seconds;
+  // --weigh: a bound on the whole weighing in milliseconds, as the
+  // component's "Timeout" parameter sets it; 0 for none.
+  std::uint32_t timeoutMs = 0;
 };
 
 struct ProbeCommandLine {
