@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "component/member_table.h"
@@ -16,10 +17,15 @@ namespace corvane {
 
 // What one object knows; it lives as long as the object.
 struct CorvaneState {
+  // What the last weighing found (driver/weighing_outcome.h): 0 and an
+  // empty text after a weighing that read a weight, and before the first.
   std::int32_t lastErrorCode = 0;
-  const char16_t* lastErrorText = nullptr;  // never set: no error is recorded
+  std::u16string lastErrorText;
   std::int32_t portNumber = 0;
   double tareWeight = 0.0;
+  // SetParameter("Timeout"): the bound on a whole weighing in milliseconds,
+  // 0 for none.
+  std::uint32_t weighingTimeoutMs = 0;
   IAddInDefBase* connection = nullptr;
   IMemoryManager* memoryManager = nullptr;
   bool enabled = false;

@@ -1,11 +1,16 @@
 #include "component/driver_calls.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "component/call_results.h"
 #include "component/corvane.h"
 #include "component/name_lookup.h"
+#include "component/number_input.h"
 #include "component/text_transfer.h"
+#include "component/utf.h"
 #include "driver/driver_info.h"
-#include "driver/weight_reader.h"
+#include "driver/weighing.h"
 
 namespace corvane {
 
@@ -19,6 +24,19 @@ tVariant& Parameter(const MethodCall& call, long index) {
   return call.parameters[index];
 }
 
+// One weighing on the object's port within its bound; what it found
+// replaces the last-error record.
+double WeighAndRecord(CorvaneState& state, double tare) {
+  WeighingRequest request;
+  request.port = state.portNumber;
+  request.tare = tare;
+  request.boundMs = state.weighingTimeoutMs;
+  const WeighingOutcome outcome = Weigh(request);
+  state.lastErrorCode = static_cast<std::int32_t>(outcome.fault);
+  state.lastErrorText = Utf8ToUtf16(outcome.text);
+  return outcome.netWeight;
+}
+
 }  // namespace
 
 bool CallCalibrate(Corvane& component, const MethodCall& call) {
@@ -26,13 +44,15 @@ bool CallCalibrate(Corvane& component, const MethodCall& call) {
     return false;
   }
   CorvaneState& state = component.state();
-  // The tare arrives as a double whatever its record's type says; 0 asks
-  // for the scale's current reading.
-  double tare = Parameter(call, 1).dblVal;
-  if (tare == 0) {
-    tare = ReadWeight(0, state.portNumber);
+  // 0, or a tare left out, asks for the scale's current reading.
+  std::optional<double> tare = TareOf(Parameter(call, 1));
+  if (!tare) {
+    return false;
   }
-  state.tareWeight = tare;
+  if (*tare == 0) {
+    tare = WeighAndRecord(state, 0);
+  }
+  state.tareWeight = *tare;
   return Succeed(call.result);
 }
 
@@ -40,8 +60,8 @@ bool CallGetWeight(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 2)) {
     return false;
   }
-  const CorvaneState& state = component.state();
-  SetDouble(Parameter(call, 1), ReadWeight(state.tareWeight, state.portNumber));
+  CorvaneState& state = component.state();
+  SetDouble(Parameter(call, 1), WeighAndRecord(state, state.tareWeight));
   return Succeed(call.result);
 }
 
@@ -77,9 +97,20 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
   if (parameter < 0) {
     return false;
   }
+  // A value of the wrong kind is refused before anything changes.
   if (parameter == kParameterPort) {
-    // The port arrives as a 32-bit integer whatever its record's type says.
-    component.state().portNumber = Parameter(call, 1).lVal;
+    const std::optional<std::int32_t> port = WholeNumberOf(Parameter(call, 1));
+    if (!port) {
+      return false;
+    }
+    component.state().portNumber = *port;
+  } else if (parameter == kParameterTimeout) {
+    const std::optional<std::uint32_t> bound =
+        MillisecondsOf(Parameter(call, 1));
+    if (!bound) {
+      return false;
+    }
+    component.state().weighingTimeoutMs = *bound;
   }
   return Succeed(call.result);
 }
@@ -105,10 +136,7 @@ bool CallGetLastError(Corvane& component, const MethodCall& call) {
     return false;
   }
   const CorvaneState& state = component.state();
-  // The driver records no errors, so the text is empty unless one is set.
-  component.SetTextResult(&Parameter(call, 0), state.lastErrorText != nullptr
-                                                   ? state.lastErrorText
-                                                   : u"");
+  component.SetTextResult(&Parameter(call, 0), state.lastErrorText);
   SetInt64(*call.result, state.lastErrorCode);
   return true;
 }
@@ -117,7 +145,7 @@ bool CallDeviceTest(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 2)) {
     return false;
   }
-  SetDouble(Parameter(call, 0), ReadWeight(0, component.state().portNumber));
+  SetDouble(Parameter(call, 0), WeighAndRecord(component.state(), 0));
   component.SetTextResult(&Parameter(call, 1), u"");
   return Succeed(call.result);
 }

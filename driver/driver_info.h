@@ -19,10 +19,13 @@ inline constexpr std::u16string_view kEquipmentType = u"ЭлектронныеВ
 inline constexpr std::int64_t kDriverRevision = 2000;
 
 // Names accepted by SetParameter, matched exactly; positions as below.
-inline constexpr std::array<const char16_t*, 2> kParameterNames{
-    u"EquipmentType", u"Port"};
+// "Timeout" bounds a whole weighing; the settings description leaves it
+// out, since the host's settings form has no use for it.
+inline constexpr std::array<const char16_t*, 3> kParameterNames{
+    u"EquipmentType", u"Port", u"Timeout"};
 inline constexpr long kParameterEquipmentType = 0;
 inline constexpr long kParameterPort = 1;
+inline constexpr long kParameterTimeout = 2;
 
 // The pieces of the settings description, in order.
 inline constexpr std::array<std::u16string_view, 30> kSettingsPieces{

@@ -3,8 +3,9 @@
 // non-zero weight or has made ten attempts, closes the port and returns the
 // reading minus the tare, never below zero. Nothing is reported: a port that
 // cannot be opened, failed reads, a silent scale and frames without a tag
-// all end in a reading of 0. Calls block the calling thread and share no
-// state, so any thread may call them.
+// all end in a reading of 0 (Weigh, in driver/weighing.h, takes the same
+// road and says why). Calls block the calling thread and share no state, so
+// any thread may call them.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +40,10 @@ class WeightLine {
  public:
   virtual ~WeightLine() = default;
   // Reads into `buffer` as the port would; returns the number of bytes
-  // received, or nullopt when the read failed.
-  virtual std::optional<std::size_t> Read(FrameBuffer& buffer) = 0;
+  // received, or nullopt when the read failed. With `withinMs` the read
+  // ends that many milliseconds after it began at the latest.
+  virtual std::optional<std::size_t> Read(
+      FrameBuffer& buffer, std::optional<std::uint32_t> withinMs) = 0;
   virtual void Pause(std::uint32_t milliseconds) = 0;
 };
 

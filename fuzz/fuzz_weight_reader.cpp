@@ -31,7 +31,8 @@ class ScriptedLine final : public corvane::WeightLine {
   explicit ScriptedLine(std::vector<ScriptedRead> script)
       : script_(std::move(script)) {}
 
-  std::optional<std::size_t> Read(FrameBuffer& buffer) override {
+  std::optional<std::size_t> Read(
+      FrameBuffer& buffer, std::optional<std::uint32_t> /*withinMs*/) override {
     fuzz::Check(reads_ < corvane::kWeightAttempts,
                 "more reads than the attempt limit");
     const auto index = static_cast<std::size_t>(reads_++);

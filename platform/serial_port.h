@@ -18,9 +18,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace corvane::platform {
+
+// Why Open failed.
+enum class OpenFailureKind {
+  kNoDevice,          // the port number names no device, or nothing is there
+  kNotATerminal,      // something is there, but not a serial device
+  kHeld,              // another program (or another weighing) holds the port
+  kBusy,              // the system reports the device busy
+  kPermissionDenied,  // the user may not open the device
+  kOther,             // any other refusal; `systemText` says which
+};
+
+struct OpenFailure {
+  OpenFailureKind kind = OpenFailureKind::kOther;
+  // The device path tried (UTF-8), empty when the number names none.
+  std::string path;
+  // The system's own text for the refusal (UTF-8), or what the path turned
+  // out to be for kNotATerminal ("a regular file", "a FIFO", ...).
+  std::string systemText;
+};
+
+// Line errors the system counted on a port since it was opened.
+struct LineErrorCounts {
+  std::uint32_t framing = 0;
+  std::uint32_t parity = 0;
+  std::uint32_t overrun = 0;
+  std::uint32_t breaks = 0;
+};
+
+// The device path that port `number` opens (UTF-8), empty when the number
+// names no device. The path may not exist.
+std::string SerialPortPath(std::int32_t number);
 
 // Time-outs in milliseconds, with the meaning of the Windows serial
 // time-outs. A read of N bytes returns as soon as N bytes have arrived, or
@@ -39,17 +72,21 @@ struct SerialTimeouts {
 
 class SerialPort {
  public:
-  SerialPort() = default;
+  SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort();
 
-  // Opens port `number` read-only, shared with other readers, as an existing
-  // device. On POSIX any input that arrived before the open is discarded,
-  // as a real line would have dropped it. Returns false when there is no
-  // such device or it cannot be opened; the port is then closed. A port that
+  // Opens port `number` read-only as an existing device. On POSIX the port
+  // is held exclusively (the terminal's exclusive mode and an advisory
+  // flock, which serial tools honour), so a second opener in this or
+  // another process fails at once instead of sharing the byte stream; only
+  // a terminal device counts as a port; any input that arrived before the
+  // open is discarded, as a real line would have dropped it. Returns false
+  // when there is no such device or it cannot be opened; the port is then
+  // closed and, when `why` is given, *why says what went wrong. A port that
   // was open is closed first.
-  bool Open(std::int32_t number);
+  bool Open(std::int32_t number, OpenFailure* why = nullptr);
   bool IsOpen() const;
 
   // Asks for receive and transmit queues of these sizes. On POSIX the
@@ -74,12 +111,38 @@ class SerialPort {
   // count returned are left as they were.
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size);
 
+  // The same, but the read also ends `withinMs` after it began, whatever
+  // the time-outs allow: how a bound on a whole weighing cuts short the
+  // read in progress. The time-outs set before stay in force for later
+  // reads.
+  std::optional<std::size_t> ReadWithin(unsigned char* buffer, std::size_t size,
+                                        std::uint32_t withinMs);
+
+  // Whether a read since the open found that the device had gone away
+  // (unplugged, or the line closed).
+  bool DeviceGone() const { return gone_; }
+
+  // The line errors the system counted since the open, or nullopt where it
+  // does not count them (pseudo-terminals, USB adapters without the
+  // counters, a port that is not open).
+  std::optional<LineErrorCounts> LineErrors();
+
+  // Closes the port, first putting back the line settings it found at the
+  // open.
   void Close();
 
  private:
+  std::optional<std::size_t> ReadUpTo(unsigned char* buffer, std::size_t size,
+                                      std::optional<std::uint32_t> withinMs);
+
   // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
   std::intptr_t handle_ = -1;
   SerialTimeouts timeouts_{};
+  bool gone_ = false;
+  // What the OS backend keeps between the calls: the settings found at the
+  // open, the counters at the open, the errors seen so far.
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
 };
 
 // Blocks the calling thread for about `milliseconds`.

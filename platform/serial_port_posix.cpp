@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -61,6 +65,74 @@ class Deadline {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// What a path that is not a serial device turned out to be.
+const char* KindOfFile(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return "a regular file";
+  }
+  if (S_ISFIFO(mode)) {
+    return "a FIFO";
+  }
+  if (S_ISDIR(mode)) {
+    return "a directory";
+  }
+  if (S_ISSOCK(mode)) {
+    return "a socket";
+  }
+  if (S_ISBLK(mode)) {
+    return "a block device";
+  }
+  return "a device that is not a terminal";
+}
+
+OpenFailureKind KindOfError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case ELOOP:
+      return OpenFailureKind::kNoDevice;
+    case EACCES:
+    case EPERM:
+      return OpenFailureKind::kPermissionDenied;
+    case EBUSY:
+      return OpenFailureKind::kBusy;
+    default:
+      return OpenFailureKind::kOther;
+  }
+}
+
+void Report(OpenFailure* why, OpenFailureKind kind, const std::string& path,
+            std::string text) {
+  if (why != nullptr) {
+    *why = OpenFailure{kind, path, std::move(text)};
+  }
+}
+
+std::optional<serial_icounter_struct> Counters(int fd) {
+  serial_icounter_struct counters{};
+  if (::ioctl(fd, TIOCGICOUNT, &counters) != 0) {
+    return std::nullopt;
+  }
+  return counters;
+}
+
+std::uint32_t Since(int now, int then) {
+  return now >= then ? static_cast<std::uint32_t>(now - then) : 0U;
+}
+
+}  // namespace
+
+struct SerialPort::Saved {
+  termios settings{};
+  bool haveSettings = false;
+  bool changedSettings = false;
+  std::optional<serial_icounter_struct> counters;
+};
+
+namespace {
+
 std::string DevicePath(std::int32_t number) {
   if (number <= 0) {
     return {};
@@ -79,12 +151,29 @@ std::string DevicePath(std::int32_t number) {
 
 }  // namespace
 
+std::string SerialPortPath(std::int32_t number) { return DevicePath(number); }
+
+SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
-bool SerialPort::Open(std::int32_t number) {
+bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   Close();
   const std::string path = DevicePath(number);
   if (path.empty()) {
+    Report(why, OpenFailureKind::kNoDevice, path, "no device has this number");
+    return false;
+  }
+  // Only a character device is opened at all: opening a FIFO, or some other
+  // kinds of device, has effects of its own.
+  struct stat entry {};
+  if (::stat(path.c_str(), &entry) != 0) {
+    const int error = errno;
+    Report(why, KindOfError(error), path, std::strerror(error));
+    return false;
+  }
+  if (!S_ISCHR(entry.st_mode)) {
+    Report(why, OpenFailureKind::kNotATerminal, path,
+           KindOfFile(entry.st_mode));
     return false;
   }
   int fd = -1;
@@ -94,10 +183,41 @@ bool SerialPort::Open(std::int32_t number) {
     fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    const int error = errno;
+    Report(why, KindOfError(error), path, std::strerror(error));
     return false;
   }
+  auto saved = std::make_unique<Saved>();
+  if (::tcgetattr(fd, &saved->settings) != 0) {
+    ::close(fd);
+    Report(why, OpenFailureKind::kNotATerminal, path,
+           "a device that is not a terminal");
+    return false;
+  }
+  saved->haveSettings = true;
+  // The lock comes before anything that touches the line, so a second
+  // opener never flushes or reconfigures a port another weighing reads.
+  // The terminal's exclusive mode keeps out openers that do not take the
+  // lock, except root, for whom the system ignores it.
+  int locked = -1;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
+    ::close(fd);
+    Report(
+        why,
+        error == EWOULDBLOCK ? OpenFailureKind::kHeld : OpenFailureKind::kOther,
+        path, std::strerror(error));
+    return false;
+  }
+  ::ioctl(fd, TIOCEXCL);
   ::tcflush(fd, TCIFLUSH);
+  saved->counters = Counters(fd);
   handle_ = fd;
+  gone_ = false;
+  saved_ = std::move(saved);
   return true;
 }
 
@@ -132,6 +252,7 @@ bool SerialPort::ConfigureLine() {
                                              ECHONL | ISIG | IEXTEN);
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
+  saved_->changedSettings = true;
   return ::tcsetattr(Fd(handle_), TCSANOW, &settings) == 0;
 }
 
@@ -143,9 +264,20 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
   return true;
 }
 
-// NOLINTNEXTLINE(readability-make-member-function-const)
 std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
                                             std::size_t size) {
+  return ReadUpTo(buffer, size, std::nullopt);
+}
+
+std::optional<std::size_t> SerialPort::ReadWithin(unsigned char* buffer,
+                                                  std::size_t size,
+                                                  std::uint32_t withinMs) {
+  return ReadUpTo(buffer, size, withinMs);
+}
+
+std::optional<std::size_t> SerialPort::ReadUpTo(
+    unsigned char* buffer, std::size_t size,
+    std::optional<std::uint32_t> withinMs) {
   if (!IsOpen()) {
     return std::nullopt;
   }
@@ -153,10 +285,13 @@ std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
   const std::uint64_t total =
       std::uint64_t{timeouts_.readTotalConstantMs} +
       std::uint64_t{timeouts_.readTotalMultiplierMs} * size;
-  const Deadline totalDeadline =
+  Deadline totalDeadline =
       timeouts_.readTotalConstantMs == 0 && timeouts_.readTotalMultiplierMs == 0
           ? Deadline::Never()
           : Deadline::In(total);
+  if (withinMs) {
+    totalDeadline = Deadline::Earlier(totalDeadline, Deadline::In(*withinMs));
+  }
   // The interval limit runs from the latest byte, so only after the first.
   Deadline intervalDeadline = Deadline::Never();
   std::size_t received = 0;
@@ -193,18 +328,42 @@ std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
       gone = (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
   }
+  if (gone) {
+    gone_ = true;
+  }
   if (gone && received == 0) {
     return std::nullopt;
   }
   return received;
 }
 
+std::optional<LineErrorCounts> SerialPort::LineErrors() {
+  if (!IsOpen() || !saved_->counters) {
+    return std::nullopt;
+  }
+  const std::optional<serial_icounter_struct> now = Counters(Fd(handle_));
+  if (!now) {
+    return std::nullopt;
+  }
+  const serial_icounter_struct& then = *saved_->counters;
+  return LineErrorCounts{
+      Since(now->frame, then.frame), Since(now->parity, then.parity),
+      Since(now->overrun + now->buf_overrun, then.overrun + then.buf_overrun),
+      Since(now->brk, then.brk)};
+}
+
 void SerialPort::Close() {
   if (!IsOpen()) {
     return;
   }
-  ::close(Fd(handle_));
+  const int fd = Fd(handle_);
+  if (saved_ && saved_->changedSettings && saved_->haveSettings && !gone_) {
+    ::tcsetattr(fd, TCSANOW, &saved_->settings);
+  }
+  ::ioctl(fd, TIOCNXCL);
+  ::close(fd);  // also releases the lock
   handle_ = -1;
+  saved_.reset();
 }
 
 void SleepMs(std::uint32_t milliseconds) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "component/utf.h"
 #include "platform/serial_port.h"
 
 namespace corvane::platform {
@@ -11,21 +12,107 @@ HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
+// A bare "ComN" resolves only for N from 1 to 9; the device namespace
+// names every port.
+std::wstring DeviceName(std::int32_t number) {
+  return L"\\\\.\\Com" + std::to_wstring(number);
+}
+
+// The system's text for an error code, on one line.
+std::string SystemText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string message;
+  if (length != 0 && text != nullptr) {
+    message.assign(reinterpret_cast<const char16_t*>(text), length);
+  }
+  if (text != nullptr) {
+    ::LocalFree(text);
+  }
+  while (!message.empty() &&
+         (message.back() == u'\r' || message.back() == u'\n' ||
+          message.back() == u' ' || message.back() == u'.')) {
+    message.pop_back();
+  }
+  if (message.empty()) {
+    return "system error " + std::to_string(error);
+  }
+  return Utf16ToUtf8(message);
+}
+
+OpenFailureKind KindOfError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return OpenFailureKind::kNoDevice;
+    // A serial port already open elsewhere answers "access denied".
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return OpenFailureKind::kHeld;
+    case ERROR_BUSY:
+      return OpenFailureKind::kBusy;
+    default:
+      return OpenFailureKind::kOther;
+  }
+}
+
 }  // namespace
 
+// The settings and time-outs found at the open, put back at the close, and
+// the errors ClearCommError reported since the open (it gives flags, not
+// counts, so each report counts once).
+struct SerialPort::Saved {
+  DCB settings{};
+  COMMTIMEOUTS timeouts{};
+  bool haveSettings = false;
+  bool haveTimeouts = false;
+  bool changed = false;
+  LineErrorCounts seen;
+};
+
+std::string SerialPortPath(std::int32_t number) {
+  return Utf16ToUtf8(std::u16string(
+      reinterpret_cast<const char16_t*>(DeviceName(number).c_str())));
+}
+
+SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
-bool SerialPort::Open(std::int32_t number) {
+bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   Close();
-  // A bare "ComN" resolves only for N from 1 to 9; the device namespace
-  // names every port.
-  const std::wstring name = L"\\\\.\\Com" + std::to_wstring(number);
-  HANDLE device = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ,
+  // No sharing: a serial device has one opener at a time, and Wine, which
+  // otherwise lets two openers share a line, then refuses the second too.
+  HANDLE device = ::CreateFileW(DeviceName(number).c_str(), GENERIC_READ, 0,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
   if (device == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (why != nullptr) {
+      *why = OpenFailure{KindOfError(error), SerialPortPath(number),
+                         SystemText(error)};
+    }
     return false;
   }
+  // Only a character device counts as a port.
+  if (::GetFileType(device) != FILE_TYPE_CHAR) {
+    ::CloseHandle(device);
+    if (why != nullptr) {
+      *why = OpenFailure{OpenFailureKind::kNotATerminal, SerialPortPath(number),
+                         "not a serial device"};
+    }
+    return false;
+  }
+  auto saved = std::make_unique<Saved>();
+  saved->settings.DCBlength = sizeof saved->settings;
+  saved->haveSettings = ::GetCommState(device, &saved->settings) != FALSE;
+  saved->haveTimeouts = ::GetCommTimeouts(device, &saved->timeouts) != FALSE;
   handle_ = reinterpret_cast<std::intptr_t>(device);
+  gone_ = false;
+  saved_ = std::move(saved);
   return true;
 }
 
@@ -56,6 +143,7 @@ bool SerialPort::ConfigureLine() {
   settings.Parity = NOPARITY;
   settings.StopBits = ONESTOPBIT;
   settings.fAbortOnError = FALSE;
+  saved_->changed = true;
   const bool writeOk = ::SetCommState(Handle(handle_), &settings) != FALSE;
   return readOk && writeOk;
 }
@@ -72,30 +160,93 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
   values.ReadTotalTimeoutConstant = timeouts.readTotalConstantMs;
   values.WriteTotalTimeoutMultiplier = timeouts.writeTotalMultiplierMs;
   values.WriteTotalTimeoutConstant = timeouts.writeTotalConstantMs;
+  saved_->changed = true;
   const bool writeOk = ::SetCommTimeouts(Handle(handle_), &values) != FALSE;
   return readOk && writeOk;
 }
 
-// NOLINTNEXTLINE(readability-make-member-function-const)
 std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
                                             std::size_t size) {
+  return ReadUpTo(buffer, size, std::nullopt);
+}
+
+std::optional<std::size_t> SerialPort::ReadWithin(unsigned char* buffer,
+                                                  std::size_t size,
+                                                  std::uint32_t withinMs) {
+  return ReadUpTo(buffer, size, withinMs);
+}
+
+std::optional<std::size_t> SerialPort::ReadUpTo(
+    unsigned char* buffer, std::size_t size,
+    std::optional<std::uint32_t> withinMs) {
   if (!IsOpen()) {
     return std::nullopt;
   }
+  // A shorter total limit for this read only, put back after it.
+  const std::uint64_t total =
+      std::uint64_t{timeouts_.readTotalConstantMs} +
+      std::uint64_t{timeouts_.readTotalMultiplierMs} * size;
+  const bool noTotal = timeouts_.readTotalConstantMs == 0 &&
+                       timeouts_.readTotalMultiplierMs == 0;
+  const bool cut = withinMs && (noTotal || *withinMs < total);
+  COMMTIMEOUTS values{};
+  if (cut && ::GetCommTimeouts(Handle(handle_), &values) != FALSE) {
+    COMMTIMEOUTS shorter = values;
+    shorter.ReadTotalTimeoutMultiplier = 0;
+    // 0 with no interval limit would mean "wait for every byte".
+    shorter.ReadTotalTimeoutConstant = *withinMs == 0 ? 1 : *withinMs;
+    ::SetCommTimeouts(Handle(handle_), &shorter);
+  }
   DWORD received = 0;
-  if (::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(size), &received,
-                 nullptr) == FALSE) {
+  const bool readOk =
+      ::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(size), &received,
+                 nullptr) != FALSE;
+  const DWORD error = readOk ? ERROR_SUCCESS : ::GetLastError();
+  if (cut) {
+    ::SetCommTimeouts(Handle(handle_), &values);
+  }
+  if (!readOk) {
+    if (error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_NOT_CONNECTED ||
+        error == ERROR_OPERATION_ABORTED || error == ERROR_GEN_FAILURE ||
+        error == ERROR_INVALID_HANDLE) {
+      gone_ = true;
+    }
     return std::nullopt;
   }
   return received;
+}
+
+std::optional<LineErrorCounts> SerialPort::LineErrors() {
+  if (!IsOpen()) {
+    return std::nullopt;
+  }
+  DWORD flags = 0;
+  if (::ClearCommError(Handle(handle_), &flags, nullptr) == FALSE) {
+    return std::nullopt;
+  }
+  LineErrorCounts& seen = saved_->seen;
+  seen.framing += (flags & CE_FRAME) != 0 ? 1U : 0U;
+  seen.parity += (flags & CE_RXPARITY) != 0 ? 1U : 0U;
+  seen.overrun += (flags & (CE_OVERRUN | CE_RXOVER)) != 0 ? 1U : 0U;
+  seen.breaks += (flags & CE_BREAK) != 0 ? 1U : 0U;
+  return seen;
 }
 
 void SerialPort::Close() {
   if (!IsOpen()) {
     return;
   }
+  if (saved_->changed && !gone_) {
+    if (saved_->haveSettings) {
+      ::SetCommState(Handle(handle_), &saved_->settings);
+    }
+    if (saved_->haveTimeouts) {
+      ::SetCommTimeouts(Handle(handle_), &saved_->timeouts);
+    }
+  }
   ::CloseHandle(Handle(handle_));
   handle_ = -1;
+  saved_.reset();
 }
 
 void SleepMs(std::uint32_t milliseconds) { ::Sleep(milliseconds); }

@@ -29,7 +29,8 @@ class ScriptedLine final : public WeightLine {
   explicit ScriptedLine(std::vector<ScriptedRead> reads)
       : reads_(std::move(reads)) {}
 
-  std::optional<std::size_t> Read(FrameBuffer& buffer) override {
+  std::optional<std::size_t> Read(
+      FrameBuffer& buffer, std::optional<std::uint32_t> /*withinMs*/) override {
     const ScriptedRead& read =
         reads_[readCount < reads_.size() ? readCount : reads_.size() - 1];
     ++readCount;

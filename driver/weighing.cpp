@@ -1,0 +1,157 @@
+#include "driver/weighing.h"
+
+#include <algorithm>
+
+namespace corvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kQueueSize = 128;
+
+class PortLine final : public WeightLine {
+ public:
+  explicit PortLine(platform::SerialPort& port) : port_(port) {}
+  std::optional<std::size_t> Read(
+      FrameBuffer& buffer, std::optional<std::uint32_t> withinMs) override {
+    if (withinMs) {
+      return port_.ReadWithin(buffer.data(), buffer.size(), *withinMs);
+    }
+    return port_.Read(buffer.data(), buffer.size());
+  }
+  void Pause(std::uint32_t milliseconds) override {
+    platform::SleepMs(milliseconds);
+  }
+
+ private:
+  platform::SerialPort& port_;
+};
+
+void Remember(WeighingEvidence& evidence, const FrameBuffer& buffer,
+              std::size_t received) {
+  const std::size_t count = std::min(received, buffer.size());
+  if (evidence.firstBytes.size() < kQuotedBytes) {
+    const std::size_t take =
+        std::min(count, kQuotedBytes - evidence.firstBytes.size());
+    evidence.firstBytes.append(reinterpret_cast<const char*>(buffer.data()),
+                               take);
+  }
+  evidence.bytesReceived += count;
+}
+
+}  // namespace
+
+std::string_view ValueField(const AttemptTrace& trace) {
+  if (!trace.frame) {
+    return {};
+  }
+  return {reinterpret_cast<const char*>(trace.buffer.data()) +
+              trace.frame->tagAt + kFrameTagSize,
+          kValueFieldSize};
+}
+
+double NetWeight(double reading, double tare) {
+  const double net = reading - tare;
+  return net < 0.0 ? 0.0 : net;
+}
+
+WeighingBound WeighingBound::In(std::uint32_t milliseconds) {
+  WeighingBound bound;
+  if (milliseconds != 0) {
+    bound.at_ = Clock::now() + std::chrono::milliseconds(milliseconds);
+  }
+  return bound;
+}
+
+bool WeighingBound::Passed() const { return at_ && Clock::now() >= *at_; }
+
+std::optional<std::uint32_t> WeighingBound::LeftMs() const {
+  if (!at_) {
+    return std::nullopt;
+  }
+  const auto left = *at_ - Clock::now();
+  if (left <= Clock::duration::zero()) {
+    return 0U;
+  }
+  return static_cast<std::uint32_t>(
+      std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+void ReadAttempts(WeightLine& line, const WeighingBound& bound,
+                  const AttemptObserver& observer, WeighingEvidence& evidence) {
+  AttemptTrace trace;
+  for (int attempt = 1; attempt <= kWeightAttempts; ++attempt) {
+    if (bound.Passed()) {
+      evidence.timedOut = true;
+      return;
+    }
+    ++evidence.attempts;
+    trace.attempt = attempt;
+    trace.buffer[0] = 0;
+    trace.frame.reset();
+    trace.paused = false;
+    const std::optional<std::size_t> received =
+        line.Read(trace.buffer, bound.LeftMs());
+    trace.readFailed = !received;
+    trace.received = received.value_or(0);
+    if (received) {
+      Remember(evidence, trace.buffer, *received);
+      trace.frame = FindFrame(trace.buffer, *received);
+    } else {
+      ++evidence.failedReads;
+    }
+    if (received && !trace.frame) {
+      const std::optional<std::uint32_t> left = bound.LeftMs();
+      line.Pause(left ? std::min(kNoFramePauseMs, *left) : kNoFramePauseMs);
+      trace.paused = true;
+    }
+    if (observer) {
+      observer(trace);
+    }
+    if (trace.frame) {
+      ++evidence.framesFound;
+      if (trace.frame->weight != 0.0) {
+        evidence.reading = trace.frame->weight;
+        return;
+      }
+    }
+  }
+  // The last read may have been the one the bound cut short.
+  evidence.timedOut = bound.Passed();
+}
+
+WeighingOutcome Weigh(const WeighingRequest& request) {
+  const WeighingBound bound = WeighingBound::In(request.boundMs);
+  WeighingOutcome outcome;
+  WeighingEvidence& evidence = outcome.evidence;
+  evidence.port = request.port;
+  evidence.devicePath = platform::SerialPortPath(request.port);
+  evidence.boundMs = request.boundMs;
+
+  platform::SerialPort serial;
+  platform::OpenFailure failure;
+  if (serial.Open(request.port, &failure)) {
+    // Refused settings are noted, and the port is read all the same.
+    static_cast<void>(serial.SetQueueSizes(kQueueSize, kQueueSize));
+    const bool lineSet = serial.ConfigureLine();
+    const bool timeoutsSet = serial.SetTimeouts(request.timeouts);
+    evidence.settingsRefused = !lineSet || !timeoutsSet;
+    PortLine line(serial);
+    ReadAttempts(line, bound, request.observer, evidence);
+    evidence.deviceGone = serial.DeviceGone();
+    evidence.lineErrors = serial.LineErrors();
+    serial.Close();
+  } else {
+    // A port that does not open has nothing to read: the ten failing reads
+    // it would make change nothing.
+    evidence.openFailure = failure;
+  }
+
+  WeighingVerdict verdict = ClassifyWeighing(evidence);
+  outcome.fault = verdict.fault;
+  outcome.text = std::move(verdict.text);
+  outcome.netWeight = NetWeight(evidence.reading.value_or(0.0), request.tare);
+  return outcome;
+}
+
+}  // namespace corvane
