@@ -50,6 +50,9 @@ TEST(ProbeTextTest, FrameWithAndWithoutThePreviousOne) {
   EXPECT_EQ(scaleprobe::FrameText(frame),
             R"(frame tag "wn" value "0012,345" weight 120345)");
   frame.length = 13;
+  EXPECT_EQ(scaleprobe::FrameText(frame),
+            R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes after )"
+            "the previous frame");
   frame.interval = 0.01354;
   EXPECT_EQ(scaleprobe::FrameText(frame),
             R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes and )"

@@ -48,6 +48,11 @@ TEST(StreamFramesTest, FramesAcrossEveryCut) {
     // Each frame is dated by the piece that completed it.
     EXPECT_EQ(found[0].seconds, cut >= 10 ? 1.0 : 2.0) << "cut at " << cut;
     EXPECT_EQ(found[1].seconds, cut >= 23 ? 1.0 : 2.0) << "cut at " << cut;
+    // Time between the frames is known only when they came in two pieces.
+    const bool apart = cut >= 10 && cut < 23;
+    EXPECT_EQ(found[1].interval,
+              apart ? std::optional<double>(1.0) : std::nullopt)
+        << "cut at " << cut;
   }
 }
 
@@ -91,6 +96,28 @@ TEST(StreamFramesTest, LengthAndIntervalFollowThePreviousFrame) {
   EXPECT_EQ(second[0].offset, 31U);
   EXPECT_EQ(second[0].length, std::optional<std::uint64_t>(26));
   EXPECT_EQ(second[0].interval, std::optional<double>(0.25));
+  // Two more in one piece: the first of them has its interval, the second
+  // none.
+  const std::vector<StreamFrame> two = AddText(frames, frame + frame, 1.5);
+  ASSERT_EQ(two.size(), 2U);
+  EXPECT_EQ(two[0].interval, std::optional<double>(1.0));
+  EXPECT_EQ(two[1].length, std::optional<std::uint64_t>(26));
+  EXPECT_EQ(two[1].interval, std::nullopt);
+}
+
+TEST(LineSummaryTest, MeanIntervalRunsFromTheFirstFrameToTheLatest) {
+  LineSummary summary;
+  StreamFrames frames;
+  const std::string frame = "ww0012.345kg\n";
+  for (const double seconds : {0.5, 0.5, 1.0, 2.0}) {
+    for (const StreamFrame& found : AddText(frames, frame, seconds)) {
+      summary.AddFrame(found);
+    }
+  }
+  // Three gaps between four frames, not the mean of the gaps that were
+  // measured from one piece to the next.
+  EXPECT_EQ(summary.Frames(), 4U);
+  EXPECT_EQ(summary.MeanInterval(), std::optional<double>(0.5));
 }
 
 TEST(LineSummaryTest, VerdictFollowsWhatWasHeard) {

@@ -18,10 +18,10 @@ void LineSummary::AddFrame(const StreamFrame& frame) {
   if (frame.length) {
     ++lengths_[*frame.length];
   }
-  if (frame.interval) {
-    intervals_ += *frame.interval;
-    ++intervalCount_;
+  if (!firstFrameSeconds_) {
+    firstFrameSeconds_ = frame.seconds;
   }
+  lastFrameSeconds_ = frame.seconds;
   if (frame.offset + kFrameSize <= kKeptBytes) {
     keptTags_.push_back(frame.offset);
   }
@@ -73,10 +73,11 @@ std::vector<unsigned char> LineSummary::TypicalPeriod() const {
 }
 
 std::optional<double> LineSummary::MeanInterval() const {
-  if (intervalCount_ == 0) {
+  if (frames_ < 2) {
     return std::nullopt;
   }
-  return intervals_ / static_cast<double>(intervalCount_);
+  return (lastFrameSeconds_ - *firstFrameSeconds_) /
+         static_cast<double>(frames_ - 1);
 }
 
 }  // namespace scaleprobe

@@ -40,7 +40,8 @@ class LineSummary {
   // One repetition of the line at the typical length, from a frame's tag up
   // to the next tag, when it lies within the bytes kept.
   std::vector<unsigned char> TypicalPeriod() const;
-  // Mean seconds between two frames, or nullopt before the second frame.
+  // Mean seconds between two frames, from the first frame to the latest, or
+  // nullopt before the second frame.
   std::optional<double> MeanInterval() const;
 
   static constexpr std::size_t kKeptBytes = 4096;
@@ -51,8 +52,8 @@ class LineSummary {
   std::optional<double> weight_;
   std::vector<unsigned char> kept_;
   std::map<std::uint64_t, std::uint64_t> lengths_;  // length -> frames
-  double intervals_ = 0.0;
-  std::uint64_t intervalCount_ = 0;
+  std::optional<double> firstFrameSeconds_;
+  double lastFrameSeconds_ = 0.0;
   // Stream positions of the frames' tags within the kept bytes.
   std::vector<std::uint64_t> keptTags_;
 };

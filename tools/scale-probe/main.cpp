@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/scale-probe/console.h"
+#include "tools/scale-probe/modes.h"
+#include "tools/scale-probe/output.h"
 #include "tools/scale-probe/probe_options.h"
 
 namespace scaleprobe {
@@ -20,14 +23,17 @@ int Run(const std::vector<std::string>& arguments) {
     return kBadInput;
   }
   const ProbeOptions& options = command.options;
+  Output out(OutputIsTerminal());
   switch (options.mode) {
     case Mode::kHelp:
       std::fputs(ProbeUsageText().c_str(), stdout);
       return kScaleFound;
     case Mode::kScan:
+      return RunScan(options, out);
     case Mode::kWatch:
+      return RunWatch(options, out);
     case Mode::kWeigh:
-      break;
+      return RunWeigh(options, out);
   }
   return kNoScale;
 }

@@ -1,10 +1,12 @@
 #include "tools/scale-probe/probe_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "driver/frame_parser.h"
+#include "driver/weighing_outcome.h"
 #include "driver/weight_reader.h"
 
 namespace scaleprobe {
@@ -39,37 +41,10 @@ std::string DottedText(const unsigned char* bytes, std::size_t count) {
 }
 
 std::string QuotedText(const unsigned char* bytes, std::size_t count) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char byte = bytes[i];
-    switch (byte) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (IsPrintable(byte)) {
-          out.push_back(static_cast<char>(byte));
-        } else {
-          out += "\\x";
-          out.push_back(kHexDigits[byte >> 4]);
-          out.push_back(kHexDigits[byte & 0x0F]);
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
+  return "\"" +
+         corvane::PrintableBytes(
+             {reinterpret_cast<const char*>(bytes), count}) +
+         "\"";
 }
 
 std::string NumberText(double value) {
@@ -91,10 +66,12 @@ std::string FrameText(const StreamFrame& frame) {
                     QuotedText(frame.bytes.data(), corvane::kFrameTagSize) +
                     " value " + QuotedText(field, corvane::kValueFieldSize) +
                     " weight " + NumberText(frame.weight);
-  if (frame.length && frame.interval) {
-    out += ", " + std::to_string(*frame.length) + " bytes and " +
-           FixedText(*frame.interval * 1000.0, 1) +
-           " ms after the previous frame";
+  if (frame.length) {
+    out += ", " + std::to_string(*frame.length) + " bytes";
+    if (frame.interval) {
+      out += " and " + FixedText(*frame.interval * 1000.0, 1) + " ms";
+    }
+    out += " after the previous frame";
   }
   return out;
 }
@@ -117,6 +94,33 @@ std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses) {
     out += ", and " + Percent(misses.failShare) +
            " of weighings find no frame in " +
            std::to_string(corvane::kWeightAttempts) + " reads and return 0";
+  }
+  return out;
+}
+
+std::string AttemptText(const corvane::AttemptTrace& trace) {
+  std::string out = "attempt " + std::to_string(trace.attempt) + ": ";
+  if (trace.readFailed) {
+    return out + "the read failed";
+  }
+  const std::size_t shown = std::min(trace.received, trace.buffer.size());
+  out += std::to_string(trace.received) +
+         (trace.received == 1 ? " byte " : " bytes ") +
+         QuotedText(trace.buffer.data(), shown) + "; ";
+  if (trace.frame) {
+    const std::string_view field = corvane::ValueField(trace);
+    out += "tag at " + std::to_string(trace.frame->tagAt) + ", value " +
+           QuotedText(reinterpret_cast<const unsigned char*>(field.data()),
+                      field.size()) +
+           ", weight " + NumberText(trace.frame->weight);
+    if (trace.frame->weight == 0.0) {
+      out += ", so the driver reads again at once";
+    }
+  } else {
+    out += "no tag at positions 0-" + std::to_string(corvane::kLastTagPosition);
+  }
+  if (trace.paused) {
+    out += "; pause of " + std::to_string(corvane::kNoFramePauseMs) + " ms";
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/weighing.h"
 #include "tools/scale-probe/read_misses.h"
 #include "tools/scale-probe/stream_frames.h"
 
@@ -18,8 +19,8 @@ std::string HexText(const unsigned char* bytes, std::size_t count);
 // text lines up with HexText byte for byte.
 std::string DottedText(const unsigned char* bytes, std::size_t count);
 
-// The bytes in double quotes, printable ASCII as itself, \" and \\ for quote
-// and backslash, \r \n \t, and \xHH for every other byte.
+// The bytes in double quotes, in the driver's printable form (as its
+// last-error texts quote them).
 std::string QuotedText(const unsigned char* bytes, std::size_t count);
 
 // The shortest decimal text that reads back as `value`.
@@ -35,5 +36,10 @@ std::string FrameText(const StreamFrame& frame);
 // The warning for frames longer than the driver can always catch, with
 // what it costs a weighing.
 std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses);
+
+// One attempt of a weighing: the bytes the read brought, where the tag
+// stood (or that there was none), the value field and weight, and the
+// pause that followed.
+std::string AttemptText(const corvane::AttemptTrace& trace);
 
 }  // namespace scaleprobe

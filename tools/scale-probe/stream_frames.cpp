@@ -23,7 +23,9 @@ std::vector<StreamFrame> StreamFrames::Add(const unsigned char* bytes,
     frame.seconds = seconds;
     if (previous_) {
       frame.length = frame.offset - previous_->offset;
-      frame.interval = seconds - previous_->seconds;
+      if (found.empty()) {
+        frame.interval = seconds - previous_->seconds;
+      }
     }
     previous_ = frame;
     found.push_back(frame);

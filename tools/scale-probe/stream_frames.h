@@ -22,8 +22,10 @@ struct StreamFrame {
   std::array<unsigned char, kFrameSize> bytes{};  // tag, then value field
   double weight = 0.0;   // what the driver reads from the value field
   double seconds = 0.0;  // when the piece that completed it arrived
-  // Bytes and seconds since the previous frame's tag; absent for the first.
+  // Bytes since the previous frame's tag; absent for the first frame.
   std::optional<std::uint64_t> length;
+  // Seconds since the previous frame, when that one arrived in an earlier
+  // piece: two frames of one piece have no time between them to measure.
   std::optional<double> interval;
 };
 
