@@ -98,7 +98,7 @@ std::string PortLine(const PortListen& listen) {
     }
     case LineVerdict::kZeroReadings:
       return port +
-             "sends weight frames, all reading 0: " + FrameFacts(listen) +
+             "weight frames, all reading 0; " + FrameFacts(listen) +
              Tail(listen);
     case LineVerdict::kWeighing:
       break;
