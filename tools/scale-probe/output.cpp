@@ -6,9 +6,9 @@ namespace scaleprobe {
 
 void Output::Line(const std::string& text) {
   ClearSpinner();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stream_);
+  std::fputc('\n', stream_);
+  std::fflush(stream_);
 }
 
 void Output::Spin(const std::string& text) {
@@ -18,8 +18,8 @@ void Output::Spin(const std::string& text) {
   static const char kTurns[] = {'|', '/', '-', '\\'};
   const std::string shown = text + " " + kTurns[turn_++ % sizeof kTurns];
   ClearSpinner();
-  std::fputs(shown.c_str(), stdout);
-  std::fflush(stdout);
+  std::fputs(shown.c_str(), stream_);
+  std::fflush(stream_);
   spinnerWidth_ = shown.size();
 }
 
@@ -27,9 +27,9 @@ void Output::ClearSpinner() {
   if (spinnerWidth_ == 0) {
     return;
   }
-  std::fputc('\r', stdout);
-  std::fputs(std::string(spinnerWidth_, ' ').c_str(), stdout);
-  std::fputc('\r', stdout);
+  std::fputc('\r', stream_);
+  std::fputs(std::string(spinnerWidth_, ' ').c_str(), stream_);
+  std::fputc('\r', stream_);
   spinnerWidth_ = 0;
 }
 

@@ -2,6 +2,7 @@
 // the line as it happens, and a spinner that only a terminal sees.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace scaleprobe {
@@ -10,7 +11,8 @@ class Output {
  public:
   // `terminal`: whether standard output is a terminal, where the spinner
   // redraws one line with carriage returns; elsewhere it writes nothing.
-  explicit Output(bool terminal) : terminal_(terminal) {}
+  explicit Output(bool terminal, std::FILE* stream = stdout)
+      : terminal_(terminal), stream_(stream) {}
 
   // Writes `text` and a line end, after clearing the spinner.
   void Line(const std::string& text);
@@ -22,6 +24,7 @@ class Output {
   void ClearSpinner();
 
   bool terminal_;
+  std::FILE* stream_;
   std::size_t spinnerWidth_ = 0;  // 0: no spinner on the line now
   unsigned turn_ = 0;
 };

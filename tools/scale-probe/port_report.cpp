@@ -97,8 +97,7 @@ std::string PortLine(const PortListen& listen) {
       return out + Tail(listen);
     }
     case LineVerdict::kZeroReadings:
-      return port +
-             "weight frames, all reading 0; " + FrameFacts(listen) +
+      return port + "weight frames, all reading 0; " + FrameFacts(listen) +
              Tail(listen);
     case LineVerdict::kWeighing:
       break;
