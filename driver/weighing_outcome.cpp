@@ -45,8 +45,8 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
       }
       return port + ": no such device (tried " + failure.path + ")";
     case OpenFailureKind::kNotATerminal:
-      return port + ": " + failure.path + " is " + failure.systemText +
-             ", not a serial device";
+      return port + ": " + failure.path + " is not a serial device (" +
+             failure.systemText + ")";
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:
     case OpenFailureKind::kPermissionDenied:

@@ -8,8 +8,8 @@
 //   0  kNone             a weight frame with a non-zero reading was found;
 //                        the text is empty
 //   1  kNoDevice         "Port 3: no such device (tried /dev/ttyS2)"
-//   2  kNotSerialDevice  "Port 3: /tmp/ports/com3 is a regular file, not a
-//                        serial device" (a FIFO, a directory, ...)
+//   2  kNotSerialDevice  "Port 3: /tmp/ports/com3 is not a serial device (a
+//                        regular file)" (a FIFO, a directory, ...)
 //   3  kCannotOpen       "Port 3: /dev/ttyS2 exists but could not be
 //                        opened: another program holds it" - or "the
 //                        device is busy", "permission denied (...)" with

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/serial_port.h"
 
@@ -103,6 +105,26 @@ OpenFailureKind KindOfError(int error) {
   }
 }
 
+// What a user refused a device needs to do: serial devices belong to a
+// group (dialout on Debian and Ubuntu) whose members may open them.
+std::string PermissionHint(const std::string& path) {
+  struct stat entry {};
+  std::string owner = "dialout";
+  if (::stat(path.c_str(), &entry) == 0) {
+    std::vector<char> buffer(4096);
+    struct group found {};
+    struct group* result = nullptr;
+    if (::getgrgid_r(entry.st_gid, &found, buffer.data(), buffer.size(),
+                     &result) == 0 &&
+        result != nullptr) {
+      owner = result->gr_name;
+    }
+  }
+  return "the device belongs to the group \"" + owner +
+         "\": add the user to it (usermod -aG " + owner +
+         " USER) and log in again";
+}
+
 void Report(OpenFailure* why, OpenFailureKind kind, const std::string& path,
             std::string text) {
   if (why != nullptr) {
@@ -184,7 +206,10 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
-    Report(why, KindOfError(error), path, std::strerror(error));
+    const OpenFailureKind kind = KindOfError(error);
+    Report(why, kind, path,
+           kind == OpenFailureKind::kPermissionDenied ? PermissionHint(path)
+                                                      : std::strerror(error));
     return false;
   }
   auto saved = std::make_unique<Saved>();

@@ -43,6 +43,31 @@ std::string SystemText(DWORD error) {
   return Utf16ToUtf8(message);
 }
 
+// Windows gives a serial device to one opener at a time; Wine does not, and
+// two openers there share the byte stream. A named semaphore per port, taken
+// for as long as the port is open, keeps the driver's own openers apart on
+// both. Nullptr when another opener has the claim.
+HANDLE ClaimPort(std::int32_t number, DWORD* error) {
+  const std::wstring name =
+      L"Local\\Corvane.SerialPort.Com" + std::to_wstring(number);
+  HANDLE claim = ::CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+  if (claim == nullptr) {
+    *error = ::GetLastError();
+    return nullptr;
+  }
+  if (::WaitForSingleObject(claim, 0) != WAIT_OBJECT_0) {
+    ::CloseHandle(claim);
+    *error = ERROR_SHARING_VIOLATION;
+    return nullptr;
+  }
+  return claim;
+}
+
+void ReleaseClaim(HANDLE claim) {
+  ::ReleaseSemaphore(claim, 1, nullptr);
+  ::CloseHandle(claim);
+}
+
 OpenFailureKind KindOfError(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -67,6 +92,7 @@ OpenFailureKind KindOfError(DWORD error) {
 // the errors ClearCommError reported since the open (it gives flags, not
 // counts, so each report counts once).
 struct SerialPort::Saved {
+  HANDLE claim = nullptr;  // the port's claim, held while open
   DCB settings{};
   COMMTIMEOUTS timeouts{};
   bool haveSettings = false;
@@ -85,12 +111,20 @@ SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   Close();
-  // No sharing: a serial device has one opener at a time, and Wine, which
-  // otherwise lets two openers share a line, then refuses the second too.
-  HANDLE device = ::CreateFileW(DeviceName(number).c_str(), GENERIC_READ, 0,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+  // The claim comes first, so a second opener never touches a device that
+  // another weighing reads. No sharing: a serial device has one opener.
+  DWORD error = ERROR_SUCCESS;
+  HANDLE claim = ClaimPort(number, &error);
+  HANDLE device = INVALID_HANDLE_VALUE;
+  if (claim != nullptr) {
+    device = ::CreateFileW(DeviceName(number).c_str(), GENERIC_READ, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+      error = ::GetLastError();
+      ReleaseClaim(claim);
+    }
+  }
   if (device == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
     if (why != nullptr) {
       *why = OpenFailure{KindOfError(error), SerialPortPath(number),
                          SystemText(error)};
@@ -99,14 +133,16 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   }
   // Only a character device counts as a port.
   if (::GetFileType(device) != FILE_TYPE_CHAR) {
+    ReleaseClaim(claim);
     ::CloseHandle(device);
     if (why != nullptr) {
       *why = OpenFailure{OpenFailureKind::kNotATerminal, SerialPortPath(number),
-                         "not a serial device"};
+                         "not a character device"};
     }
     return false;
   }
   auto saved = std::make_unique<Saved>();
+  saved->claim = claim;
   saved->settings.DCBlength = sizeof saved->settings;
   saved->haveSettings = ::GetCommState(device, &saved->settings) != FALSE;
   saved->haveTimeouts = ::GetCommTimeouts(device, &saved->timeouts) != FALSE;
@@ -245,6 +281,7 @@ void SerialPort::Close() {
     }
   }
   ::CloseHandle(Handle(handle_));
+  ReleaseClaim(saved_->claim);
   handle_ = -1;
   saved_.reset();
 }

@@ -2,49 +2,13 @@
 // with-scales.sh puts on numbered serial ports.
 #include <gtest/gtest.h>
 
-#include "loaded_component.h"
 #include "testhost/variant.h"
-#include "tests/driver/scale_ports.h"
+#include "weighing_fixture.h"
 
 namespace corvane_test {
 namespace {
 
-using corvane::test_support::ScalePort;
 using testhost::ParameterList;
-
-class Weighing : public LoadedComponent {
- protected:
-  bool Call(const char16_t* name, ParameterList& parameters) {
-    result = testhost::EmptyVariant();
-    return object()->CallAsFunc(object()->FindMethod(name), &result,
-                                parameters.data(), parameters.count());
-  }
-
-  void UsePort(const std::string& scenario) {
-    const std::int32_t port = ScalePort(scenario);
-    ASSERT_NE(port, 0) << corvane::test_support::kNoScales;
-    ParameterList parameters;
-    parameters.Text(u"Port").Int(port);
-    ASSERT_TRUE(Call(u"SetParameter", parameters));
-  }
-
-  double Weigh() {
-    ParameterList parameters;
-    parameters.Empty().Empty();
-    EXPECT_TRUE(Call(u"GetWeight", parameters));
-    EXPECT_EQ(result.vt, VTYPE_BOOL);
-    EXPECT_EQ(parameters[1].vt, VTYPE_R8);
-    return parameters[1].dblVal;
-  }
-
-  void Calibrate(double tare) {
-    ParameterList parameters;
-    parameters.Empty().Double(tare);
-    ASSERT_TRUE(Call(u"Calibrate", parameters));
-  }
-
-  tVariant result{};
-};
 
 TEST_F(Weighing, TheReadingWithAndWithoutATare) {
   UsePort("stream:ww0012.345kg");

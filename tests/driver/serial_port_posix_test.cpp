@@ -1,15 +1,20 @@
 // The POSIX serial port on a pseudo-terminal driven from this process: how
-// port numbers find devices, the line settings, input from before the open,
-// and reads cut short by signals.
+// port numbers find devices, the line settings and their restoring, input
+// from before the open, reads cut short by signals or a bound, holding the
+// port against other openers, and what is not a port.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -52,6 +57,8 @@ class PtyPort : public ::testing::Test {
     for (int port : {kPort, kDanglingPort}) {
       ::unlink(Entry(port).c_str());
     }
+    ::unlink(Entry(kOtherPort).c_str());
+    ::rmdir(Entry(kOtherPort).c_str());
     ::rmdir(dir_.c_str());
   }
 
@@ -81,6 +88,7 @@ class PtyPort : public ::testing::Test {
 
   static constexpr int kPort = 5;
   static constexpr int kDanglingPort = 6;
+  static constexpr int kOtherPort = 7;  // whatever a test puts there
   static constexpr SerialTimeouts kShort{100, 0, 1000, 0, 0};
   std::string dir_;
   std::string slavePath_;
@@ -204,6 +212,170 @@ TEST_F(PtyPort, ReadGoesOnWhenInterruptedBySignal) {
   reader.join();
   ::sigaction(SIGUSR1, &previous, nullptr);
   EXPECT_EQ(got, "ww0012.345");
+}
+
+TEST_F(PtyPort, CloseRestoresTheSettingsFoundAtTheOpen) {
+  termios before = SlaveSettings();
+  ::cfsetispeed(&before, B1200);
+  ::cfsetospeed(&before, B1200);
+  before.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
+  before.c_cflag |= CS7 | PARENB;
+  before.c_iflag |= ICRNL | ISTRIP;
+  before.c_lflag |= ICANON | ECHO;
+  before.c_cc[VMIN] = 1;
+  before.c_cc[VTIME] = 5;
+  ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &before), 0);
+  before = SlaveSettings();
+
+  SerialPort serial;
+  ASSERT_TRUE(serial.Open(kPort));
+  ASSERT_TRUE(serial.ConfigureLine());
+  const termios configured = SlaveSettings();
+  ASSERT_EQ(::cfgetispeed(&configured), static_cast<speed_t>(B9600));
+  serial.Close();
+
+  const termios after = SlaveSettings();
+  EXPECT_EQ(::cfgetispeed(&after), ::cfgetispeed(&before));
+  EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+// A second opener - in this process, in another, or a program that takes
+// the advisory lock - is refused at once while the port is held, and the
+// port is free again once closed.
+TEST_F(PtyPort, APortIsHeldByOneOpenerAtATime) {
+  SerialPort first;
+  ASSERT_TRUE(first.Open(kPort));
+
+  SerialPort second;
+  OpenFailure why;
+  EXPECT_FALSE(second.Open(kPort, &why));
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(why.kind, OpenFailureKind::kHeld);
+  EXPECT_EQ(why.path, Entry(kPort));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SerialPort other;
+    OpenFailure otherWhy;
+    const bool refused = !other.Open(kPort, &otherWhy) &&
+                         otherWhy.kind == OpenFailureKind::kHeld;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "another process opened a held port";
+
+  first.Close();
+  EXPECT_TRUE(second.Open(kPort));
+  second.Close();
+
+  const int program = ::open(slavePath_.c_str(), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(program, 0);
+  ASSERT_EQ(::flock(program, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(second.Open(kPort, &why));
+  EXPECT_EQ(why.kind, OpenFailureKind::kHeld);
+  ::close(program);
+  EXPECT_TRUE(second.Open(kPort));
+}
+
+// A refused opener must not disturb the reader that holds the port: no
+// flush of its input, no change of its settings.
+TEST_F(PtyPort, ARefusedOpenerLeavesTheHoldersLineAlone) {
+  SerialPort holder;
+  ASSERT_TRUE(holder.Open(kPort));
+  ASSERT_TRUE(holder.ConfigureLine());
+  ASSERT_TRUE(holder.SetTimeouts(kShort));
+  const termios held = SlaveSettings();
+  Send("ww0012.345kg\r\n");
+  SerialPort intruder;
+  EXPECT_FALSE(intruder.Open(kPort));
+  EXPECT_EQ(Read(holder), "ww0012.345kg\r\n");
+  EXPECT_EQ(SlaveSettings().c_lflag, held.c_lflag);
+}
+
+TEST_F(PtyPort, OnlyATerminalDeviceIsAPort) {
+  const std::string entry = Entry(kOtherPort);
+  const struct {
+    const char* what;
+    std::function<int()> make;
+    const char* kind;
+  } cases[] = {
+      {"regular file of frames",
+       [&] {
+         const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT, 0600);
+         const char frames[] = "ww0012.345kg\nww0012.345kg\n";
+         const bool wrote = ::write(fd, frames, sizeof frames - 1) ==
+                            static_cast<ssize_t>(sizeof frames - 1);
+         return ::close(fd) == 0 && wrote ? 0 : -1;
+       },
+       "a regular file"},
+      // No writer: opening it for reading the ordinary way would block.
+      {"FIFO", [&] { return ::mkfifo(entry.c_str(), 0600); }, "a FIFO"},
+      {"directory", [&] { return ::mkdir(entry.c_str(), 0700); },
+       "a directory"},
+      {"character device that is no terminal",
+       [&] { return ::symlink("/dev/null", entry.c_str()); },
+       "a device that is not a terminal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(entry.c_str());
+    ::rmdir(entry.c_str());
+    ASSERT_EQ(c.make(), 0);
+    SerialPort serial;
+    OpenFailure why;
+    EXPECT_FALSE(serial.Open(kOtherPort, &why));
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_EQ(why.kind, OpenFailureKind::kNotATerminal);
+    EXPECT_EQ(why.path, entry);
+    EXPECT_EQ(why.systemText, c.kind);
+  }
+}
+
+TEST_F(PtyPort, AMissingDeviceIsNamedWithThePathTried) {
+  ASSERT_EQ(
+      ::symlink("/dev/corvane-no-such-device", Entry(kDanglingPort).c_str()),
+      0);
+  const struct {
+    std::int32_t port;
+    std::string path;
+  } cases[] = {
+      {kDanglingPort, Entry(kDanglingPort)},
+      {0, ""},
+      {-3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    SerialPort serial;
+    OpenFailure why;
+    EXPECT_FALSE(serial.Open(c.port, &why));
+    EXPECT_EQ(why.kind, OpenFailureKind::kNoDevice);
+    EXPECT_EQ(why.path, c.path);
+    EXPECT_EQ(SerialPortPath(c.port), c.path);
+  }
+}
+
+// Limits that would keep the read waiting for ten minutes; the bound ends
+// it. A pseudo-terminal keeps no line-error counters.
+TEST_F(PtyPort, ABoundEndsAReadInProgress) {
+  SerialPort serial;
+  ASSERT_TRUE(serial.Open(kPort));
+  ASSERT_TRUE(serial.ConfigureLine());
+  ASSERT_TRUE(serial.SetTimeouts({0, 0, 600000, 0, 0}));
+  unsigned char buffer[26] = {};
+  EXPECT_EQ(serial.ReadWithin(buffer, sizeof buffer, 50), 0U);
+  Send("ww0012.345");
+  EXPECT_EQ(serial.ReadWithin(buffer, 10, 600000), 10U);
+  EXPECT_FALSE(serial.DeviceGone());
+  EXPECT_EQ(serial.LineErrors(), std::nullopt);
 }
 
 }  // namespace

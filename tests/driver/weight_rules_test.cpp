@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "driver/weighing.h"
 #include "driver/weight_reader.h"
 
 namespace corvane {
@@ -30,7 +34,8 @@ class ScriptedLine final : public WeightLine {
       : reads_(std::move(reads)) {}
 
   std::optional<std::size_t> Read(
-      FrameBuffer& buffer, std::optional<std::uint32_t> /*withinMs*/) override {
+      FrameBuffer& buffer, std::optional<std::uint32_t> withinMs) override {
+    bounds.push_back(withinMs);
     const ScriptedRead& read =
         reads_[readCount < reads_.size() ? readCount : reads_.size() - 1];
     ++readCount;
@@ -49,6 +54,7 @@ class ScriptedLine final : public WeightLine {
 
   std::size_t readCount = 0;
   int pauseCount = 0;
+  std::vector<std::optional<std::uint32_t>> bounds;  // one per read
 
  private:
   std::vector<ScriptedRead> reads_;
@@ -188,6 +194,114 @@ TEST(WeightRules, FrameTagPosition) {
       EXPECT_EQ(Bits(frame->weight), Bits(*ParseFrame(buffer, length)));
     }
   }
+}
+
+// What the attempt loop tells Weigh and the observer about each read.
+TEST(AttemptLoop, EvidenceAndTraces) {
+  const std::string garbage = "abcdefghijklmnopqrstuvwxyz";
+  ScriptedLine line(
+      {{garbage}, kFailedRead, {"--ww0000.000"}, {"ww", 2}, {"-wn00012345"}});
+  WeighingEvidence evidence;
+  std::vector<AttemptTrace> traces;
+  ReadAttempts(
+      line, WeighingBound::In(0),
+      [&](const AttemptTrace& trace) { traces.push_back(trace); }, evidence);
+
+  EXPECT_EQ(evidence.attempts, 5);
+  EXPECT_EQ(evidence.failedReads, 1);
+  EXPECT_EQ(evidence.bytesReceived, 26U + 12U + 2U + 11U);
+  EXPECT_EQ(evidence.firstBytes, garbage.substr(0, kQuotedBytes));
+  EXPECT_EQ(evidence.framesFound, 2);
+  EXPECT_EQ(evidence.reading, 12345.0);
+  EXPECT_FALSE(evidence.timedOut);
+  for (const auto& bound : line.bounds) {
+    EXPECT_EQ(bound, std::nullopt);  // no bound: the reads' own time-outs
+  }
+
+  ASSERT_EQ(traces.size(), 5U);
+  const struct {
+    bool failed;
+    std::size_t received;
+    std::optional<std::size_t> tagAt;
+    std::string field;
+    bool paused;
+  } expected[] = {
+      {false, 26, std::nullopt, "", true}, {true, 0, std::nullopt, "", false},
+      {false, 12, 2, "0000.000", false},   {false, 2, std::nullopt, "", true},
+      {false, 11, 1, "00012345", false},
+  };
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    SCOPED_TRACE(i);
+    const AttemptTrace& trace = traces[i];
+    EXPECT_EQ(trace.attempt, static_cast<int>(i) + 1);
+    EXPECT_EQ(trace.readFailed, expected[i].failed);
+    EXPECT_EQ(trace.received, expected[i].received);
+    EXPECT_EQ(trace.frame.has_value(), expected[i].tagAt.has_value());
+    if (trace.frame) {
+      EXPECT_EQ(trace.frame->tagAt, *expected[i].tagAt);
+    }
+    EXPECT_EQ(ValueField(trace), expected[i].field);
+    EXPECT_EQ(trace.paused, expected[i].paused);
+  }
+}
+
+// A line like a silent scale: each read waits as long as it may and brings
+// nothing; an unbounded read would wait an hour.
+class SilentLine final : public WeightLine {
+ public:
+  std::optional<std::size_t> Read(
+      FrameBuffer& /*buffer*/, std::optional<std::uint32_t> withinMs) override {
+    ++reads;
+    bounds.push_back(withinMs);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(withinMs.value_or(3600000)));
+    return 0;
+  }
+  void Pause(std::uint32_t milliseconds) override {
+    pauses.push_back(milliseconds);
+  }
+  int reads = 0;
+  std::vector<std::optional<std::uint32_t>> bounds;
+  std::vector<std::uint32_t> pauses;
+};
+
+TEST(AttemptLoop, TheBoundEndsTheReadInProgressAndStartsNoOther) {
+  SilentLine line;
+  WeighingEvidence evidence;
+  ReadAttempts(line, WeighingBound::In(30), {}, evidence);
+  EXPECT_TRUE(evidence.timedOut);
+  EXPECT_EQ(line.reads, 1);
+  EXPECT_EQ(evidence.attempts, 1);
+  ASSERT_EQ(line.bounds.size(), 1U);
+  ASSERT_TRUE(line.bounds[0].has_value());
+  EXPECT_LE(*line.bounds[0], 30U);
+  // The pause after the empty read is cut to what is left: nothing.
+  ASSERT_EQ(line.pauses.size(), 1U);
+  EXPECT_EQ(line.pauses[0], 0U);
+}
+
+TEST(AttemptLoop, ABoundNotReachedChangesNothing) {
+  ScriptedLine line({{kNoTag}, {"ww0012.345"}});
+  WeighingEvidence evidence;
+  ReadAttempts(line, WeighingBound::In(600000), {}, evidence);
+  EXPECT_FALSE(evidence.timedOut);
+  EXPECT_EQ(evidence.reading, 12.345);
+  EXPECT_EQ(line.pauseCount, 1);
+  ASSERT_EQ(line.bounds.size(), 2U);
+  for (const auto& bound : line.bounds) {
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_LE(*bound, 600000U);
+  }
+}
+
+TEST(WeighingBound, NoneForZero) {
+  const WeighingBound none = WeighingBound::In(0);
+  EXPECT_FALSE(none.Passed());
+  EXPECT_EQ(none.LeftMs(), std::nullopt);
+  const WeighingBound later = WeighingBound::In(600000);
+  EXPECT_FALSE(later.Passed());
+  ASSERT_TRUE(later.LeftMs().has_value());
+  EXPECT_GT(*later.LeftMs(), 0U);
 }
 
 }  // namespace

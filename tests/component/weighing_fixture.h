@@ -1,0 +1,72 @@
+// One loaded component weighing on the simulated scales that
+// with-scales.sh puts on numbered serial ports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "loaded_component.h"
+#include "testhost/variant.h"
+#include "tests/driver/scale_ports.h"
+
+namespace corvane_test {
+
+class Weighing : public LoadedComponent {
+ protected:
+  bool Call(const char16_t* name, testhost::ParameterList& parameters) {
+    result = testhost::EmptyVariant();
+    return object()->CallAsFunc(object()->FindMethod(name), &result,
+                                parameters.data(), parameters.count());
+  }
+
+  // The port of `scenario`, or 0 with a failure.
+  static std::int32_t PortOf(const std::string& scenario) {
+    const std::int32_t port = corvane::test_support::ScalePort(scenario);
+    EXPECT_NE(port, 0) << corvane::test_support::kNoScales;
+    return port;
+  }
+
+  void SetPort(std::int32_t port) {
+    testhost::ParameterList parameters;
+    parameters.Text(u"Port").Int(port);
+    ASSERT_TRUE(Call(u"SetParameter", parameters));
+  }
+
+  void UsePort(const std::string& scenario) {
+    const std::int32_t port = PortOf(scenario);
+    ASSERT_NE(port, 0);
+    SetPort(port);
+  }
+
+  double Weigh() {
+    testhost::ParameterList parameters;
+    parameters.Empty().Empty();
+    EXPECT_TRUE(Call(u"GetWeight", parameters));
+    EXPECT_EQ(result.vt, VTYPE_BOOL);
+    EXPECT_EQ(parameters[1].vt, VTYPE_R8);
+    return parameters[1].dblVal;
+  }
+
+  void Calibrate(double tare) {
+    testhost::ParameterList parameters;
+    parameters.Empty().Double(tare);
+    ASSERT_TRUE(Call(u"Calibrate", parameters));
+  }
+
+  // GetLastError's code and text.
+  std::pair<std::int64_t, std::u16string> LastError() {
+    testhost::ParameterList parameters;
+    parameters.Empty();
+    EXPECT_TRUE(Call(u"GetLastError", parameters));
+    EXPECT_EQ(result.vt, VTYPE_I8);
+    EXPECT_EQ(parameters[0].vt, VTYPE_PWSTR);
+    return {result.llVal, testhost::TextOf(parameters[0])};
+  }
+
+  tVariant result{};
+};
+
+}  // namespace corvane_test

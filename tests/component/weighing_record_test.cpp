@@ -1,0 +1,376 @@
+// Through the loaded component, on simulated scales: what each weighing
+// records for GetLastError, the Timeout bound, numbers read by their type,
+// and the driver methods that must not touch the port.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "component/utf.h"
+#include "testhost/component.h"
+#include "testhost/variant.h"
+#include "weighing_fixture.h"
+
+#if !defined(_WIN32)
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace corvane_test {
+namespace {
+
+using testhost::ParameterList;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// No device is linked as this port on either build.
+constexpr std::int32_t kPortWithoutDevice = 200;
+
+bool Contains(const std::u16string& text, const char* piece) {
+  return text.find(corvane::Utf8ToUtf16(piece)) != std::u16string::npos;
+}
+
+std::string Shown(const std::u16string& text) {
+  return corvane::Utf16ToUtf8(text);
+}
+
+class WeighingRecord : public Weighing {
+ protected:
+  bool SetParameter(const char16_t* name, const tVariant& value) {
+    ParameterList parameters;
+    parameters.Text(name).Add(value);
+    return Call(u"SetParameter", parameters);
+  }
+
+  // A call that must be refused and leave its parameters and the result
+  // as they were.
+  void ExpectRefused(const char16_t* method, ParameterList parameters) {
+    const ParameterList before = parameters;
+    EXPECT_FALSE(Call(method, parameters));
+    EXPECT_EQ(result.vt, VTYPE_EMPTY);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(before.count()); ++i) {
+      EXPECT_TRUE(testhost::SameValue(parameters[i], before[i]))
+          << "parameter " << i << " changed";
+    }
+  }
+
+  double DeviceTest() {
+    ParameterList parameters;
+    parameters.Empty().Empty();
+    EXPECT_TRUE(Call(u"DeviceTest", parameters));
+    return parameters[0].dblVal;
+  }
+};
+
+TEST_F(WeighingRecord, EachWeighingReplacesTheRecord) {
+  // Nothing weighed yet: nothing to tell.
+  EXPECT_EQ(LastError(), std::make_pair(std::int64_t{0}, std::u16string()));
+
+  SetPort(kPortWithoutDevice);
+  EXPECT_EQ(Weigh(), 0.0);
+  const auto missing = LastError();
+  EXPECT_EQ(missing.first, 1);
+  EXPECT_TRUE(Contains(missing.second, "Port 200")) << Shown(missing.second);
+  EXPECT_TRUE(Contains(missing.second, "no such device"))
+      << Shown(missing.second);
+  // Asking again changes nothing.
+  EXPECT_EQ(LastError(), missing);
+
+  UsePort("stream:ww0012.345kg");
+  EXPECT_EQ(Weigh(), 12.345);
+  EXPECT_EQ(LastError(), std::make_pair(std::int64_t{0}, std::u16string()));
+}
+
+TEST_F(WeighingRecord, DeviceTestAndCalibratesReadingRecordToo) {
+  SetPort(kPortWithoutDevice);
+  EXPECT_EQ(DeviceTest(), 0.0);
+  EXPECT_EQ(LastError().first, 1);
+
+  UsePort("stream:ww0012.345kg");
+  Calibrate(0.0);  // reads the scale
+  EXPECT_EQ(LastError().first, 0);
+
+  SetPort(kPortWithoutDevice);
+  Calibrate(0.0);
+  EXPECT_EQ(LastError().first, 1);
+}
+
+TEST_F(WeighingRecord, AGarbageLineNamesWhatArrived) {
+  UsePort("garbage");
+  EXPECT_EQ(Weigh(), 0.0);
+  const auto error = LastError();
+  EXPECT_EQ(error.first, 6);
+  EXPECT_TRUE(Contains(error.second, "no weight frame")) << Shown(error.second);
+  EXPECT_TRUE(Contains(error.second, "first bytes")) << Shown(error.second);
+}
+
+// Without the bound a silent scale holds the caller for ten reads of 39 s.
+TEST_F(WeighingRecord, TheTimeoutBoundsASilentWeighing) {
+  UsePort("silent");
+  ASSERT_TRUE(SetParameter(u"Timeout", testhost::IntVariant(150)));
+  EXPECT_EQ(result.vt, VTYPE_BOOL);
+  EXPECT_EQ(Weigh(), 0.0);
+  const auto error = LastError();
+  EXPECT_EQ(error.first, 9);
+  EXPECT_TRUE(Contains(error.second, "timed out after 150 ms"))
+      << Shown(error.second);
+  EXPECT_EQ(DeviceTest(), 0.0);
+  EXPECT_EQ(LastError().first, 9);
+}
+
+TEST_F(WeighingRecord, TimeoutAcceptsWholeNumbersOfZeroOrMore) {
+  UsePort("stream:ww0012.345kg");
+  for (const tVariant& value :
+       {testhost::IntVariant(0), testhost::Int64Variant(250),
+        testhost::DoubleVariant(5000.0), testhost::IntVariant(0)}) {
+    SCOPED_TRACE(testhost::Describe(value));
+    EXPECT_TRUE(SetParameter(u"Timeout", value));
+    EXPECT_EQ(Weigh(), 12.345);
+  }
+}
+
+// A refused Timeout leaves the bound before it in force: the silent
+// weighing after the refusals still ends at 120 ms.
+TEST_F(WeighingRecord, ARefusedTimeoutChangesNothing) {
+  UsePort("silent");
+  ASSERT_TRUE(SetParameter(u"Timeout", testhost::IntVariant(120)));
+  const tVariant refused[] = {
+      testhost::IntVariant(-1),          testhost::Int64Variant(-5),
+      testhost::DoubleVariant(1.5),      testhost::DoubleVariant(-0.5),
+      testhost::DoubleVariant(kNaN),     testhost::DoubleVariant(kInfinity),
+      testhost::Int64Variant(1LL << 40), testhost::BoolVariant(true),
+      testhost::EmptyVariant(),
+  };
+  for (const tVariant& value : refused) {
+    SCOPED_TRACE(testhost::Describe(value));
+    ExpectRefused(u"SetParameter", ParameterList().Text(u"Timeout").Add(value));
+  }
+  ExpectRefused(u"SetParameter", ParameterList().Text(u"Timeout").Text(u"100"));
+  EXPECT_EQ(Weigh(), 0.0);
+  EXPECT_TRUE(Contains(LastError().second, "timed out after 120 ms"));
+}
+
+TEST_F(WeighingRecord, TheSettingsDescriptionDoesNotOfferTheTimeout) {
+  ParameterList parameters;
+  parameters.Empty();
+  ASSERT_TRUE(Call(u"GetParameters", parameters));
+  const std::u16string xml = testhost::TextOf(parameters[0]);
+  EXPECT_EQ(xml.size(), 938U);
+  EXPECT_EQ(xml.find(u"Timeout"), std::u16string::npos);
+}
+
+TEST_F(WeighingRecord, APortArrivesAsAWholeNumberOfAnyNumericType) {
+  const std::int32_t port = PortOf("stream:ww0012.345kg");
+  ASSERT_NE(port, 0);
+  for (const tVariant& value :
+       {testhost::DoubleVariant(port), testhost::Int64Variant(port),
+        testhost::IntVariant(port)}) {
+    SCOPED_TRACE(testhost::Describe(value));
+    SetPort(kPortWithoutDevice);
+    ASSERT_TRUE(SetParameter(u"Port", value));
+    EXPECT_EQ(Weigh(), 12.345);
+  }
+  // Each refusal leaves the scale's port in place.
+  const tVariant refused[] = {
+      testhost::DoubleVariant(port + 0.5),
+      testhost::DoubleVariant(1e12),
+      testhost::DoubleVariant(kNaN),
+      testhost::Int64Variant(std::int64_t{port} + (1LL << 32)),
+      testhost::BoolVariant(true),
+      testhost::EmptyVariant(),
+  };
+  for (const tVariant& value : refused) {
+    SCOPED_TRACE(testhost::Describe(value));
+    ExpectRefused(u"SetParameter", ParameterList().Text(u"Port").Add(value));
+  }
+  ExpectRefused(u"SetParameter", ParameterList().Text(u"Port").Text(u"3"));
+  EXPECT_EQ(Weigh(), 12.345);
+}
+
+TEST_F(WeighingRecord, ATareArrivesAsANumberOfAnyNumericType) {
+  UsePort("stream:ww0012.345kg");
+  for (const tVariant& value :
+       {testhost::IntVariant(2), testhost::Int64Variant(2),
+        testhost::DoubleVariant(2.0)}) {
+    SCOPED_TRACE(testhost::Describe(value));
+    Calibrate(-100.0);
+    ParameterList parameters;
+    parameters.Empty().Add(value);
+    ASSERT_TRUE(Call(u"Calibrate", parameters));
+    EXPECT_EQ(result.vt, VTYPE_BOOL);
+    EXPECT_EQ(Weigh(), 12.345 - 2.0);
+  }
+  // Left out, the tare is 0 and asks the scale: the load is then the tare.
+  ParameterList leftOut;
+  leftOut.Empty().Empty();
+  ASSERT_TRUE(Call(u"Calibrate", leftOut));
+  EXPECT_EQ(Weigh(), 0.0);
+
+  // Refusals keep the tare as it was.
+  Calibrate(2.0);
+  const tVariant refused[] = {
+      testhost::DoubleVariant(kNaN), testhost::DoubleVariant(kInfinity),
+      testhost::DoubleVariant(-kInfinity), testhost::BoolVariant(true)};
+  for (const tVariant& value : refused) {
+    SCOPED_TRACE(testhost::Describe(value));
+    ExpectRefused(u"Calibrate", ParameterList().Empty().Add(value));
+  }
+  ExpectRefused(u"Calibrate", ParameterList().Empty().Text(u"2"));
+  EXPECT_EQ(Weigh(), 12.345 - 2.0);
+}
+
+TEST_F(WeighingRecord, EquipmentTypeChangesNothing) {
+  UsePort("stream:ww0012.345kg");
+  Calibrate(2.0);
+  for (const tVariant& value :
+       {testhost::IntVariant(0), testhost::IntVariant(kPortWithoutDevice),
+        testhost::DoubleVariant(0.0), testhost::DoubleVariant(-1.0),
+        testhost::EmptyVariant(), testhost::BoolVariant(false)}) {
+    SCOPED_TRACE(testhost::Describe(value));
+    EXPECT_TRUE(SetParameter(u"EquipmentType", value));
+    EXPECT_EQ(Weigh(), 12.345 - 2.0);
+  }
+  ParameterList text;
+  text.Text(u"EquipmentType").Text(u"ЭлектронныеВесы");
+  EXPECT_TRUE(Call(u"SetParameter", text));
+  EXPECT_EQ(Weigh(), 12.345 - 2.0);
+}
+
+// A weighing on a port that fails to open would replace the record; a
+// Calibrate with a tare leaves it. On Linux the device is also watched for
+// any open at all.
+TEST_F(WeighingRecord, CalibrateWithATareNeverOpensThePort) {
+  const std::int32_t port = PortOf("stream:ww0007.000kg");
+  ASSERT_NE(port, 0);
+  SetPort(kPortWithoutDevice);
+  EXPECT_EQ(Weigh(), 0.0);
+  const auto missing = LastError();
+  ASSERT_EQ(missing.first, 1);
+  SetPort(port);
+
+#if !defined(_WIN32)
+  const char* device =
+      std::getenv(("CORVANE_SCALE_DEVICE_" + std::to_string(port)).c_str());
+  ASSERT_NE(device, nullptr);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, device, IN_OPEN), 0);
+  const auto opensSeen = [watch] {
+    pollfd ready{watch, POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0;
+  };
+#endif
+
+  Calibrate(1.5);
+  Calibrate(-3.0);
+  EXPECT_EQ(LastError(), missing);
+#if !defined(_WIN32)
+  EXPECT_FALSE(opensSeen()) << "Calibrate with a tare opened the port";
+#endif
+  EXPECT_EQ(Weigh(), 10.0);  // 7.000 less the last tare, -3
+
+  // What the check would see if Calibrate did weigh.
+  Calibrate(0.0);
+  EXPECT_EQ(LastError().first, 0);
+#if !defined(_WIN32)
+  EXPECT_TRUE(opensSeen());
+  ::close(watch);
+#endif
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+// Two objects weighing on one port at once, each on its own thread: each
+// gets the scale's reading, or 0 with the port held by the other.
+TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
+  const std::int32_t port = PortOf("stream:ww0012.345kg");
+  ASSERT_NE(port, 0);
+  testhost::MemoryManager otherMemory;
+  testhost::Connection otherConnection;
+  testhost::Component other(library(), otherMemory, otherConnection);
+  IComponentBase* objects[] = {object(), other.get()};
+  std::atomic<int> wrong{0};
+  std::atomic<int> read{0};
+  std::atomic<int> unexplained{0};
+  for (IComponentBase* each : objects) {
+    ParameterList set;
+    set.Text(u"Port").Int(port);
+    tVariant ignored = testhost::EmptyVariant();
+    ASSERT_TRUE(each->CallAsFunc(each->FindMethod(u"SetParameter"), &ignored,
+                                 set.data(), set.count()));
+  }
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> threads;
+    for (IComponentBase* each : objects) {
+      threads.emplace_back([&, each] {
+        ParameterList weigh;
+        weigh.Empty().Empty();
+        tVariant outcome = testhost::EmptyVariant();
+        each->CallAsFunc(each->FindMethod(u"GetWeight"), &outcome, weigh.data(),
+                         weigh.count());
+        ParameterList error;
+        error.Empty();
+        each->CallAsFunc(each->FindMethod(u"GetLastError"), &outcome,
+                         error.data(), error.count());
+        if (weigh[1].dblVal == 12.345) {
+          ++read;
+        } else if (weigh[1].dblVal != 0.0) {
+          ++wrong;
+        } else if (outcome.llVal != 3) {
+          ++unexplained;
+        }
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(unexplained.load(), 0);
+  EXPECT_GE(read.load(), kRounds);
+}
+
+#if !defined(_WIN32)
+// A regular file of frame text or a FIFO linked as port 3 is no port: 0 at
+// once, and the record says what the path is.
+TEST_F(WeighingRecord, AFileOrFifoAsPortThreeGivesZeroAtOnce) {
+  const char* scales = std::getenv("CORVANE_PORTS_DIR");
+  ASSERT_NE(scales, nullptr) << corvane::test_support::kNoScales;
+  const std::string restore = scales;
+  char folder[] = "/tmp/corvane-not-ports.XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string entry = std::string(folder) + "/com3";
+  ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder, 1), 0);
+  SetPort(3);
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "regular file");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+    } else {
+      FILE* file = std::fopen(entry.c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fputs("ww0012.345kg\nww0012.345kg\nww0012.345kg\n", file);
+      std::fclose(file);
+    }
+    EXPECT_EQ(Weigh(), 0.0);
+    const auto error = LastError();
+    EXPECT_EQ(error.first, 2);
+    EXPECT_TRUE(Contains(error.second, fifo ? "a FIFO" : "a regular file"))
+        << Shown(error.second);
+    ::unlink(entry.c_str());
+  }
+  ::setenv("CORVANE_PORTS_DIR", restore.c_str(), 1);
+  ::rmdir(folder);
+}
+#endif
+
+}  // namespace
+}  // namespace corvane_test

@@ -1,0 +1,248 @@
+// Weigh on real pseudo-terminals: each fault a weighing can meet, with the
+// code and text it records, on simulated scales that with-scales.sh links
+// in as numbered ports (see CMakeLists.txt for the scenarios). Short read
+// time-outs are injected here, at the reader; the scale's own are used only
+// where the bound on the weighing ends it. Runs natively and, under Wine,
+// on the Windows build.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/weighing.h"
+#include "driver/weight_reader.h"
+#include "platform/serial_port.h"
+#include "tests/driver/scale_ports.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace corvane {
+namespace {
+
+using platform::SerialTimeouts;
+using test_support::kNoScales;
+using test_support::ScalePort;
+
+// Each read gives up 50 ms after its last byte, or 150 ms after it began.
+constexpr SerialTimeouts kQuick{50, 0, 150, 0, 0};
+// Long enough to see a line close 100 ms after its last byte.
+constexpr SerialTimeouts kUntilClosed{500, 0, 800, 0, 0};
+// No device is linked as this port on either build.
+constexpr std::int32_t kPortWithoutDevice = 200;
+
+WeighingOutcome WeighOn(std::int32_t port,
+                        const SerialTimeouts& timeouts = kQuick,
+                        std::uint32_t boundMs = 0,
+                        AttemptObserver observer = {}) {
+  WeighingRequest request;
+  request.port = port;
+  request.timeouts = timeouts;
+  request.boundMs = boundMs;
+  request.observer = std::move(observer);
+  return Weigh(request);
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+TEST(Weigh, AReadingRecordsNoFault) {
+  const std::int32_t port = ScalePort("stream:ww0012.345kg");
+  ASSERT_NE(port, 0) << kNoScales;
+  std::vector<AttemptTrace> traces;
+  WeighingRequest request;
+  request.port = port;
+  request.tare = 2.0;
+  request.observer = [&](const AttemptTrace& t) { traces.push_back(t); };
+  const WeighingOutcome outcome = Weigh(request);
+  EXPECT_EQ(outcome.netWeight, 10.345);
+  EXPECT_EQ(outcome.fault, WeighingFault::kNone);
+  EXPECT_EQ(outcome.text, "");
+  EXPECT_EQ(outcome.evidence.reading, 12.345);
+  ASSERT_FALSE(traces.empty());
+  EXPECT_EQ(static_cast<int>(traces.size()), outcome.evidence.attempts);
+  const AttemptTrace& last = traces.back();
+  ASSERT_TRUE(last.frame.has_value());
+  EXPECT_EQ(last.frame->weight, 12.345);
+  EXPECT_EQ(ValueField(last), "0012.345");
+  EXPECT_FALSE(last.paused);
+}
+
+TEST(Weigh, NoSuchDeviceNamesThePathTried) {
+  const WeighingOutcome outcome = WeighOn(kPortWithoutDevice);
+  EXPECT_EQ(outcome.netWeight, 0.0);
+  EXPECT_EQ(outcome.fault, WeighingFault::kNoDevice);
+  EXPECT_TRUE(Contains(outcome.text, "Port 200"));
+  EXPECT_TRUE(Contains(outcome.text, "no such device"));
+  const std::string path = platform::SerialPortPath(kPortWithoutDevice);
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(Contains(outcome.text, path)) << outcome.text;
+  EXPECT_EQ(outcome.evidence.attempts, 0);
+}
+
+// While another opener holds the port, a weighing is refused at once and
+// says so; it reads again once the port is free.
+TEST(Weigh, APortHeldElsewhereIsRefusedAndSaysSo) {
+  const std::int32_t port = ScalePort("stream:ww0012.345kg");
+  ASSERT_NE(port, 0) << kNoScales;
+  platform::SerialPort holder;
+  ASSERT_TRUE(holder.Open(port));
+  const WeighingOutcome refused = WeighOn(port);
+  EXPECT_EQ(refused.netWeight, 0.0);
+  EXPECT_EQ(refused.fault, WeighingFault::kCannotOpen);
+  EXPECT_TRUE(Contains(refused.text, "could not be opened")) << refused.text;
+  EXPECT_TRUE(Contains(refused.text, "another program")) << refused.text;
+  holder.Close();
+  EXPECT_EQ(WeighOn(port).netWeight, 12.345);
+}
+
+TEST(Weigh, ASilentScale) {
+  const std::int32_t port = ScalePort("silent");
+  ASSERT_NE(port, 0) << kNoScales;
+  const WeighingOutcome outcome = WeighOn(port);
+  EXPECT_EQ(outcome.netWeight, 0.0);
+  EXPECT_EQ(outcome.fault, WeighingFault::kSilent) << outcome.text;
+  EXPECT_TRUE(Contains(outcome.text, "no bytes"));
+  EXPECT_EQ(outcome.evidence.attempts, kWeightAttempts);
+}
+
+TEST(Weigh, BytesWithoutAFrameAreQuoted) {
+  const std::int32_t port = ScalePort("garbage");
+  ASSERT_NE(port, 0) << kNoScales;
+  const WeighingOutcome outcome = WeighOn(port);
+  EXPECT_EQ(outcome.netWeight, 0.0);
+  EXPECT_EQ(outcome.fault, WeighingFault::kNoFrame) << outcome.text;
+  EXPECT_GT(outcome.evidence.bytesReceived, 0U);
+  EXPECT_EQ(outcome.evidence.firstBytes.size(), kQuotedBytes);
+  EXPECT_TRUE(Contains(
+      outcome.text, "\"" + PrintableBytes(outcome.evidence.firstBytes) + "\""))
+      << outcome.text;
+}
+
+TEST(Weigh, OnlyZeroReadings) {
+  const std::int32_t port = ScalePort("stream:ww0000.000kg");
+  ASSERT_NE(port, 0) << kNoScales;
+  const WeighingOutcome outcome = WeighOn(port);
+  EXPECT_EQ(outcome.netWeight, 0.0);
+  EXPECT_EQ(outcome.fault, WeighingFault::kOnlyZeros) << outcome.text;
+  EXPECT_EQ(outcome.evidence.framesFound, kWeightAttempts);
+  EXPECT_TRUE(Contains(outcome.text, "only zero readings"));
+}
+
+TEST(Weigh, ADeviceThatVanishes) {
+#if defined(_WIN32)
+  // Wine does not fail a read on a pseudo-terminal that has gone away: the
+  // line reads as a silent one.
+  GTEST_SKIP() << "under Wine a vanished line reads as a silent one";
+#endif
+  const std::int32_t port = ScalePort("close:6");  // "ww0012", then gone
+  ASSERT_NE(port, 0) << kNoScales;
+  const WeighingOutcome outcome = WeighOn(port, kUntilClosed);
+  EXPECT_EQ(outcome.netWeight, 0.0);
+  EXPECT_EQ(outcome.fault, WeighingFault::kVanished) << outcome.text;
+  EXPECT_TRUE(Contains(outcome.text, "vanished"));
+}
+
+// With the scale's own time-outs a silent scale would take 390 s; the bound
+// ends the first read and starts no other.
+TEST(Weigh, TheBoundEndsASilentWeighing) {
+  const std::int32_t port = ScalePort("silent");
+  ASSERT_NE(port, 0) << kNoScales;
+  const WeighingOutcome outcome = WeighOn(port, kScaleTimeouts, 100);
+  EXPECT_EQ(outcome.netWeight, 0.0);
+  EXPECT_EQ(outcome.fault, WeighingFault::kTimedOut) << outcome.text;
+  EXPECT_TRUE(Contains(outcome.text, "timed out after 100 ms"));
+  EXPECT_EQ(outcome.evidence.attempts, 1);
+}
+
+TEST(Weigh, ABoundThatIsNotReachedChangesNothing) {
+  const std::int32_t port = ScalePort("stream:ww0012.345kg");
+  ASSERT_NE(port, 0) << kNoScales;
+  const WeighingOutcome outcome = WeighOn(port, kScaleTimeouts, 600000);
+  EXPECT_EQ(outcome.netWeight, 12.345);
+  EXPECT_EQ(outcome.fault, WeighingFault::kNone);
+}
+
+// Two openers sharing one byte stream each see a mangled one, and mangled
+// frames make wild weights. Held exclusively, a port gives each weighing
+// the scale's reading or nothing.
+TEST(Weigh, ConcurrentWeighingsOnOnePortNeverMakeAWrongWeight) {
+  const std::int32_t port = ScalePort("stream:ww0012.345kg");
+  ASSERT_NE(port, 0) << kNoScales;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 10;
+  std::mutex lock;
+  std::vector<double> weights;
+  std::atomic<int> refused{0};
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&] {
+        const WeighingOutcome outcome = WeighOn(port);
+        if (outcome.fault == WeighingFault::kCannotOpen) {
+          ++refused;
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        weights.push_back(outcome.netWeight);
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  int read = 0;
+  for (const double weight : weights) {
+    EXPECT_TRUE(weight == 12.345 || weight == 0.0) << weight;
+    read += weight == 12.345 ? 1 : 0;
+  }
+  EXPECT_GE(read, kRounds);  // in every round someone holds the port
+  EXPECT_EQ(read + refused.load(), kThreads * kRounds);
+}
+
+#if !defined(_WIN32)
+// What is not a terminal is no port, and gives 0 at once: a regular file
+// of frame text would otherwise weigh 12.345, and a FIFO without a writer
+// would block.
+TEST(Weigh, AFileOrFifoAsAPortGivesNothingAtOnce) {
+  const char* dir = std::getenv("CORVANE_PORTS_DIR");
+  ASSERT_NE(dir, nullptr) << kNoScales;
+  constexpr std::int32_t kPort = 30;
+  const std::string entry = std::string(dir) + "/com30";
+  const struct {
+    const char* what;
+    bool fifo;
+    const char* kind;
+  } cases[] = {{"regular file", false, "a regular file"},
+               {"FIFO", true, "a FIFO"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(entry.c_str());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+    } else {
+      FILE* file = std::fopen(entry.c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fputs("ww0012.345kg\nww0012.345kg\nww0012.345kg\n", file);
+      std::fclose(file);
+    }
+    const WeighingOutcome outcome = WeighOn(kPort, kScaleTimeouts);
+    EXPECT_EQ(outcome.netWeight, 0.0);
+    EXPECT_EQ(outcome.fault, WeighingFault::kNotSerialDevice);
+    EXPECT_TRUE(Contains(outcome.text, c.kind)) << outcome.text;
+    EXPECT_EQ(outcome.evidence.attempts, 0);
+    EXPECT_EQ(ReadWeight(0.0, kPort), 0.0);
+  }
+  ::unlink(entry.c_str());
+}
+#endif
+
+}  // namespace
+}  // namespace corvane

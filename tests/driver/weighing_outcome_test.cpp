@@ -1,0 +1,254 @@
+// The fault and text a weighing's evidence gives, on a table of what
+// weighings see: which cause wins when several apply, and what each text
+// tells the person at the counter.
+#include "driver/weighing_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using platform::LineErrorCounts;
+using platform::OpenFailure;
+using platform::OpenFailureKind;
+
+WeighingEvidence Opened(std::int32_t port = 3) {
+  WeighingEvidence evidence;
+  evidence.port = port;
+  evidence.devicePath = "/dev/ttyS2";
+  evidence.attempts = 10;
+  return evidence;
+}
+
+WeighingEvidence NotOpened(OpenFailureKind kind, std::string path,
+                           std::string system) {
+  WeighingEvidence evidence;
+  evidence.port = 3;
+  evidence.devicePath = path;
+  evidence.openFailure = OpenFailure{kind, std::move(path), std::move(system)};
+  return evidence;
+}
+
+template <typename Change>
+WeighingEvidence With(WeighingEvidence evidence, Change change) {
+  change(evidence);
+  return evidence;
+}
+
+void Bytes(WeighingEvidence& evidence, std::string bytes,
+           std::size_t total = 0) {
+  evidence.firstBytes = bytes.substr(0, kQuotedBytes);
+  evidence.bytesReceived = total != 0 ? total : bytes.size();
+}
+
+struct Case {
+  std::string what;
+  WeighingEvidence evidence;
+  WeighingFault fault;
+  // Pieces the text must hold, in this order.
+  std::vector<std::string> pieces;
+};
+
+TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
+  const Case cases[] = {
+      {"a reading",
+       With(Opened(), [](auto& e) { e.reading = 12.345; }),
+       WeighingFault::kNone,
+       {}},
+      {"a reading despite refused settings and a bound",
+       With(Opened(),
+            [](auto& e) {
+              e.reading = 1.0;
+              e.settingsRefused = true;
+              e.timedOut = true;
+            }),
+       WeighingFault::kNone,
+       {}},
+      {"no device",
+       NotOpened(OpenFailureKind::kNoDevice, "/dev/ttyS2",
+                 "No such file or directory"),
+       WeighingFault::kNoDevice,
+       {"Port 3: ", "no such device", "/dev/ttyS2"}},
+      {"port 0 names none",
+       With(NotOpened(OpenFailureKind::kNoDevice, "", ""),
+            [](auto& e) { e.port = 0; }),
+       WeighingFault::kNoDevice,
+       {"Port 0: ", "no such device", "start at 1"}},
+      {"a regular file",
+       NotOpened(OpenFailureKind::kNotATerminal, "/tmp/p/com3",
+                 "a regular file"),
+       WeighingFault::kNotSerialDevice,
+       {"Port 3: ", "/tmp/p/com3", "not a serial device", "a regular file"}},
+      {"held by another program",
+       NotOpened(OpenFailureKind::kHeld, "/dev/ttyS2", ""),
+       WeighingFault::kCannotOpen,
+       {"Port 3: ", "/dev/ttyS2", "could not be opened", "another program"}},
+      {"busy",
+       NotOpened(OpenFailureKind::kBusy, "/dev/ttyS2", "busy"),
+       WeighingFault::kCannotOpen,
+       {"Port 3: ", "could not be opened", "busy", "another program"}},
+      {"permission denied",
+       NotOpened(OpenFailureKind::kPermissionDenied, "/dev/ttyS2",
+                 "the device belongs to the group \"dialout\""),
+       WeighingFault::kCannotOpen,
+       {"Port 3: ", "could not be opened", "permission denied", "dialout"}},
+      {"another refusal",
+       NotOpened(OpenFailureKind::kOther, "/dev/ttyS2", "Input/output error"),
+       WeighingFault::kCannotOpen,
+       {"Port 3: ", "could not be opened", "Input/output error"}},
+      {"silent",
+       Opened(),
+       WeighingFault::kSilent,
+       {"Port 3: ", "no bytes", "switched on", "cable"}},
+      {"printable bytes without a frame",
+       With(Opened(),
+            [](auto& e) { Bytes(e, "ST,GS,+0012.34kg\r\nST,GS", 260); }),
+       WeighingFault::kNoFrame,
+       {"Port 3: ", "260 bytes", "no weight frame", "\"ST,GS,+0012.34kg\"",
+        "another frame format"}},
+      {"unprintable bytes: another baud rate",
+       With(Opened(),
+            [](auto& e) {
+              Bytes(e, std::string("\x8c\xf0\xfe\x80\x00\x1b w", 8));
+            }),
+       WeighingFault::kNoFrame,
+       {"Port 3: ", "8 bytes", "\\x8c\\xf0\\xfe\\x80\\x00\\x1b w",
+        "another baud rate"}},
+      {"framing errors reported",
+       With(Opened(),
+            [](auto& e) {
+              Bytes(e, "abc");
+              e.lineErrors = LineErrorCounts{4, 1, 0, 0};
+            }),
+       WeighingFault::kNoFrame,
+       {"3 bytes", "\"abc\"", "5 framing or parity errors", "baud rate"}},
+      {"no line errors counted: the bytes decide",
+       With(Opened(),
+            [](auto& e) {
+              Bytes(e, "hello");
+              e.lineErrors = LineErrorCounts{0, 0, 3, 1};
+            }),
+       WeighingFault::kNoFrame,
+       {"5 bytes", "another frame format"}},
+      {"zero readings",
+       With(Opened(),
+            [](auto& e) {
+              Bytes(e, "ww0000.000kg\n", 260);
+              e.framesFound = 10;
+            }),
+       WeighingFault::kOnlyZeros,
+       {"Port 3: ", "only zero readings", "10 frames"}},
+      {"settings refused beats what the reads saw",
+       With(Opened(),
+            [](auto& e) {
+              e.settingsRefused = true;
+              Bytes(e, "\xff\xfe");
+            }),
+       WeighingFault::kSettingsRefused,
+       {"Port 3: ", "/dev/ttyS2", "refused the line settings", "9600"}},
+      {"timed out with nothing",
+       With(Opened(),
+            [](auto& e) {
+              e.timedOut = true;
+              e.boundMs = 500;
+              e.settingsRefused = true;
+            }),
+       WeighingFault::kTimedOut,
+       {"Port 3: ", "timed out after 500 ms", "no bytes"}},
+      {"timed out with bytes",
+       With(Opened(),
+            [](auto& e) {
+              e.timedOut = true;
+              e.boundMs = 20;
+              Bytes(e, "xyz");
+            }),
+       WeighingFault::kTimedOut,
+       {"timed out after 20 ms", "3 bytes", "no weight frame", "\"xyz\""}},
+      {"timed out with zero readings",
+       With(Opened(),
+            [](auto& e) {
+              e.timedOut = true;
+              e.boundMs = 20;
+              e.framesFound = 1;
+              Bytes(e, "ww0000.000");
+            }),
+       WeighingFault::kTimedOut,
+       {"timed out after 20 ms", "only zero", "1 frame)"}},
+      {"vanished beats the bound",
+       With(Opened(),
+            [](auto& e) {
+              e.deviceGone = true;
+              e.timedOut = true;
+              Bytes(e, "ww0012");
+            }),
+       WeighingFault::kVanished,
+       {"Port 3: ", "vanished"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WeighingVerdict verdict = ClassifyWeighing(c.evidence);
+    EXPECT_EQ(verdict.fault, c.fault);
+    if (c.fault == WeighingFault::kNone) {
+      EXPECT_EQ(verdict.text, "");
+      continue;
+    }
+    EXPECT_EQ(verdict.text.find('\n'), std::string::npos) << verdict.text;
+    std::size_t from = 0;
+    for (const std::string& piece : c.pieces) {
+      const std::size_t at = verdict.text.find(piece, from);
+      EXPECT_NE(at, std::string::npos)
+          << "\"" << piece << "\" missing in order from: " << verdict.text;
+      if (at != std::string::npos) {
+        from = at + piece.size();
+      }
+    }
+  }
+}
+
+TEST(ClassifyWeighing, CodesAreFixed) {
+  const std::pair<WeighingFault, int> codes[] = {
+      {WeighingFault::kNone, 0},
+      {WeighingFault::kNoDevice, 1},
+      {WeighingFault::kNotSerialDevice, 2},
+      {WeighingFault::kCannotOpen, 3},
+      {WeighingFault::kSettingsRefused, 4},
+      {WeighingFault::kSilent, 5},
+      {WeighingFault::kNoFrame, 6},
+      {WeighingFault::kOnlyZeros, 7},
+      {WeighingFault::kVanished, 8},
+      {WeighingFault::kTimedOut, 9},
+  };
+  for (const auto& [fault, code] : codes) {
+    EXPECT_EQ(static_cast<int>(fault), code);
+  }
+}
+
+TEST(PrintableBytes, ShowsEveryByteOnOneLine) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"ww0012.345kg", "ww0012.345kg"},
+      {"a\r\n\tb", "a\\r\\n\\tb"},
+      {"\"q\" \\", "\\\"q\\\" \\\\"},
+      {std::string("\x00\x7f\x80\xff", 4), "\\x00\\x7f\\x80\\xff"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PrintableBytes(c.bytes), c.shown);
+  }
+}
+
+TEST(LooksLikeAnotherBaudRate, MostBytesUnprintable) {
+  EXPECT_FALSE(LooksLikeAnotherBaudRate(""));
+  EXPECT_FALSE(LooksLikeAnotherBaudRate("ww0012.345kg\r\n"));
+  EXPECT_FALSE(LooksLikeAnotherBaudRate("ab\xff\xfe"));  // half: not most
+  EXPECT_TRUE(LooksLikeAnotherBaudRate("a\xff\xfe"));
+  EXPECT_TRUE(LooksLikeAnotherBaudRate(std::string("\x00\x00\x80", 3)));
+}
+
+}  // namespace
+}  // namespace corvane
