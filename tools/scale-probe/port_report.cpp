@@ -72,6 +72,13 @@ std::string LineErrorsText(const corvane::platform::LineErrorCounts& errors) {
   return out;
 }
 
+std::string PortRangeText(std::int32_t firstPort, std::int32_t lastPort) {
+  if (firstPort == lastPort) {
+    return "port " + std::to_string(firstPort);
+  }
+  return "ports " + std::to_string(firstPort) + "-" + std::to_string(lastPort);
+}
+
 std::string PortLine(const PortListen& listen) {
   if (listen.openFailure) {
     return *listen.openFailure;
@@ -120,13 +127,9 @@ std::optional<std::int32_t> ScalePort(const std::vector<PortListen>& ports) {
 
 std::string ScanConclusion(const std::vector<PortListen>& ports,
                            std::int32_t firstPort, std::int32_t lastPort) {
-  const std::string range = firstPort == lastPort
-                                ? "port " + std::to_string(firstPort)
-                                : "ports " + std::to_string(firstPort) + "-" +
-                                      std::to_string(lastPort);
   const std::optional<std::int32_t> found = ScalePort(ports);
   if (!found) {
-    return "No scale found on " + range + ".";
+    return "No scale found on " + PortRangeText(firstPort, lastPort) + ".";
   }
   std::string others;
   std::size_t otherCount = 0;

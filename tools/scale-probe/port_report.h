@@ -27,6 +27,9 @@ struct PortListen {
 // "3 framing, 1 break": the non-zero counts, or empty when there are none.
 std::string LineErrorsText(const corvane::platform::LineErrorCounts& errors);
 
+// "port 3" or "ports 1-32".
+std::string PortRangeText(std::int32_t firstPort, std::int32_t lastPort);
+
 // One line about the port: why it did not open, or what it sent.
 std::string PortLine(const PortListen& listen);
 

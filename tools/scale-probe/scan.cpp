@@ -16,9 +16,8 @@ constexpr double kListenSeconds = 1.0;
 }  // namespace
 
 int RunScan(const ProbeOptions& options, Output& out) {
-  out.Line("Scanning ports " + std::to_string(options.firstPort) + "-" +
-           std::to_string(options.lastPort) + ", listening " +
-           "about a second on each port that opens.");
+  out.Line("Scanning " + PortRangeText(options.firstPort, options.lastPort) +
+           ", listening about a second on each port that opens.");
   std::vector<PortListen> heard;
   // 64 bits, so a range ending at the largest port number ends.
   for (std::int64_t number = options.firstPort; number <= options.lastPort;
