@@ -1,59 +1,31 @@
 #include "tools/scale-probe/probe_options.h"
 
-#include <charconv>
-#include <cmath>
 #include <string_view>
-#include <system_error>
+
+#include "tools/common/option_words.h"
 
 namespace scaleprobe {
 namespace {
 
+namespace tools = corvane::tools;
+
 // A week: long enough for any watch.
 constexpr double kLongestWatch = 7 * 24 * 3600;
-
-struct OptionWord {
-  std::string_view name;
-  std::optional<std::string_view> value;
-};
-
-// Splits "--name=value"; a word without '=' has no inline value.
-OptionWord SplitOption(std::string_view word) {
-  const std::size_t equals = word.find('=');
-  if (equals == std::string_view::npos) {
-    return {word, std::nullopt};
-  }
-  return {word.substr(0, equals), word.substr(equals + 1)};
-}
 
 // Port 0 and below name no device, so they are refused here rather than
 // probed.
 std::optional<std::int32_t> ParsePort(std::string_view text) {
-  std::int32_t value = 0;
-  const char* last = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), last, value);
-  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != last ||
-      value < 1) {
+  const std::optional<std::int32_t> value =
+      tools::ParseWhole<std::int32_t>(text);
+  if (!value || *value < 1) {
     return std::nullopt;
   }
   return value;
 }
 
 std::optional<double> ParseSeconds(std::string_view text) {
-  double value = 0.0;
-  const char* last = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), last, value);
-  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != last ||
-      !std::isfinite(value) || value <= 0.0 || value > kLongestWatch) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<std::uint32_t> ParseMilliseconds(std::string_view text) {
-  std::uint32_t value = 0;
-  const char* last = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), last, value);
-  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != last) {
+  const std::optional<double> value = tools::ParseDecimal(text);
+  if (!value || *value <= 0.0 || *value > kLongestWatch) {
     return std::nullopt;
   }
   return value;
@@ -126,7 +98,7 @@ ProbeCommandLine ParseProbeCommandLine(
 
   for (std::size_t i = 0; i < arguments.size() && result.ok(); ++i) {
     const std::string& word = arguments[i];
-    const OptionWord option = SplitOption(word);
+    const tools::OptionWord option = tools::SplitOption(word);
     // The value of an option, from "--name=value" or the next word; a scan's
     // range is optional, so only a word that is no option counts for it.
     const bool hasNextValue =
@@ -215,7 +187,7 @@ ProbeCommandLine ParseProbeCommandLine(
       return result;
     }
     const std::optional<std::uint32_t> timeout =
-        ParseMilliseconds(*timeoutText);
+        tools::ParseWhole<std::uint32_t>(*timeoutText);
     if (!timeout) {
       result.error =
           "--timeout needs a whole number of milliseconds from 0 to "
