@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "component/call_results.h"
 #include "component/corvane.h"
@@ -32,8 +34,10 @@ double WeighAndRecord(CorvaneState& state, double tare) {
   request.tare = tare;
   request.boundMs = state.weighingTimeoutMs;
   const WeighingOutcome outcome = Weigh(request);
+  // Converted first, so the record is replaced whole or not at all.
+  std::u16string text = Utf8ToUtf16(outcome.text);
   state.lastErrorCode = static_cast<std::int32_t>(outcome.fault);
-  state.lastErrorText = Utf8ToUtf16(outcome.text);
+  state.lastErrorText = std::move(text);
   return outcome.netWeight;
 }
 

@@ -77,15 +77,18 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort();
 
-  // Opens port `number` read-only as an existing device. On POSIX the port
-  // is held exclusively (the terminal's exclusive mode and an advisory
-  // flock, which serial tools honour), so a second opener in this or
-  // another process fails at once instead of sharing the byte stream; only
-  // a terminal device counts as a port; any input that arrived before the
-  // open is discarded, as a real line would have dropped it. Returns false
-  // when there is no such device or it cannot be opened; the port is then
-  // closed and, when `why` is given, *why says what went wrong. A port that
-  // was open is closed first.
+  // Opens port `number` read-only as an existing device, held by this
+  // object alone: a second opener, in this process or another, fails at
+  // once (kHeld) instead of sharing the byte stream. On POSIX the hold is
+  // the terminal's exclusive mode and an advisory flock, which serial tools
+  // honour; only a terminal device counts as a port (anything else is
+  // kNotATerminal, and a FIFO or other non-device is never even opened);
+  // any input that arrived before the open is discarded, as a real line
+  // would have dropped it. On Windows the device has one opener, and a
+  // named claim per port keeps the driver's openers apart also under Wine,
+  // which would let them share. Returns false when there is no such device
+  // or it cannot be opened; the port is then closed and, when `why` is
+  // given, *why says what went wrong. A port that was open is closed first.
   bool Open(std::int32_t number, OpenFailure* why = nullptr);
   bool IsOpen() const;
 

@@ -289,17 +289,6 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
   return true;
 }
 
-std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
-                                            std::size_t size) {
-  return ReadUpTo(buffer, size, std::nullopt);
-}
-
-std::optional<std::size_t> SerialPort::ReadWithin(unsigned char* buffer,
-                                                  std::size_t size,
-                                                  std::uint32_t withinMs) {
-  return ReadUpTo(buffer, size, withinMs);
-}
-
 std::optional<std::size_t> SerialPort::ReadUpTo(
     unsigned char* buffer, std::size_t size,
     std::optional<std::uint32_t> withinMs) {

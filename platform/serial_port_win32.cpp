@@ -201,17 +201,6 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
   return readOk && writeOk;
 }
 
-std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
-                                            std::size_t size) {
-  return ReadUpTo(buffer, size, std::nullopt);
-}
-
-std::optional<std::size_t> SerialPort::ReadWithin(unsigned char* buffer,
-                                                  std::size_t size,
-                                                  std::uint32_t withinMs) {
-  return ReadUpTo(buffer, size, withinMs);
-}
-
 std::optional<std::size_t> SerialPort::ReadUpTo(
     unsigned char* buffer, std::size_t size,
     std::optional<std::uint32_t> withinMs) {
@@ -224,9 +213,10 @@ std::optional<std::size_t> SerialPort::ReadUpTo(
       std::uint64_t{timeouts_.readTotalMultiplierMs} * size;
   const bool noTotal = timeouts_.readTotalConstantMs == 0 &&
                        timeouts_.readTotalMultiplierMs == 0;
-  const bool cut = withinMs && (noTotal || *withinMs < total);
   COMMTIMEOUTS values{};
-  if (cut && ::GetCommTimeouts(Handle(handle_), &values) != FALSE) {
+  const bool cut = withinMs && (noTotal || *withinMs < total) &&
+                   ::GetCommTimeouts(Handle(handle_), &values) != FALSE;
+  if (cut) {
     COMMTIMEOUTS shorter = values;
     shorter.ReadTotalTimeoutMultiplier = 0;
     // 0 with no interval limit would mean "wait for every byte".
@@ -242,9 +232,10 @@ std::optional<std::size_t> SerialPort::ReadUpTo(
     ::SetCommTimeouts(Handle(handle_), &values);
   }
   if (!readOk) {
+    // What reads of an unplugged USB adapter fail with.
     if (error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_NOT_CONNECTED ||
-        error == ERROR_OPERATION_ABORTED || error == ERROR_GEN_FAILURE ||
-        error == ERROR_INVALID_HANDLE) {
+        error == ERROR_ACCESS_DENIED || error == ERROR_OPERATION_ABORTED ||
+        error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE) {
       gone_ = true;
     }
     return std::nullopt;

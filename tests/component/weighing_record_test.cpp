@@ -20,8 +20,9 @@
 #if !defined(_WIN32)
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/driver/non_ports.h"
 #endif
 
 namespace corvane_test {
@@ -342,6 +343,7 @@ TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
 // A regular file of frame text or a FIFO linked as port 3 is no port: 0 at
 // once, and the record says what the path is.
 TEST_F(WeighingRecord, AFileOrFifoAsPortThreeGivesZeroAtOnce) {
+  using corvane::test_support::NonPort;
   const char* scales = std::getenv("CORVANE_PORTS_DIR");
   ASSERT_NE(scales, nullptr) << corvane::test_support::kNoScales;
   const std::string restore = scales;
@@ -350,23 +352,16 @@ TEST_F(WeighingRecord, AFileOrFifoAsPortThreeGivesZeroAtOnce) {
   const std::string entry = std::string(folder) + "/com3";
   ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder, 1), 0);
   SetPort(3);
-  for (const bool fifo : {false, true}) {
-    SCOPED_TRACE(fifo ? "FIFO" : "regular file");
-    if (fifo) {
-      ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
-    } else {
-      FILE* file = std::fopen(entry.c_str(), "w");
-      ASSERT_NE(file, nullptr);
-      std::fputs("ww0012.345kg\nww0012.345kg\nww0012.345kg\n", file);
-      std::fclose(file);
-    }
+  for (const NonPort what : {NonPort::kFrameFile, NonPort::kFifo}) {
+    const char* kind = corvane::test_support::NonPortKind(what);
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(corvane::test_support::MakeNonPort(entry, what));
     EXPECT_EQ(Weigh(), 0.0);
     const auto error = LastError();
     EXPECT_EQ(error.first, 2);
-    EXPECT_TRUE(Contains(error.second, fifo ? "a FIFO" : "a regular file"))
-        << Shown(error.second);
-    ::unlink(entry.c_str());
+    EXPECT_TRUE(Contains(error.second, kind)) << Shown(error.second);
   }
+  corvane::test_support::RemoveNonPort(entry);
   ::setenv("CORVANE_PORTS_DIR", restore.c_str(), 1);
   ::rmdir(folder);
 }

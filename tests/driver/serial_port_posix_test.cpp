@@ -14,7 +14,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial_port.h"
+#include "tests/driver/non_ports.h"
 
 namespace corvane::platform {
 namespace {
@@ -57,8 +57,7 @@ class PtyPort : public ::testing::Test {
     for (int port : {kPort, kDanglingPort}) {
       ::unlink(Entry(port).c_str());
     }
-    ::unlink(Entry(kOtherPort).c_str());
-    ::rmdir(Entry(kOtherPort).c_str());
+    test_support::RemoveNonPort(Entry(kOtherPort));
     ::rmdir(dir_.c_str());
   }
 
@@ -303,40 +302,16 @@ TEST_F(PtyPort, ARefusedOpenerLeavesTheHoldersLineAlone) {
 
 TEST_F(PtyPort, OnlyATerminalDeviceIsAPort) {
   const std::string entry = Entry(kOtherPort);
-  const struct {
-    const char* what;
-    std::function<int()> make;
-    const char* kind;
-  } cases[] = {
-      {"regular file of frames",
-       [&] {
-         const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT, 0600);
-         const char frames[] = "ww0012.345kg\nww0012.345kg\n";
-         const bool wrote = ::write(fd, frames, sizeof frames - 1) ==
-                            static_cast<ssize_t>(sizeof frames - 1);
-         return ::close(fd) == 0 && wrote ? 0 : -1;
-       },
-       "a regular file"},
-      // No writer: opening it for reading the ordinary way would block.
-      {"FIFO", [&] { return ::mkfifo(entry.c_str(), 0600); }, "a FIFO"},
-      {"directory", [&] { return ::mkdir(entry.c_str(), 0700); },
-       "a directory"},
-      {"character device that is no terminal",
-       [&] { return ::symlink("/dev/null", entry.c_str()); },
-       "a device that is not a terminal"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ::unlink(entry.c_str());
-    ::rmdir(entry.c_str());
-    ASSERT_EQ(c.make(), 0);
+  for (const test_support::NonPort what : test_support::kNonPorts) {
+    SCOPED_TRACE(test_support::NonPortKind(what));
+    ASSERT_TRUE(test_support::MakeNonPort(entry, what));
     SerialPort serial;
     OpenFailure why;
     EXPECT_FALSE(serial.Open(kOtherPort, &why));
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_EQ(why.kind, OpenFailureKind::kNotATerminal);
     EXPECT_EQ(why.path, entry);
-    EXPECT_EQ(why.systemText, c.kind);
+    EXPECT_EQ(why.systemText, test_support::NonPortKind(what));
   }
 }
 

@@ -20,8 +20,7 @@
 #include "tests/driver/scale_ports.h"
 
 #if !defined(_WIN32)
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/driver/non_ports.h"
 #endif
 
 namespace corvane {
@@ -208,39 +207,24 @@ TEST(Weigh, ConcurrentWeighingsOnOnePortNeverMakeAWrongWeight) {
 }
 
 #if !defined(_WIN32)
-// What is not a terminal is no port, and gives 0 at once: a regular file
-// of frame text would otherwise weigh 12.345, and a FIFO without a writer
-// would block.
-TEST(Weigh, AFileOrFifoAsAPortGivesNothingAtOnce) {
+// What is not a terminal is no port, and gives 0 at once.
+TEST(Weigh, WhatIsNoTerminalGivesNothingAtOnce) {
   const char* dir = std::getenv("CORVANE_PORTS_DIR");
   ASSERT_NE(dir, nullptr) << kNoScales;
   constexpr std::int32_t kPort = 30;
   const std::string entry = std::string(dir) + "/com30";
-  const struct {
-    const char* what;
-    bool fifo;
-    const char* kind;
-  } cases[] = {{"regular file", false, "a regular file"},
-               {"FIFO", true, "a FIFO"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ::unlink(entry.c_str());
-    if (c.fifo) {
-      ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
-    } else {
-      FILE* file = std::fopen(entry.c_str(), "w");
-      ASSERT_NE(file, nullptr);
-      std::fputs("ww0012.345kg\nww0012.345kg\nww0012.345kg\n", file);
-      std::fclose(file);
-    }
+  for (const test_support::NonPort what : test_support::kNonPorts) {
+    SCOPED_TRACE(test_support::NonPortKind(what));
+    ASSERT_TRUE(test_support::MakeNonPort(entry, what));
     const WeighingOutcome outcome = WeighOn(kPort, kScaleTimeouts);
     EXPECT_EQ(outcome.netWeight, 0.0);
     EXPECT_EQ(outcome.fault, WeighingFault::kNotSerialDevice);
-    EXPECT_TRUE(Contains(outcome.text, c.kind)) << outcome.text;
+    EXPECT_TRUE(Contains(outcome.text, test_support::NonPortKind(what)))
+        << outcome.text;
     EXPECT_EQ(outcome.evidence.attempts, 0);
     EXPECT_EQ(ReadWeight(0.0, kPort), 0.0);
   }
-  ::unlink(entry.c_str());
+  test_support::RemoveNonPort(entry);
 }
 #endif
 
