@@ -49,5 +49,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::fprintf(stderr, "scale-probe: unexpected failure\n");
   }
-  return 1;
+  return scaleprobe::kNoScale;
 }

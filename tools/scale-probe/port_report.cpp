@@ -1,5 +1,8 @@
 #include "tools/scale-probe/port_report.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "driver/frame_parser.h"
 #include "driver/weighing_outcome.h"
 #include "tools/scale-probe/probe_text.h"
