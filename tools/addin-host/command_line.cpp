@@ -1,47 +1,20 @@
 #include "tools/addin-host/command_line.h"
 
-#include <charconv>
-#include <cmath>
 #include <string_view>
-#include <system_error>
+
+#include "tools/common/option_words.h"
 
 namespace addinhost {
 namespace {
 
+namespace tools = corvane::tools;
+
 // A week: long enough for any watch, short enough to stay a valid duration.
 constexpr double kLongestWait = 7 * 24 * 3600;
 
-// Splits "--name=value" into its two halves; a word without '=' has no
-// inline value.
-struct OptionWord {
-  std::string_view name;
-  std::optional<std::string_view> value;
-};
-
-OptionWord SplitOption(std::string_view word) {
-  const std::size_t equals = word.find('=');
-  if (equals == std::string_view::npos) {
-    return {word, std::nullopt};
-  }
-  return {word.substr(0, equals), word.substr(equals + 1)};
-}
-
 std::optional<double> ParseSeconds(std::string_view text) {
-  double value = 0.0;
-  const char* last = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), last, value);
-  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != last ||
-      !std::isfinite(value) || value < 0.0 || value > kLongestWait) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<std::int32_t> ParseLevel(std::string_view text) {
-  std::int32_t value = 0;
-  const char* last = text.data() + text.size();
-  const auto parsed = std::from_chars(text.data(), last, value);
-  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != last) {
+  const std::optional<double> value = tools::ParseDecimal(text);
+  if (!value || *value < 0.0 || *value > kLongestWait) {
     return std::nullopt;
   }
   return value;
@@ -71,7 +44,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       optionsEnded = true;
       continue;
     }
-    const OptionWord option = SplitOption(word);
+    const tools::OptionWord option = tools::SplitOption(word);
     if (option.name == "--help" || option.name == "-h") {
       options.help = true;
       return result;
@@ -105,7 +78,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (value == "none") {
         options.capabilities = std::nullopt;
       } else {
-        options.capabilities = ParseLevel(value);
+        options.capabilities = tools::ParseWhole<std::int32_t>(value);
         if (!options.capabilities) {
           result.error =
               "--capabilities needs a whole number or 'none', not '" +

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/scale-probe/probe_options.h"
+
+namespace {
+
+using scaleprobe::Mode;
+using scaleprobe::ParseProbeCommandLine;
+using scaleprobe::ProbeOptions;
+
+using Words = std::vector<std::string>;
+
+struct GoodCase {
+  Words words;
+  Mode mode;
+  std::int32_t first;
+  std::int32_t last;
+  std::int32_t port;
+  std::optional<double> seconds;
+  std::uint32_t timeoutMs = 0;
+};
+
+TEST(ProbeOptionsTest, UsableCommandLines) {
+  const GoodCase cases[] = {
+      {{"--scan"}, Mode::kScan, 1, 32, 0, std::nullopt},
+      {{"--scan", "3-12"}, Mode::kScan, 3, 12, 0, std::nullopt},
+      {{"--scan=7"}, Mode::kScan, 7, 7, 0, std::nullopt},
+      {{"--scan", "1-256"}, Mode::kScan, 1, 256, 0, std::nullopt},
+      {{"--watch", "3"}, Mode::kWatch, 1, 32, 3, std::nullopt},
+      {{"--watch=12", "--seconds", "2.5"}, Mode::kWatch, 1, 32, 12, 2.5},
+      {{"--seconds=1", "--watch", "4"}, Mode::kWatch, 1, 32, 4, 1.0},
+      {{"--weigh", "2147483647"},
+       Mode::kWeigh,
+       1,
+       32,
+       2147483647,
+       std::nullopt},
+      {{"--weigh", "3", "--timeout", "1500"},
+       Mode::kWeigh,
+       1,
+       32,
+       3,
+       std::nullopt,
+       1500},
+      {{"--timeout=0", "--weigh=3"}, Mode::kWeigh, 1, 32, 3, std::nullopt, 0},
+      {{"--help"}, Mode::kHelp, 1, 32, 0, std::nullopt},
+      // Help wins over everything, also over words that are wrong.
+      {{"--scan", "9-1", "-h"}, Mode::kHelp, 1, 32, 0, std::nullopt},
+  };
+  for (const GoodCase& c : cases) {
+    const auto parsed = ParseProbeCommandLine(c.words);
+    ASSERT_TRUE(parsed.ok()) << c.words[0] << ": " << parsed.error;
+    const ProbeOptions& o = parsed.options;
+    EXPECT_EQ(o.mode, c.mode) << c.words[0];
+    EXPECT_EQ(o.firstPort, c.first) << c.words[0];
+    EXPECT_EQ(o.lastPort, c.last) << c.words[0];
+    EXPECT_EQ(o.port, c.port) << c.words[0];
+    EXPECT_EQ(o.seconds, c.seconds) << c.words[0];
+    EXPECT_EQ(o.timeoutMs, c.timeoutMs) << c.words[0];
+  }
+}
+
+TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
+  const std::pair<Words, std::string> cases[] = {
+      {{}, "give --scan, --watch PORT or --weigh PORT (see --help)"},
+      {{"--watch"}, "--watch needs a PORT"},
+      {{"--weigh", "0"},
+       "--weigh needs a port number from 1 to 2147483647, not '0'"},
+      {{"--watch", "-3"},
+       "--watch needs a port number from 1 to 2147483647, not '-3'"},
+      {{"--watch", "3.0"},
+       "--watch needs a port number from 1 to 2147483647, not '3.0'"},
+      {{"--weigh", "2147483648"},
+       "--weigh needs a port number from 1 to 2147483647, not '2147483648'"},
+      {{"--scan", "5-3"}, "--scan range '5-3' ends before it starts"},
+      {{"--scan", "1-257"}, "--scan range '1-257' has more than 256 ports"},
+      {{"--scan", "0-4"},
+       "--scan needs FIRST-LAST with port numbers from 1 to 2147483647, not "
+       "'0-4'"},
+      {{"--scan", "a-b"},
+       "--scan needs FIRST-LAST with port numbers from 1 to 2147483647, not "
+       "'a-b'"},
+      {{"--scan", "3-"},
+       "--scan needs FIRST-LAST with port numbers from 1 to 2147483647, not "
+       "'3-'"},
+      {{"--scan", "--weigh", "3"},
+       "give one of --scan, --watch or --weigh, not both --scan and --weigh"},
+      {{"--scan", "3", "4"}, "unexpected argument '4'"},
+      {{"--weigh", "3", "--bogus"}, "unknown option '--bogus'"},
+      {{"--weigh", "3", "--seconds", "2"}, "--seconds goes with --watch only"},
+      {{"--watch", "3", "--seconds"}, "--seconds needs a number of seconds"},
+      {{"--watch", "3", "--seconds", "0"},
+       "--seconds needs a number of seconds above 0 and up to 604800, not "
+       "'0'"},
+      {{"--watch", "3", "--seconds=nan"},
+       "--seconds needs a number of seconds above 0 and up to 604800, not "
+       "'nan'"},
+      {{"--watch", "3", "--seconds=604801"},
+       "--seconds needs a number of seconds above 0 and up to 604800, not "
+       "'604801'"},
+      {{"--watch", "3", "--timeout", "2"}, "--timeout goes with --weigh only"},
+      {{"--weigh", "3", "--timeout"},
+       "--timeout needs a number of milliseconds"},
+      {{"--weigh", "3", "--timeout", "1.5"},
+       "--timeout needs a whole number of milliseconds from 0 to 4294967295, "
+       "not '1.5'"},
+      {{"--weigh", "3", "--timeout", "-1"},
+       "--timeout needs a whole number of milliseconds from 0 to 4294967295, "
+       "not '-1'"},
+  };
+  for (const auto& [words, error] : cases) {
+    const auto parsed = ParseProbeCommandLine(words);
+    EXPECT_EQ(parsed.error, error);
+  }
+}
+
+TEST(ProbeOptionsTest, UsageNamesEveryOption) {
+  const std::string usage = scaleprobe::ProbeUsageText();
+  for (const char* option :
+       {"--scan [FIRST-LAST]", "--watch PORT", "--seconds S", "--weigh PORT",
+        "--timeout MS", "--help", "SetParameter(\"Port\", N)",
+        "CORVANE_PORTS_DIR"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/scale-probe/probe_text.h"
+
+namespace {
+
+using scaleprobe::DottedText;
+using scaleprobe::HexText;
+using scaleprobe::QuotedText;
+
+TEST(ProbeTextTest, BytesInEachForm) {
+  struct Case {
+    std::string bytes;
+    std::string hex;
+    std::string dotted;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"", "", "", "\"\""},
+      {"ww0012.345kg\r\n", "77 77 30 30 31 32 2e 33 34 35 6b 67 0d 0a",
+       "ww0012.345kg..", R"("ww0012.345kg\r\n")"},
+      {std::string("\x00\x7f\x80\xff\t", 5), "00 7f 80 ff 09", ".....",
+       R"("\x00\x7f\x80\xff\t")"},
+      {"a\"b\\c ~", "61 22 62 5c 63 20 7e", "a\"b\\c ~", R"("a\"b\\c ~")"},
+  };
+  for (const Case& c : cases) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    EXPECT_EQ(HexText(bytes, c.bytes.size()), c.hex);
+    EXPECT_EQ(DottedText(bytes, c.bytes.size()), c.dotted);
+    EXPECT_EQ(QuotedText(bytes, c.bytes.size()), c.quoted);
+  }
+}
+
+TEST(ProbeTextTest, Numbers) {
+  EXPECT_EQ(scaleprobe::NumberText(12.345), "12.345");
+  EXPECT_EQ(scaleprobe::NumberText(1.7009999999999998), "1.7009999999999998");
+  EXPECT_EQ(scaleprobe::NumberText(12345.0), "12345");
+  EXPECT_EQ(scaleprobe::NumberText(0.0), "0");
+  EXPECT_EQ(scaleprobe::FixedText(13.54, 1), "13.5");
+  EXPECT_EQ(scaleprobe::FixedText(960.4, 0), "960");
+}
+
+TEST(ProbeTextTest, FrameWithAndWithoutThePreviousOne) {
+  scaleprobe::StreamFrame frame;
+  const std::string bytes = "wn0012,345";
+  std::copy(bytes.begin(), bytes.end(), frame.bytes.begin());
+  frame.weight = 120345.0;
+  EXPECT_EQ(scaleprobe::FrameText(frame),
+            R"(frame tag "wn" value "0012,345" weight 120345)");
+  frame.length = 13;
+  EXPECT_EQ(scaleprobe::FrameText(frame),
+            R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes after )"
+            "the previous frame");
+  frame.interval = 0.01354;
+  EXPECT_EQ(scaleprobe::FrameText(frame),
+            R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes and )"
+            "13.5 ms after the previous frame");
+}
+
+}  // namespace

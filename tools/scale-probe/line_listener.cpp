@@ -1,0 +1,84 @@
+#include "tools/scale-probe/line_listener.h"
+
+#include <array>
+
+#include "driver/weighing_outcome.h"
+
+namespace scaleprobe {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Each read returns after 16 bytes or 100 ms, whichever comes first: a
+// line of the view, or a moment to redraw the spinner and check the clock.
+constexpr std::size_t kPieceBytes = 16;
+constexpr corvane::platform::SerialTimeouts kPieceTimeouts{0, 0, 100, 0, 0};
+
+}  // namespace
+
+bool LineListener::Open(std::int32_t port) {
+  number_ = port;
+  path_ = corvane::platform::SerialPortPath(port);
+  corvane::platform::OpenFailure failure;
+  if (!port_.Open(port, &failure)) {
+    // The driver's own words for the failure, as its last error gives them.
+    corvane::WeighingEvidence evidence;
+    evidence.port = port;
+    evidence.devicePath = path_;
+    evidence.openFailure = failure;
+    failureText_ = corvane::ClassifyWeighing(evidence).text;
+    noSuchDevice_ =
+        failure.kind == corvane::platform::OpenFailureKind::kNoDevice;
+    return false;
+  }
+  const bool lineSet = port_.ConfigureLine();
+  const bool timeoutsSet = port_.SetTimeouts(kPieceTimeouts);
+  settingsRefused_ = !lineSet || !timeoutsSet;
+  return true;
+}
+
+PortListen LineListener::Listen(std::optional<double> seconds,
+                                const PieceObserver& observer) {
+  PortListen listen;
+  listen.port = number_;
+  listen.path = path_;
+  listen.settingsRefused = settingsRefused_;
+  StreamFrames frames;
+  std::array<unsigned char, kPieceBytes> buffer{};
+  const Clock::time_point start = Clock::now();
+  const auto elapsed = [&start] {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  bool going = true;
+  while (going && (!seconds || elapsed() < *seconds)) {
+    const std::optional<std::size_t> received =
+        port_.Read(buffer.data(), buffer.size());
+    if (!received) {
+      // On POSIX a failed read means the device went away; on Windows a
+      // read fails only when the device is no longer usable either.
+      listen.gone = true;
+      break;
+    }
+    LinePiece piece;
+    piece.bytes = buffer.data();
+    piece.count = *received;
+    piece.seconds = elapsed();
+    piece.frames = frames.Add(buffer.data(), *received, piece.seconds);
+    listen.summary.AddBytes(buffer.data(), *received);
+    for (const StreamFrame& frame : piece.frames) {
+      listen.summary.AddFrame(frame);
+    }
+    piece.lineErrors = port_.LineErrors();
+    piece.heard = &listen.summary;
+    if (observer) {
+      going = observer(piece);
+    }
+  }
+  listen.seconds = elapsed();
+  listen.gone = listen.gone || port_.DeviceGone();
+  listen.lineErrors = port_.LineErrors();
+  port_.Close();
+  return listen;
+}
+
+}  // namespace scaleprobe

@@ -1,0 +1,57 @@
+// Listening on a port as the driver opens it: the driver's port numbers,
+// its exclusive open and its line settings, but reads of a few bytes at a
+// time, so the line can be shown as it arrives.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/serial_port.h"
+#include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/stream_frames.h"
+
+namespace scaleprobe {
+
+// What one short read brought.
+struct LinePiece {
+  const unsigned char* bytes = nullptr;
+  std::size_t count = 0;
+  double seconds = 0.0;             // since the listen began
+  std::vector<StreamFrame> frames;  // the frames these bytes completed
+  // The line errors counted since the open, where the system counts them.
+  std::optional<corvane::platform::LineErrorCounts> lineErrors;
+  const LineSummary* heard = nullptr;  // everything so far, this piece too
+};
+
+// Called after each short read, also one that brought nothing; returning
+// false ends the listen.
+using PieceObserver = std::function<bool(const LinePiece&)>;
+
+class LineListener {
+ public:
+  // Opens port `port` as the driver does. On failure returns false with the
+  // driver's own text and whether the port names no existing device.
+  bool Open(std::int32_t port);
+  const std::string& FailureText() const { return failureText_; }
+  bool NoSuchDevice() const { return noSuchDevice_; }
+
+  // Listens until `seconds` have passed (nullopt: until `observer` says
+  // stop) or the device goes away; fills in what was heard.
+  PortListen Listen(std::optional<double> seconds,
+                    const PieceObserver& observer);
+
+ private:
+  corvane::platform::SerialPort port_;
+  std::int32_t number_ = 0;
+  std::string path_;
+  std::string failureText_;
+  bool noSuchDevice_ = false;
+  bool settingsRefused_ = false;
+};
+
+}  // namespace scaleprobe

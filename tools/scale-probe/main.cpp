@@ -1,0 +1,53 @@
+// scale-probe: finds the scale, watches its line and traces one weighing.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tools/scale-probe/console.h"
+#include "tools/scale-probe/modes.h"
+#include "tools/scale-probe/output.h"
+#include "tools/scale-probe/probe_options.h"
+
+namespace scaleprobe {
+namespace {
+
+constexpr int kScaleFound = 0;
+constexpr int kNoScale = 1;
+constexpr int kBadInput = 2;
+
+int Run(const std::vector<std::string>& arguments) {
+  const ProbeCommandLine command = ParseProbeCommandLine(arguments);
+  if (!command.ok()) {
+    std::fprintf(stderr, "scale-probe: %s\n", command.error.c_str());
+    return kBadInput;
+  }
+  const ProbeOptions& options = command.options;
+  Output out(OutputIsTerminal());
+  switch (options.mode) {
+    case Mode::kHelp:
+      std::fputs(ProbeUsageText().c_str(), stdout);
+      return kScaleFound;
+    case Mode::kScan:
+      return RunScan(options, out);
+    case Mode::kWatch:
+      return RunWatch(options, out);
+    case Mode::kWeigh:
+      return RunWeigh(options, out);
+  }
+  return kNoScale;
+}
+
+}  // namespace
+}  // namespace scaleprobe
+
+int main(int argc, char** argv) {
+  try {
+    return scaleprobe::Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "scale-probe: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "scale-probe: unexpected failure\n");
+  }
+  return scaleprobe::kNoScale;
+}

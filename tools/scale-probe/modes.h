@@ -1,0 +1,14 @@
+// scale-probe's three ways of looking at the scale. Each returns the exit
+// status: 0 when a scale was found or read, 1 when none was.
+#pragma once
+
+#include "tools/scale-probe/output.h"
+#include "tools/scale-probe/probe_options.h"
+
+namespace scaleprobe {
+
+int RunScan(const ProbeOptions& options, Output& out);
+int RunWatch(const ProbeOptions& options, Output& out);
+int RunWeigh(const ProbeOptions& options, Output& out);
+
+}  // namespace scaleprobe

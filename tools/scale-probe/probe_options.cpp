@@ -1,0 +1,238 @@
+#include "tools/scale-probe/probe_options.h"
+
+#include <string_view>
+
+#include "tools/common/option_words.h"
+
+namespace scaleprobe {
+namespace {
+
+namespace tools = corvane::tools;
+
+// A week: long enough for any watch.
+constexpr double kLongestWatch = 7 * 24 * 3600;
+
+// Port 0 and below name no device, so they are refused here rather than
+// probed.
+std::optional<std::int32_t> ParsePort(std::string_view text) {
+  const std::optional<std::int32_t> value =
+      tools::ParseWhole<std::int32_t>(text);
+  if (!value || *value < 1) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> ParseSeconds(std::string_view text) {
+  const std::optional<double> value = tools::ParseDecimal(text);
+  if (!value || *value <= 0.0 || *value > kLongestWatch) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string PortError(std::string_view option, std::string_view text) {
+  return std::string(option) +
+         " needs a port number from 1 to 2147483647, not '" +
+         std::string(text) + "'";
+}
+
+// "FIRST-LAST" or a single "PORT"; sets `error` when the text is unusable.
+void ParseRange(std::string_view text, ProbeOptions& options,
+                std::string& error) {
+  const std::size_t dash = text.find('-');
+  const std::string_view firstText = text.substr(0, dash);
+  const std::string_view lastText =
+      dash == std::string_view::npos ? text : text.substr(dash + 1);
+  const std::optional<std::int32_t> first = ParsePort(firstText);
+  const std::optional<std::int32_t> last = ParsePort(lastText);
+  if (!first || !last) {
+    error =
+        "--scan needs FIRST-LAST with port numbers from 1 to 2147483647, "
+        "not '" +
+        std::string(text) + "'";
+    return;
+  }
+  if (*first > *last) {
+    error = "--scan range '" + std::string(text) + "' ends before it starts";
+    return;
+  }
+  if (*last - *first >= kMostScannedPorts) {
+    error = "--scan range '" + std::string(text) + "' has more than " +
+            std::to_string(kMostScannedPorts) + " ports";
+    return;
+  }
+  options.firstPort = *first;
+  options.lastPort = *last;
+}
+
+const char* ModeName(Mode mode) {
+  switch (mode) {
+    case Mode::kScan:
+      return "--scan";
+    case Mode::kWatch:
+      return "--watch";
+    case Mode::kWeigh:
+      return "--weigh";
+    case Mode::kHelp:
+      break;
+  }
+  return "--help";
+}
+
+}  // namespace
+
+ProbeCommandLine ParseProbeCommandLine(
+    const std::vector<std::string>& arguments) {
+  ProbeCommandLine result;
+  // Help wins over anything else on the line, wrong words included.
+  for (const std::string& word : arguments) {
+    if (word == "--help" || word == "-h") {
+      return result;
+    }
+  }
+  ProbeOptions& options = result.options;
+  std::optional<std::string_view> secondsText;
+  std::optional<std::string_view> timeoutText;
+  bool haveMode = false;
+
+  for (std::size_t i = 0; i < arguments.size() && result.ok(); ++i) {
+    const std::string& word = arguments[i];
+    const tools::OptionWord option = tools::SplitOption(word);
+    // The value of an option, from "--name=value" or the next word; a scan's
+    // range is optional, so only a word that is no option counts for it.
+    const bool hasNextValue =
+        i + 1 < arguments.size() &&
+        (option.name != "--scan" || arguments[i + 1].rfind('-', 0) != 0);
+    std::optional<std::string_view> value = option.value;
+    if (!value && hasNextValue &&
+        (option.name == "--scan" || option.name == "--watch" ||
+         option.name == "--weigh" || option.name == "--seconds" ||
+         option.name == "--timeout")) {
+      value = arguments[++i];
+    }
+
+    if (option.name == "--scan" || option.name == "--watch" ||
+        option.name == "--weigh") {
+      const Mode mode = option.name == "--scan"    ? Mode::kScan
+                        : option.name == "--watch" ? Mode::kWatch
+                                                   : Mode::kWeigh;
+      if (haveMode) {
+        result.error = std::string(
+                           "give one of --scan, --watch or --weigh, "
+                           "not both ") +
+                       ModeName(options.mode) + " and " + ModeName(mode);
+        break;
+      }
+      haveMode = true;
+      options.mode = mode;
+      if (mode == Mode::kScan) {
+        if (value) {
+          ParseRange(*value, options, result.error);
+        }
+        continue;
+      }
+      if (!value) {
+        result.error = std::string(option.name) + " needs a PORT";
+        break;
+      }
+      const std::optional<std::int32_t> port = ParsePort(*value);
+      if (!port) {
+        result.error = PortError(option.name, *value);
+        break;
+      }
+      options.port = *port;
+    } else if (option.name == "--seconds") {
+      if (!value) {
+        result.error = "--seconds needs a number of seconds";
+        break;
+      }
+      secondsText = value;
+    } else if (option.name == "--timeout") {
+      if (!value) {
+        result.error = "--timeout needs a number of milliseconds";
+        break;
+      }
+      timeoutText = value;
+    } else if (word.rfind('-', 0) == 0) {
+      result.error = "unknown option '" + word + "'";
+    } else {
+      result.error = "unexpected argument '" + word + "'";
+    }
+  }
+  if (!result.ok()) {
+    return result;
+  }
+
+  if (!haveMode) {
+    result.error = "give --scan, --watch PORT or --weigh PORT (see --help)";
+    return result;
+  }
+  if (secondsText) {
+    if (options.mode != Mode::kWatch) {
+      result.error = "--seconds goes with --watch only";
+      return result;
+    }
+    options.seconds = ParseSeconds(*secondsText);
+    if (!options.seconds) {
+      result.error =
+          "--seconds needs a number of seconds above 0 and up to 604800, "
+          "not '" +
+          std::string(*secondsText) + "'";
+    }
+  }
+  if (timeoutText && result.ok()) {
+    if (options.mode != Mode::kWeigh) {
+      result.error = "--timeout goes with --weigh only";
+      return result;
+    }
+    const std::optional<std::uint32_t> timeout =
+        tools::ParseWhole<std::uint32_t>(*timeoutText);
+    if (!timeout) {
+      result.error =
+          "--timeout needs a whole number of milliseconds from 0 to "
+          "4294967295, not '" +
+          std::string(*timeoutText) + "'";
+      return result;
+    }
+    options.timeoutMs = *timeout;
+  }
+  return result;
+}
+
+std::string ProbeUsageText() {
+  return R"(Usage: scale-probe --scan [FIRST-LAST]
+       scale-probe --watch PORT [--seconds S]
+       scale-probe --weigh PORT [--timeout MS]
+
+Finds the scale and checks its line, with the Corvane driver's own port
+numbers, line settings (9600 baud, 8 data bits, no parity, one stop bit) and
+frame rules.
+
+  --scan [FIRST-LAST]  try each port number from FIRST to LAST (default 1-32)
+                       and listen on each that opens for about a second; one
+                       line per port that exists, then the number to give to
+                       SetParameter("Port", N)
+  --watch PORT         show the line as it arrives: bytes in printable form
+                       and in hex, each weight frame with its tag, value field
+                       and weight, the frame length, the interval between
+                       frames, bytes per second and line errors
+  --seconds S          stop watching after S seconds (default: until Ctrl+C)
+  --weigh PORT         one weighing exactly as the driver makes it, each
+                       attempt traced, ending with the net weight and the
+                       last-error text the component would record
+  --timeout MS         end the weighing after MS milliseconds, as
+                       SetParameter("Timeout", MS) makes the driver do
+                       (default 0: no bound; a silent scale then takes ten
+                       reads of 39 s)
+  --help               print this text
+
+Port N is \\.\ComN on Windows; on Linux it is $CORVANE_PORTS_DIR/comN when
+that entry exists, else /dev/ttyS<N-1>.
+
+Exit status: 0 when a scale was found or read, 1 when none was,
+2 for bad input.
+)";
+}
+
+}  // namespace scaleprobe

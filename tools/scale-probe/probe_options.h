@@ -1,0 +1,48 @@
+// The scale-probe command line, parsed without I/O:
+//   scale-probe --scan [FIRST-LAST]
+//   scale-probe --watch PORT [--seconds S]
+//   scale-probe --weigh PORT [--timeout MS]
+//   scale-probe --help
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scaleprobe {
+
+enum class Mode { kHelp, kScan, kWatch, kWeigh };
+
+struct ProbeOptions {
+  Mode mode = Mode::kHelp;
+  // --scan: the port numbers to try, both included.
+  std::int32_t firstPort = 1;
+  std::int32_t lastPort = 32;
+  // --watch and --weigh: the port.
+  std::int32_t port = 0;
+  // --watch: how long to watch; nullopt: until interrupted.
+  std::optional<double> seconds;
+  // --weigh: a bound on the whole weighing in milliseconds, as the
+  // component's "Timeout" parameter sets it; 0 for none.
+  std::uint32_t timeoutMs = 0;
+};
+
+struct ProbeCommandLine {
+  ProbeOptions options;
+  std::string error;  // empty when the command line is usable
+
+  bool ok() const { return error.empty(); }
+};
+
+// The most ports one scan tries.
+inline constexpr std::int32_t kMostScannedPorts = 256;
+
+// `arguments` are the command-line words after the program name.
+ProbeCommandLine ParseProbeCommandLine(
+    const std::vector<std::string>& arguments);
+
+// The text --help prints.
+std::string ProbeUsageText();
+
+}  // namespace scaleprobe

@@ -1,0 +1,54 @@
+#include "tools/scale-probe/read_misses.h"
+
+#include <cstddef>
+
+#include "driver/frame_parser.h"
+#include "driver/weight_reader.h"
+
+namespace scaleprobe {
+
+double MissCostMs() {
+  return static_cast<double>(corvane::kNoFramePauseMs) +
+         static_cast<double>(corvane::kFrameReadSize) * 1000.0 /
+             kLineBytesPerSecond;
+}
+
+ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period) {
+  ReadMisses result;
+  const std::size_t length = period.size();
+  if (length == 0) {
+    return result;
+  }
+  std::size_t firstReadMisses = 0;
+  std::size_t failedWeighings = 0;
+  std::size_t missedReads = 0;
+  for (std::size_t start = 0; start < length; ++start) {
+    bool found = false;
+    for (int attempt = 0; attempt < corvane::kWeightAttempts && !found;
+         ++attempt) {
+      const std::size_t readStart =
+          start + static_cast<std::size_t>(attempt) * corvane::kFrameReadSize;
+      corvane::FrameBuffer buffer{};
+      for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = period[(readStart + i) % length];
+      }
+      found = corvane::FindFrame(buffer, buffer.size()).has_value();
+      if (!found) {
+        ++missedReads;
+        if (attempt == 0) {
+          ++firstReadMisses;
+        }
+      }
+    }
+    if (!found) {
+      ++failedWeighings;
+    }
+  }
+  const auto starts = static_cast<double>(length);
+  result.missShare = static_cast<double>(firstReadMisses) / starts;
+  result.failShare = static_cast<double>(failedWeighings) / starts;
+  result.extraMs = static_cast<double>(missedReads) / starts * MissCostMs();
+  return result;
+}
+
+}  // namespace scaleprobe

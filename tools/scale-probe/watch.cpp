@@ -1,0 +1,140 @@
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "driver/frame_parser.h"
+#include "tools/scale-probe/console.h"
+#include "tools/scale-probe/line_listener.h"
+#include "tools/scale-probe/modes.h"
+#include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_text.h"
+#include "tools/scale-probe/read_misses.h"
+
+namespace scaleprobe {
+namespace {
+
+// Frame lengths seen before the view judges them: the first few may be cut
+// by the moment the watch began.
+constexpr std::uint64_t kFramesBeforeJudging = 4;
+
+std::string Stamp(double seconds) { return FixedText(seconds, 3) + " s  "; }
+
+// The long-frame warning when the frames are too long for the driver to
+// catch in every read, else nothing.
+std::optional<std::string> LongFrames(const LineSummary& heard) {
+  const std::optional<std::uint64_t> length = heard.TypicalLength();
+  if (!length || *length <= corvane::kLastTagPosition + 1) {
+    return std::nullopt;
+  }
+  return LongFrameWarning(*length, EstimateReadMisses(heard.TypicalPeriod()));
+}
+
+bool SameErrors(const corvane::platform::LineErrorCounts& a,
+                const corvane::platform::LineErrorCounts& b) {
+  return a.framing == b.framing && a.parity == b.parity &&
+         a.overrun == b.overrun && a.breaks == b.breaks;
+}
+
+// Prints each piece of the line as it arrives, each frame, a rate line per
+// second, line errors as they grow and the long-frame warning once.
+class LiveView {
+ public:
+  explicit LiveView(Output& out) : out_(out) {}
+
+  bool Show(const LinePiece& piece) {
+    if (piece.count > 0) {
+      std::string dotted = DottedText(piece.bytes, piece.count);
+      dotted.resize(16, ' ');
+      out_.Line(Stamp(piece.seconds) + dotted + "  " +
+                HexText(piece.bytes, piece.count));
+    }
+    for (const StreamFrame& frame : piece.frames) {
+      out_.Line(Stamp(frame.seconds) + FrameText(frame));
+    }
+    const LineSummary& heard = *piece.heard;
+    const auto second = static_cast<std::uint64_t>(std::floor(piece.seconds));
+    if (second > second_) {
+      out_.Line(Stamp(piece.seconds) + std::to_string(heard.Bytes() - bytes_) +
+                " bytes/s, " + std::to_string(heard.Frames() - frames_) +
+                " frames/s");
+      second_ = second;
+      bytes_ = heard.Bytes();
+      frames_ = heard.Frames();
+    }
+    if (piece.lineErrors &&
+        (!errors_ || !SameErrors(*errors_, *piece.lineErrors))) {
+      const std::string text = LineErrorsText(*piece.lineErrors);
+      if (!text.empty()) {
+        out_.Line(Stamp(piece.seconds) + "line errors so far: " + text);
+      }
+      errors_ = piece.lineErrors;
+    }
+    if (!warned_ && heard.Frames() >= kFramesBeforeJudging) {
+      if (const std::optional<std::string> warning = LongFrames(heard)) {
+        out_.Line(Stamp(piece.seconds) + *warning);
+      }
+      warned_ = true;
+    }
+    return !Interrupted();
+  }
+
+ private:
+  Output& out_;
+  std::uint64_t second_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t frames_ = 0;
+  std::optional<corvane::platform::LineErrorCounts> errors_;
+  bool warned_ = false;
+};
+
+}  // namespace
+
+int RunWatch(const ProbeOptions& options, Output& out) {
+  LineListener listener;
+  if (!listener.Open(options.port)) {
+    out.Line(listener.FailureText());
+    return 1;
+  }
+  CatchInterrupt();
+  out.Line("Watching port " + std::to_string(options.port) + " (" +
+           corvane::platform::SerialPortPath(options.port) +
+           ") at 9600 baud, 8 data bits, no parity, 1 stop bit" +
+           (options.seconds ? " for " + NumberText(*options.seconds) + " s"
+                            : "; Ctrl+C ends") +
+           ".");
+  LiveView view(out);
+  const PortListen listen = listener.Listen(
+      options.seconds,
+      [&view](const LinePiece& piece) { return view.Show(piece); });
+
+  const LineSummary& heard = listen.summary;
+  out.Line("Summary: " + PortLine(listen));
+  std::string rates = std::to_string(heard.Bytes()) + " bytes in " +
+                      FixedText(listen.seconds, 1) + " s";
+  if (listen.seconds > 0.0) {
+    rates += " (" +
+             FixedText(static_cast<double>(heard.Bytes()) / listen.seconds, 0) +
+             " bytes/s)";
+  }
+  if (const std::optional<double> interval = heard.MeanInterval()) {
+    rates += "; a frame every " + FixedText(*interval * 1000.0, 1) + " ms";
+  }
+  out.Line("Line: " + rates + ".");
+  if (!listen.lineErrors) {
+    out.Line("Line errors: this device does not count them.");
+  } else {
+    const std::string errors = LineErrorsText(*listen.lineErrors);
+    out.Line("Line errors: " + (errors.empty() ? "none" : errors) + ".");
+  }
+  if (const std::optional<std::string> warning = LongFrames(heard)) {
+    out.Line(*warning);
+  }
+  if (listen.gone) {
+    out.Line("The device went away after " + FixedText(listen.seconds, 1) +
+             " s.");
+  }
+  return heard.Frames() > 0 ? 0 : 1;
+}
+
+}  // namespace scaleprobe
