@@ -55,9 +55,11 @@ bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
     if (state_.memoryManager == nullptr || name == nullptr) {
       return false;
     }
-    if (WCHAR_T* exported = ExportName(state_.memoryManager, kExtensionName)) {
-      *name = exported;
+    WCHAR_T* exported = ExportName(state_.memoryManager, kExtensionName);
+    if (exported == nullptr) {
+      return false;
     }
+    *name = exported;
     return true;
   });
 }

@@ -37,7 +37,8 @@ class Corvane final : public IComponentBase {
   // The object's timer; destroying the object stops it.
   services::Timer& timer() { return timer_; }
 
-  // Places `text` in *target through the host's memory manager.
+  // Places `text` in *target through the host's memory manager; false,
+  // with *target untouched, when it cannot.
   bool SetTextResult(tVariant* target, std::u16string_view text) const;
 
   // IInitDoneBase

@@ -1,5 +1,8 @@
 #include "component/driver_calls.h"
 
+#include <array>
+#include <optional>
+
 #include "component/call_results.h"
 #include "component/corvane.h"
 #include "component/name_lookup.h"
@@ -46,21 +49,28 @@ bool CallGetWeight(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetVersion(Corvane& component, const MethodCall& call) {
-  component.SetTextResult(call.result, kDriverVersion);
-  return true;
+  return component.SetTextResult(call.result, kDriverVersion);
 }
 
 bool CallGetDescription(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 7)) {
     return false;
   }
-  component.SetTextResult(&Parameter(call, 0), kDriverName);
-  component.SetTextResult(&Parameter(call, 1), kDriverDescription);
-  component.SetTextResult(&Parameter(call, 2), kEquipmentType);
+  // All four texts are placed before any output is written, so a refusal
+  // part-way leaves every parameter as it was.
+  const std::optional<std::array<HostText, 4>> texts =
+      PlaceTexts<4>(component.state().memoryManager,
+                    {kDriverName, kDriverDescription, kEquipmentType, u""});
+  if (!texts) {
+    return false;
+  }
+  WriteText(&Parameter(call, 0), (*texts)[0]);
+  WriteText(&Parameter(call, 1), (*texts)[1]);
+  WriteText(&Parameter(call, 2), (*texts)[2]);
   SetInt64(Parameter(call, 3), kDriverRevision);
   SetBool(Parameter(call, 4), false);
   SetBool(Parameter(call, 5), true);
-  component.SetTextResult(&Parameter(call, 6), u"");
+  WriteText(&Parameter(call, 6), (*texts)[3]);
   return Succeed(call.result);
 }
 
@@ -88,7 +98,9 @@ bool CallGetParameters(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 1)) {
     return false;
   }
-  component.SetTextResult(&Parameter(call, 0), SettingsDescription());
+  if (!component.SetTextResult(&Parameter(call, 0), SettingsDescription())) {
+    return false;
+  }
   return Succeed(call.result);
 }
 
@@ -96,7 +108,9 @@ bool CallGetAdditionalActions(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 1)) {
     return false;
   }
-  component.SetTextResult(&Parameter(call, 0), u"");
+  if (!component.SetTextResult(&Parameter(call, 0), u"")) {
+    return false;
+  }
   return Succeed(call.result);
 }
 
@@ -106,9 +120,12 @@ bool CallGetLastError(Corvane& component, const MethodCall& call) {
   }
   const CorvaneState& state = component.state();
   // The driver records no errors, so the text is empty unless one is set.
-  component.SetTextResult(&Parameter(call, 0), state.lastErrorText != nullptr
-                                                   ? state.lastErrorText
-                                                   : u"");
+  if (!component.SetTextResult(&Parameter(call, 0),
+                               state.lastErrorText != nullptr
+                                   ? state.lastErrorText
+                                   : u"")) {
+    return false;
+  }
   SetInt64(*call.result, state.lastErrorCode);
   return true;
 }
@@ -117,8 +134,14 @@ bool CallDeviceTest(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 2)) {
     return false;
   }
+  // The text's storage is taken before weighing: a refusal never weighs.
+  const std::optional<HostText> text =
+      PlaceText(component.state().memoryManager, u"");
+  if (!text) {
+    return false;
+  }
   SetDouble(Parameter(call, 0), ReadWeight(0, component.state().portNumber));
-  component.SetTextResult(&Parameter(call, 1), u"");
+  WriteText(&Parameter(call, 1), *text);
   return Succeed(call.result);
 }
 

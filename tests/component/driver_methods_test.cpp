@@ -201,25 +201,5 @@ TEST_F(DriverMethods, ThePortNumberComesFromTheIntegerMember) {
   EXPECT_EQ(Weigh(), 0.0);
 }
 
-class DriverMethodsWithoutMemory : public DriverMethods {
- protected:
-  testhost::LifecycleOptions options() const override {
-    testhost::LifecycleOptions o;
-    o.setMemManager = false;
-    o.registerExtension = false;
-    return o;
-  }
-};
-
-TEST_F(DriverMethodsWithoutMemory, TextsAreSkippedButTheCallsSucceed) {
-  ParameterList parameters;
-  parameters.Empty();
-  EXPECT_TRUE(Call(u"GetParameters", parameters));
-  EXPECT_EQ(parameters[0].vt, VTYPE_EMPTY);
-  ParameterList none;
-  EXPECT_TRUE(Call(u"GetVersion", none));
-  EXPECT_EQ(result.vt, VTYPE_EMPTY);
-}
-
 }  // namespace
 }  // namespace corvane_test
