@@ -48,7 +48,7 @@ bool Corvane::setMemManager(void* manager) {
 
 long Corvane::GetInfo() { return kRevision; }
 
-void Corvane::Done() { timer_.Cancel(); }
+void Corvane::Done() { timer_.Stop(); }
 
 bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
   return Guarded(false, [&] {

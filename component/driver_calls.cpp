@@ -120,10 +120,9 @@ bool CallGetLastError(Corvane& component, const MethodCall& call) {
   }
   const CorvaneState& state = component.state();
   // The driver records no errors, so the text is empty unless one is set.
-  if (!component.SetTextResult(&Parameter(call, 0),
-                               state.lastErrorText != nullptr
-                                   ? state.lastErrorText
-                                   : u"")) {
+  if (!component.SetTextResult(
+          &Parameter(call, 0),
+          state.lastErrorText != nullptr ? state.lastErrorText : u"")) {
     return false;
   }
   SetInt64(*call.result, state.lastErrorCode);

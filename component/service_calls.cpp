@@ -34,9 +34,9 @@ bool CallShowInStatusLine(Corvane& component, const MethodCall& call) {
   return true;
 }
 
+// A timer the system refuses is a refused call, not a silent one.
 bool CallStartTimer(Corvane& component, const MethodCall& /*call*/) {
-  component.timer().Start(component.state().connection);
-  return true;
+  return component.timer().Start(component.state().connection);
 }
 
 bool CallStopTimer(Corvane& component, const MethodCall& /*call*/) {

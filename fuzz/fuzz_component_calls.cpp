@@ -529,8 +529,9 @@ class Session {
     if (input_.ConsumeIntegral<std::uint8_t>() < 0x40) {
       memory_.RefuseNext(input_.ConsumeIntegralInRange<std::size_t>(1, 3));
       // Hosts differ in what a refusal leaves in the caller's pointer.
-      memory_.SetRefusalWrite(static_cast<testhost::MemoryManager::RefusalWrite>(
-          input_.ConsumeIntegralInRange<int>(0, 2)));
+      memory_.SetRefusalWrite(
+          static_cast<testhost::MemoryManager::RefusalWrite>(
+              input_.ConsumeIntegralInRange<int>(0, 2)));
     }
   }
 

@@ -75,9 +75,8 @@ struct TextMethod {
 
 // Every method that returns a text, with the count it accepts.
 const TextMethod kTextMethods[] = {
-    {u"GetVersion", 0},           {u"GetDescription", 7},
-    {u"GetParameters", 1},        {u"GetAdditionalActions", 1},
-    {u"GetLastError", 1},         {u"DeviceTest", 2},
+    {u"GetVersion", 0},           {u"GetDescription", 7}, {u"GetParameters", 1},
+    {u"GetAdditionalActions", 1}, {u"GetLastError", 1},   {u"DeviceTest", 2},
 };
 
 TEST_P(RefusedStorage, EveryTextMethodIsRefusedAndChangesNothing) {
