@@ -60,8 +60,8 @@ std::optional<services::OpenOutcome> OpenNamedFile(const tVariant& name) {
   return std::nullopt;
 }
 
-void ReportOpenFailure(IAddInDefBase* connection,
-                       const services::FileError& error) {
+void ReportFileError(IAddInDefBase* connection,
+                     const services::FileError& error) {
   if (connection == nullptr) {
     return;
   }
@@ -93,7 +93,12 @@ bool CallLoadPicture(Corvane& component, const MethodCall& call) {
       });
   switch (outcome.status) {
     case services::LoadOutcome::kOpenFailed:
-      ReportOpenFailure(component.state().connection, outcome.error);
+      ReportFileError(component.state().connection, outcome.error);
+      return false;
+    case services::LoadOutcome::kReadFailed:
+      // A part of a file is no picture: the storage goes back, unused.
+      memory->FreeMemory(&storage);
+      ReportFileError(component.state().connection, outcome.error);
       return false;
     case services::LoadOutcome::kNotLoaded:
       return false;

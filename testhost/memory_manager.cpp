@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace testhost {
 namespace {
@@ -20,25 +21,33 @@ MemoryManager::~MemoryManager() {
 }
 
 bool MemoryManager::AllocMemory(void** where, unsigned long bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (where == nullptr || Refuses()) {
-    ++refused_;
-    if (where != nullptr) {
-      WriteRefusal(where);
+  std::function<void(unsigned long)> action;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (where == nullptr || Refuses()) {
+      ++refused_;
+      if (where != nullptr) {
+        WriteRefusal(where);
+      }
+      return false;
     }
-    return false;
+    // malloc(0) may give null; a zero-byte grant is still a distinct block.
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+      ++refused_;
+      WriteRefusal(where);
+      return false;
+    }
+    std::memset(block, kFreshByte, bytes);
+    live_.emplace(block, bytes);
+    granted_.push_back(bytes);
+    *where = block;
+    action = grantAction_;
   }
-  // malloc(0) may give null; a zero-byte grant is still a distinct block.
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block == nullptr) {
-    ++refused_;
-    WriteRefusal(where);
-    return false;
+  // Outside the lock, so the action may use the manager itself.
+  if (action) {
+    action(bytes);
   }
-  std::memset(block, kFreshByte, bytes);
-  live_.emplace(block, bytes);
-  granted_.push_back(bytes);
-  *where = block;
   return true;
 }
 
@@ -78,6 +87,12 @@ void MemoryManager::RefuseAfter(std::size_t granted) {
 void MemoryManager::SetRefusalWrite(RefusalWrite write) {
   std::lock_guard<std::mutex> lock(mutex_);
   refusalWrite_ = write;
+}
+
+void MemoryManager::SetGrantAction(
+    std::function<void(unsigned long bytes)> action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  grantAction_ = std::move(action);
 }
 
 void* MemoryManager::Poison() {

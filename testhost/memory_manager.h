@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,9 @@ class MemoryManager final : public IMemoryManager {
   void RefuseAfter(std::size_t granted);
   // How refusals treat *where; kNothing until set.
   void SetRefusalWrite(RefusalWrite write);
+  // Runs after every grant, with its size, before AllocMemory returns: what
+  // else happens while the component holds fresh storage.
+  void SetGrantAction(std::function<void(unsigned long bytes)> action);
 
   // Sizes of all requests that were granted, in order.
   std::vector<unsigned long> GrantedSizes() const;
@@ -65,6 +69,7 @@ class MemoryManager final : public IMemoryManager {
   std::size_t grantBeforeRefusing_ = 0;
   bool refuseAfterGrants_ = false;
   RefusalWrite refusalWrite_ = RefusalWrite::kNothing;
+  std::function<void(unsigned long)> grantAction_;
   std::size_t refused_ = 0;
 };
 

@@ -117,6 +117,21 @@ TEST(MemoryManagerRefusals, EachRefusalModeWritesItsValueIntoWhere) {
   EXPECT_NE(MemoryManager::Poison(), nullptr);
 }
 
+TEST(MemoryManagerGrants, TheGrantActionRunsAfterEachGrantOnly) {
+  MemoryManager memory;
+  std::vector<unsigned long> seen;
+  memory.SetGrantAction([&](unsigned long bytes) {
+    seen.push_back(bytes);
+    EXPECT_EQ(memory.LiveCount(), seen.size()) << "runs after the grant";
+  });
+  void* block = nullptr;
+  ASSERT_TRUE(memory.AllocMemory(&block, 3));
+  memory.RefuseNext(1);
+  EXPECT_FALSE(memory.AllocMemory(&block, 5));
+  ASSERT_TRUE(memory.AllocMemory(&block, 7));
+  EXPECT_EQ(seen, (std::vector<unsigned long>{3, 7}));
+}
+
 TEST(MemoryManagerRefusals, NullDestinationIsRefused) {
   MemoryManager memory;
   EXPECT_FALSE(memory.AllocMemory(nullptr, 4));
