@@ -97,6 +97,7 @@ void MemoryManager::SetGrantAction(
 
 void* MemoryManager::Poison() {
   // Odd and far from any heap, so a use of it faults or shows at once.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a made-up address on purpose
   return reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xDEADBEEF));
 }
 

@@ -119,8 +119,9 @@ std::u16string ExpectedSettingsDescription() {
       u"<Settings>",
       u"<Page Caption = \"Parameters\">",
       u"<Group Caption = \"Connection parameters\">",
-      u"<Parameter Name=\"Port\" Caption=\"COM Port\" TypeValue=\"Number\" "
-      u"DefaultValue=\"1\">",
+      // clang-format off
+      u"<Parameter Name=\"Port\" Caption=\"COM Port\" TypeValue=\"Number\" DefaultValue=\"1\">",
+      // clang-format on
       u"<ChoiceList>",
       u"<Item Value=\"1\">COM1</Item>",
       u"<Item Value=\"2\">COM2</Item>",
@@ -149,7 +150,9 @@ std::u16string ExpectedSettingsDescription() {
   };
   std::u16string text;
   for (const char16_t* piece : pieces) {
-    if (!text.empty()) text += u"\t\t\t\t\t";
+    if (!text.empty()) {
+      text += u"\t\t\t\t\t";
+    }
     text += piece;
   }
   return text;

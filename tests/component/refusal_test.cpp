@@ -46,7 +46,9 @@ const char* ModeName(RefusalWrite write) {
 void ExpectRefusedUntouched(IComponentBase* object, const char16_t* name,
                             long count) {
   ParameterList parameters;
-  for (long i = 0; i < count; ++i) parameters.Int64(1000 + i);
+  for (long i = 0; i < count; ++i) {
+    parameters.Int64(1000 + i);
+  }
   tVariant result = testhost::DoubleVariant(-7.25);
   const auto parametersBefore = RawBytes(parameters.data(), count);
   const auto resultBefore = RawBytes(&result, 1);
@@ -100,7 +102,9 @@ TEST_P(RefusedStorage, GetDescriptionIsAllOrNothingOverItsFourTexts) {
   }
   // Once all four are granted, the call succeeds as usual.
   ParameterList parameters;
-  for (int i = 0; i < 7; ++i) parameters.Empty();
+  for (int i = 0; i < 7; ++i) {
+    parameters.Empty();
+  }
   tVariant result = testhost::EmptyVariant();
   ASSERT_TRUE(object()->CallAsFunc(object()->FindMethod(u"GetDescription"),
                                    &result, parameters.data(), 7));

@@ -240,7 +240,9 @@ TEST_F(LoadPicture, AFifoWithoutAWriterIsReportedAtOnce) {
     // Blocked in the open: a writer lets it go, so the test can end.
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     loading.wait();
-    if (writer >= 0) ::close(writer);
+    if (writer >= 0) {
+      ::close(writer);
+    }
     FAIL() << "LoadPicture waited for a writer";
   }
   EXPECT_FALSE(loading.get());

@@ -221,7 +221,9 @@ TEST_F(TimerEvents, StoppingWaitsForATickStillReportingToItsConnection) {
   bool inside = false;
   bool release = false;
   connection.SetAction([&](std::size_t number) {
-    if (number != 1) return;
+    if (number != 1) {
+      return;
+    }
     std::unique_lock<std::mutex> lock(mutex);
     inside = true;
     changed.notify_all();
@@ -282,7 +284,9 @@ TEST_F(TimerEvents, StopOrRestartFromInsideATickDoesNotDeadlock) {
   std::condition_variable changed;
   bool stopped = false;
   connection.SetAction([&](std::size_t number) {
-    if (number != 1) return;
+    if (number != 1) {
+      return;
+    }
     timer.Stop();
     const std::lock_guard<std::mutex> lock(mutex);
     stopped = true;
@@ -299,7 +303,9 @@ TEST_F(TimerEvents, StopOrRestartFromInsideATickDoesNotDeadlock) {
   // A restart from inside a tick moves the ticks to the new connection.
   RecordingConnection first;
   first.SetAction([&](std::size_t number) {
-    if (number == 1) timer.Start(&next);
+    if (number == 1) {
+      timer.Start(&next);
+    }
   });
   ASSERT_TRUE(timer.Start(&first));
   EXPECT_TRUE(next.WaitFor(2));
