@@ -20,10 +20,6 @@ void PastTwoTicks() {
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 }
 
-bool Proc(IComponentBase* object, const char16_t* name) {
-  return object->CallAsProc(object->FindMethod(name), nullptr, 0);
-}
-
 // One object with a connection of its own, which the test may free while
 // the object still lives, as a host may after Done.
 struct HostedObject {
@@ -33,6 +29,10 @@ struct HostedObject {
         component(std::make_unique<testhost::Component>(library, memory,
                                                         *connection)) {}
 
+  IComponentBase* object() const { return component->get(); }
+  bool Proc(const char16_t* name) const {
+    return object()->CallAsProc(object()->FindMethod(name), nullptr, 0);
+  }
   std::size_t Events() const { return connection->Events().size(); }
   bool WaitForMore(std::size_t more) const {
     return connection->WaitForEvents(Events() + more, kPatience);
@@ -48,14 +48,21 @@ class TimerObjects : public LoadedLibrary {
     return std::make_unique<HostedObject>(library(), memory);
   }
 
+  // Objects A and B, each with its timer started, A first.
+  void StartBoth() {
+    a = NewObject();
+    b = NewObject();
+    ASSERT_TRUE(a->Proc(u"StartTimer"));
+    ASSERT_TRUE(b->Proc(u"StartTimer"));
+  }
+
   testhost::MemoryManager memory;
+  std::unique_ptr<HostedObject> a;
+  std::unique_ptr<HostedObject> b;
 };
 
 TEST_F(TimerObjects, EachObjectsTicksReachOnlyItsOwnConnection) {
-  auto a = NewObject();
-  auto b = NewObject();
-  ASSERT_TRUE(Proc(a->component->get(), u"StartTimer"));
-  ASSERT_TRUE(Proc(b->component->get(), u"StartTimer"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   // Were B's start to take A's ticks as well, A would get none and B two
   // in each second.
   ASSERT_TRUE(a->WaitForMore(3));
@@ -69,34 +76,28 @@ TEST_F(TimerObjects, EachObjectsTicksReachOnlyItsOwnConnection) {
   }
 
   // A's StopTimer stops A only.
-  ASSERT_TRUE(Proc(a->component->get(), u"StopTimer"));
+  ASSERT_TRUE(a->Proc(u"StopTimer"));
   const std::size_t aStopped = a->Events();
   EXPECT_TRUE(b->WaitForMore(2)) << "A's StopTimer silenced B";
   EXPECT_EQ(a->Events(), aStopped);
 }
 
 TEST_F(TimerObjects, NoTickReachesAConnectionFreedAfterDone) {
-  auto a = NewObject();
-  auto b = NewObject();
-  ASSERT_TRUE(Proc(a->component->get(), u"StartTimer"));
-  ASSERT_TRUE(Proc(b->component->get(), u"StartTimer"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   ASSERT_TRUE(b->WaitForMore(1));
   // B is done; its host frees B's connection before destroying B. A tick
   // that still reached it would be a use after free (AddressSanitizer
   // reports it).
-  b->component->get()->Done();
+  b->object()->Done();
   b->connection.reset();
   EXPECT_TRUE(a->WaitForMore(2)) << "B's Done stopped A's timer";
   b->component->Destroy(/*callDone=*/false);
   EXPECT_TRUE(a->WaitForMore(1));
-  ASSERT_TRUE(Proc(a->component->get(), u"StopTimer"));
+  ASSERT_TRUE(a->Proc(u"StopTimer"));
 }
 
 TEST_F(TimerObjects, DestroyingOneObjectLeavesTheOthersTimerTicking) {
-  auto a = NewObject();
-  auto b = NewObject();
-  ASSERT_TRUE(Proc(a->component->get(), u"StartTimer"));
-  ASSERT_TRUE(Proc(b->component->get(), u"StartTimer"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   b->component->Destroy(/*callDone=*/false);
   const std::size_t bDestroyed = b->Events();
   EXPECT_TRUE(a->WaitForMore(2));
@@ -104,16 +105,16 @@ TEST_F(TimerObjects, DestroyingOneObjectLeavesTheOthersTimerTicking) {
 }
 
 TEST_F(TimerObjects, DoneTwiceWithARunningTimerStopsItHarmlessly) {
-  auto a = NewObject();
-  ASSERT_TRUE(Proc(a->component->get(), u"StartTimer"));
+  a = NewObject();
+  ASSERT_TRUE(a->Proc(u"StartTimer"));
   ASSERT_TRUE(a->WaitForMore(1));
-  a->component->get()->Done();
-  a->component->get()->Done();
+  a->object()->Done();
+  a->object()->Done();
   const std::size_t done = a->Events();
   PastTwoTicks();
   EXPECT_EQ(a->Events(), done);
   // The object still works after Done: its timer starts again.
-  ASSERT_TRUE(Proc(a->component->get(), u"StartTimer"));
+  ASSERT_TRUE(a->Proc(u"StartTimer"));
   EXPECT_TRUE(a->WaitForMore(1));
 }
 
