@@ -48,16 +48,18 @@ bool Corvane::setMemManager(void* manager) {
 
 long Corvane::GetInfo() { return kRevision; }
 
-void Corvane::Done() { timer_.Cancel(); }
+void Corvane::Done() { timer_.Stop(); }
 
 bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
   return Guarded(false, [&] {
     if (state_.memoryManager == nullptr || name == nullptr) {
       return false;
     }
-    if (WCHAR_T* exported = ExportName(state_.memoryManager, kExtensionName)) {
-      *name = exported;
+    WCHAR_T* exported = ExportName(state_.memoryManager, kExtensionName);
+    if (exported == nullptr) {
+      return false;
     }
+    *name = exported;
     return true;
   });
 }

@@ -40,10 +40,12 @@ class Corvane final : public IComponentBase {
 
   CorvaneState& state() { return state_; }
   const CorvaneState& state() const { return state_; }
-  // The object's timer; destroying the object stops it.
+  // The object's timer, reporting to the object's connection; Done and
+  // destroying the object stop it.
   services::Timer& timer() { return timer_; }
 
-  // Places `text` in *target through the host's memory manager.
+  // Places `text` in *target through the host's memory manager; false,
+  // with *target untouched, when it cannot.
   bool SetTextResult(tVariant* target, std::u16string_view text) const;
 
   // IInitDoneBase

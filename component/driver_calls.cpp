@@ -1,5 +1,6 @@
 #include "component/driver_calls.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,21 +71,28 @@ bool CallGetWeight(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetVersion(Corvane& component, const MethodCall& call) {
-  component.SetTextResult(call.result, kDriverVersion);
-  return true;
+  return component.SetTextResult(call.result, kDriverVersion);
 }
 
 bool CallGetDescription(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 7)) {
     return false;
   }
-  component.SetTextResult(&Parameter(call, 0), kDriverName);
-  component.SetTextResult(&Parameter(call, 1), kDriverDescription);
-  component.SetTextResult(&Parameter(call, 2), kEquipmentType);
+  // All four texts are placed before any output is written, so a refusal
+  // part-way leaves every parameter as it was.
+  const std::optional<std::array<HostText, 4>> texts =
+      PlaceTexts<4>(component.state().memoryManager,
+                    {kDriverName, kDriverDescription, kEquipmentType, u""});
+  if (!texts) {
+    return false;
+  }
+  WriteText(&Parameter(call, 0), (*texts)[0]);
+  WriteText(&Parameter(call, 1), (*texts)[1]);
+  WriteText(&Parameter(call, 2), (*texts)[2]);
   SetInt64(Parameter(call, 3), kDriverRevision);
   SetBool(Parameter(call, 4), false);
   SetBool(Parameter(call, 5), true);
-  component.SetTextResult(&Parameter(call, 6), u"");
+  WriteText(&Parameter(call, 6), (*texts)[3]);
   return Succeed(call.result);
 }
 
@@ -123,7 +131,9 @@ bool CallGetParameters(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 1)) {
     return false;
   }
-  component.SetTextResult(&Parameter(call, 0), SettingsDescription());
+  if (!component.SetTextResult(&Parameter(call, 0), SettingsDescription())) {
+    return false;
+  }
   return Succeed(call.result);
 }
 
@@ -131,7 +141,9 @@ bool CallGetAdditionalActions(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 1)) {
     return false;
   }
-  component.SetTextResult(&Parameter(call, 0), u"");
+  if (!component.SetTextResult(&Parameter(call, 0), u"")) {
+    return false;
+  }
   return Succeed(call.result);
 }
 
@@ -140,7 +152,9 @@ bool CallGetLastError(Corvane& component, const MethodCall& call) {
     return false;
   }
   const CorvaneState& state = component.state();
-  component.SetTextResult(&Parameter(call, 0), state.lastErrorText);
+  if (!component.SetTextResult(&Parameter(call, 0), state.lastErrorText)) {
+    return false;
+  }
   SetInt64(*call.result, state.lastErrorCode);
   return true;
 }
@@ -149,8 +163,14 @@ bool CallDeviceTest(Corvane& component, const MethodCall& call) {
   if (!HasCount(call, 2)) {
     return false;
   }
+  // The text's storage is taken before weighing: a refusal never weighs.
+  const std::optional<HostText> text =
+      PlaceText(component.state().memoryManager, u"");
+  if (!text) {
+    return false;
+  }
   SetDouble(Parameter(call, 0), WeighAndRecord(component.state(), 0));
-  component.SetTextResult(&Parameter(call, 1), u"");
+  WriteText(&Parameter(call, 1), *text);
   return Succeed(call.result);
 }
 

@@ -34,9 +34,9 @@ bool CallShowInStatusLine(Corvane& component, const MethodCall& call) {
   return true;
 }
 
+// A timer the system refuses is a refused call, not a silent one.
 bool CallStartTimer(Corvane& component, const MethodCall& /*call*/) {
-  component.timer().Start(component.state().connection);
-  return true;
+  return component.timer().Start(component.state().connection);
 }
 
 bool CallStopTimer(Corvane& component, const MethodCall& /*call*/) {
@@ -60,8 +60,8 @@ std::optional<services::OpenOutcome> OpenNamedFile(const tVariant& name) {
   return std::nullopt;
 }
 
-void ReportOpenFailure(IAddInDefBase* connection,
-                       const services::FileError& error) {
+void ReportFileError(IAddInDefBase* connection,
+                     const services::FileError& error) {
   if (connection == nullptr) {
     return;
   }
@@ -93,7 +93,12 @@ bool CallLoadPicture(Corvane& component, const MethodCall& call) {
       });
   switch (outcome.status) {
     case services::LoadOutcome::kOpenFailed:
-      ReportOpenFailure(component.state().connection, outcome.error);
+      ReportFileError(component.state().connection, outcome.error);
+      return false;
+    case services::LoadOutcome::kReadFailed:
+      // A part of a file is no picture: the storage goes back, unused.
+      memory->FreeMemory(&storage);
+      ReportFileError(component.state().connection, outcome.error);
       return false;
     case services::LoadOutcome::kNotLoaded:
       return false;

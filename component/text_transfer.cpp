@@ -49,6 +49,8 @@ namespace {
 WCHAR_T* AllocateHostText(IMemoryManager& memory, std::size_t units) {
   void* storage = nullptr;
   const auto bytes = static_cast<unsigned long>((units + 1) * sizeof(WCHAR_T));
+  // Some hosts write null, or leave garbage, in `storage` when they refuse:
+  // only the result says whether it is ours.
   if (!memory.AllocMemory(&storage, bytes) || storage == nullptr) {
     return nullptr;
   }
@@ -57,31 +59,47 @@ WCHAR_T* AllocateHostText(IMemoryManager& memory, std::size_t units) {
 
 }  // namespace
 
+std::optional<HostText> PlaceText(IMemoryManager* memory,
+                                  std::u16string_view text) {
+  if (memory == nullptr) {
+    return std::nullopt;
+  }
+  WCHAR_T* storage = AllocateHostText(*memory, text.size());
+  if (storage == nullptr) {
+    return std::nullopt;
+  }
+  std::copy(text.begin(), text.end(), storage);
+  storage[text.size()] = 0;
+  return HostText{storage, static_cast<std::uint32_t>(text.size())};
+}
+
+void ReleaseText(IMemoryManager& memory, const HostText& text) {
+  void* storage = text.units;
+  memory.FreeMemory(&storage);
+}
+
+void WriteText(tVariant* target, const HostText& text) {
+  target->vt = VTYPE_PWSTR;
+  target->pwstrVal = text.units;
+  target->wstrLen = text.length;
+}
+
 bool SetTextResult(IMemoryManager* memory, tVariant* target,
                    std::u16string_view text) {
-  if (memory == nullptr || target == nullptr) {
+  if (target == nullptr) {
     return false;
   }
-  target->vt = VTYPE_PWSTR;
-  if (WCHAR_T* storage = AllocateHostText(*memory, text.size())) {
-    std::copy(text.begin(), text.end(), storage);
-    storage[text.size()] = 0;
-    target->pwstrVal = storage;
+  const std::optional<HostText> placed = PlaceText(memory, text);
+  if (!placed) {
+    return false;
   }
-  target->wstrLen = static_cast<std::uint32_t>(text.size());
+  WriteText(target, *placed);
   return true;
 }
 
 WCHAR_T* ExportName(IMemoryManager* memory, const char16_t* name) {
-  if (memory == nullptr) {
-    return nullptr;
-  }
-  const std::size_t length = TextLength(name);
-  WCHAR_T* storage = AllocateHostText(*memory, length);
-  if (storage != nullptr) {
-    CopyToHostText(&storage, name, length + 1);
-  }
-  return storage;
+  const std::optional<HostText> placed = PlaceText(memory, name);
+  return placed ? placed->units : nullptr;
 }
 
 }  // namespace corvane

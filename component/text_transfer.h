@@ -8,8 +8,11 @@
 // host's AllocMemory) is written in place and never released here.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "host/memory_manager.h"
@@ -51,10 +54,49 @@ class TemporaryText {
   std::size_t length_;  // terminator not counted
 };
 
-// Places `text` in host storage as a VTYPE_PWSTR result. Without a memory
-// manager returns false and leaves *target untouched. Otherwise sets vt and
-// wstrLen, and copies the text if the host grants the storage; returns true
-// also when it does not (pwstrVal then keeps what it held).
+// A text already copied into host storage, not yet handed to the host.
+// Taking the storage is split from writing the outputs so that a call with
+// several texts can take all of them first and write nothing when the host
+// refuses one.
+struct HostText {
+  WCHAR_T* units;        // host storage of length + 1 units, terminated
+  std::uint32_t length;  // terminator not counted
+};
+
+// A copy of `text` with its terminator in host storage, or nullopt without
+// a memory manager or when the host refuses the storage. A refusal is told
+// by AllocMemory's result alone, whatever it wrote into its pointer.
+std::optional<HostText> PlaceText(IMemoryManager* memory,
+                                  std::u16string_view text);
+
+// Gives granted storage back to the host, for a call that is refused after
+// taking it.
+void ReleaseText(IMemoryManager& memory, const HostText& text);
+
+// PlaceText for each of `texts`, all or nothing: when one is refused, the
+// ones already placed are released and the result is nullopt.
+template <std::size_t N>
+std::optional<std::array<HostText, N>> PlaceTexts(
+    IMemoryManager* memory, const std::array<std::u16string_view, N>& texts) {
+  std::array<HostText, N> placed{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::optional<HostText> text = PlaceText(memory, texts[i]);
+    if (!text) {
+      for (std::size_t j = 0; j < i; ++j) {
+        ReleaseText(*memory, placed[j]);
+      }
+      return std::nullopt;
+    }
+    placed[i] = *text;
+  }
+  return placed;
+}
+
+// Makes *target the VTYPE_PWSTR value `text`.
+void WriteText(tVariant* target, const HostText& text);
+
+// PlaceText, then WriteText into *target. Returns false, leaving *target
+// untouched, when the text could not be placed.
 bool SetTextResult(IMemoryManager* memory, tVariant* target,
                    std::u16string_view text);
 

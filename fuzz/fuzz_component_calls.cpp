@@ -292,15 +292,15 @@ class Session {
 
   // Every text or block `after` holds that was not in `before` must have
   // come from the host's memory manager, large enough for its length.
-  void CheckPlaced(const tVariant& after, const tVariant& before,
-                   bool allocationRefused) {
+  void CheckPlaced(const tVariant& after, const tVariant& before) {
     const void* pointer = PointerBits(after);
     const bool moved = pointer != PointerBits(before);
     switch (after.vt) {
       case VTYPE_PWSTR: {
         if (!moved) {
-          // A new text without new storage only when the host refused it.
-          Check(allocationRefused || SameRaw(after, before),
+          // A refused allocation refuses the call, so a call that succeeded
+          // placed every new text in new storage.
+          Check(SameRaw(after, before),
                 "a text was placed without storage from the host");
           return;
         }
@@ -364,11 +364,9 @@ class Session {
     }
     tVariant result = resultHolder[0];
 
-    const std::size_t refusedBefore = memory_.RefusedCount();
     const bool done =
         function ? object_.CallAsFunc(method, &result, array.get(), count)
                  : object_.CallAsProc(method, array.get(), count);
-    const bool allocationRefused = memory_.RefusedCount() != refusedBefore;
 
     if (!done) {
       for (std::size_t i = 0; i < size; ++i) {
@@ -385,10 +383,10 @@ class Session {
       Check(object_.HasRetVal(method) == function,
             "a call succeeded through the form its member does not have");
       for (std::size_t i = 0; i < size; ++i) {
-        CheckPlaced(array[i], parameters[i], allocationRefused);
+        CheckPlaced(array[i], parameters[i]);
       }
       if (function) {
-        CheckPlaced(result, resultHolder[0], allocationRefused);
+        CheckPlaced(result, resultHolder[0]);
       }
     }
     for (std::size_t i = 0; i < size; ++i) {
@@ -530,6 +528,10 @@ class Session {
     }
     if (input_.ConsumeIntegral<std::uint8_t>() < 0x40) {
       memory_.RefuseNext(input_.ConsumeIntegralInRange<std::size_t>(1, 3));
+      // Hosts differ in what a refusal leaves in the caller's pointer.
+      memory_.SetRefusalWrite(
+          static_cast<testhost::MemoryManager::RefusalWrite>(
+              input_.ConsumeIntegralInRange<int>(0, 2)));
     }
   }
 

@@ -9,19 +9,26 @@
 namespace corvane::platform {
 
 struct OpenedFile {
-  std::FILE* file;  // null when the open failed; the caller closes it
-  int error;        // the error number when `file` is null, else 0
+  std::FILE* file;      // null when the open failed; the caller closes it
+  int error;            // the error number when the open failed, else 0
+  bool notRegularFile;  // the name is a directory, FIFO, device or the like
 };
 
-// Opens the file named by `name` (valid, non-empty UTF-16 without zero
-// units) for binary reading ("rb").
+// Opens the regular file named by `name` (valid, non-empty UTF-16 without
+// zero units) for binary reading. Anything else (a directory, a FIFO, a
+// device) is refused with notRegularFile set, without waiting on it: a FIFO
+// with no writer, say, would block a plain open forever.
 //   POSIX: the name is converted to a narrow name under the user's default
 //   locale (the one the environment names), on the calling thread only; the
 //   process-wide locale is never touched. A name that locale cannot convert
 //   fails with EINVAL. If the environment names no usable locale, the
 //   thread's current locale converts it.
-//   Windows: the wide name is opened as it is (_wfopen).
+//   Windows: the wide name is opened as it is.
 OpenedFile OpenForReading(std::u16string_view name) noexcept;
+
+// The same for a narrow name (non-empty), used as it is: the system's own
+// narrow file names on POSIX, the ANSI code page on Windows.
+OpenedFile OpenForReading(const char* name) noexcept;
 
 // The standard library's message text for error number `error`, as UTF-16,
 // read without shared buffers, so any thread may call it.

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -64,6 +68,42 @@ bool Narrow(const std::wstring& wide, std::string* narrow) {
   return true;
 }
 
+OpenedFile Failure(int error) { return {nullptr, error, false}; }
+
+OpenedFile NotRegular() { return {nullptr, 0, true}; }
+
+// Opens without waiting and keeps regular files only. The name is looked at
+// before opening, so a device is never even opened (opening one can act on
+// it), and the open file again, in case the name changed meanwhile.
+OpenedFile OpenRegularFile(const char* name) {
+  struct stat info {};
+  if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+    return NotRegular();
+  }
+  const int descriptor =
+      ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return Failure(errno);
+  }
+  if (::fstat(descriptor, &info) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    return Failure(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return NotRegular();
+  }
+  // O_NONBLOCK stays: reads of a regular file never wait anyway.
+  std::FILE* file = ::fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    return Failure(error);
+  }
+  return {file, 0, false};
+}
+
 void AppendUtf16(char32_t character, std::u16string* text) {
   if (character >= 0x10000 && character <= 0x10FFFF) {
     character -= 0x10000;
@@ -99,14 +139,16 @@ OpenedFile OpenForReading(std::u16string_view name) noexcept {
       converted = Narrow(wide, &narrow);
     }
     if (!converted) {
-      return {nullptr, EINVAL};
+      return Failure(EINVAL);
     }
-    errno = 0;
-    std::FILE* file = std::fopen(narrow.c_str(), "rb");
-    return {file, file != nullptr ? 0 : errno};
+    return OpenRegularFile(narrow.c_str());
   } catch (const std::bad_alloc&) {
-    return {nullptr, ENOMEM};
+    return Failure(ENOMEM);
   }
+}
+
+OpenedFile OpenForReading(const char* name) noexcept {
+  return OpenRegularFile(name);
 }
 
 std::u16string ErrorMessage(int error) {

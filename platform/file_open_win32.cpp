@@ -1,3 +1,6 @@
+#include <io.h>
+#include <windows.h>
+
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -7,18 +10,56 @@
 
 namespace corvane::platform {
 
+namespace {
+
+OpenedFile Failure(int error) { return {nullptr, error, false}; }
+
+OpenedFile NotRegular() { return {nullptr, 0, true}; }
+
+bool IsDirectory(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A directory fails to open with "Permission denied", and a device or a
+// pipe opens like a file: both are told apart here, so that the report is
+// the one POSIX gives.
+OpenedFile KeepIfOnDisk(std::FILE* file) {
+  if (file == nullptr) {
+    return Failure(errno);
+  }
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    return NotRegular();
+  }
+  return {file, 0, false};
+}
+
+}  // namespace
+
 OpenedFile OpenForReading(std::u16string_view name) noexcept {
   try {
     std::wstring wide(name.size(), L'\0');
     for (std::size_t i = 0; i < name.size(); ++i) {
       wide[i] = static_cast<wchar_t>(name[i]);
     }
+    if (IsDirectory(GetFileAttributesW(wide.c_str()))) {
+      return NotRegular();
+    }
     errno = 0;
-    std::FILE* file = _wfopen(wide.c_str(), L"rb");
-    return {file, file != nullptr ? 0 : errno};
+    return KeepIfOnDisk(_wfopen(wide.c_str(), L"rb"));
   } catch (const std::bad_alloc&) {
-    return {nullptr, ENOMEM};
+    return Failure(ENOMEM);
   }
+}
+
+OpenedFile OpenForReading(const char* name) noexcept {
+  if (IsDirectory(GetFileAttributesA(name))) {
+    return NotRegular();
+  }
+  errno = 0;
+  return KeepIfOnDisk(std::fopen(name, "rb"));
 }
 
 std::u16string ErrorMessage(int error) {

@@ -9,21 +9,28 @@ namespace corvane::services {
 
 namespace {
 
-OpenOutcome Failure(int error) {
-  return FileError{error, platform::ErrorMessage(error), FileErrorCode(error)};
-}
-
-OpenOutcome Outcome(std::FILE* file, int error) {
-  if (file == nullptr) {
-    return Failure(error);
+OpenOutcome Outcome(const platform::OpenedFile& opened) {
+  if (opened.notRegularFile) {
+    return NotARegularFile();
+  }
+  if (opened.file == nullptr) {
+    return FileErrorFor(opened.error);
   }
   // The bytes go straight into the caller's storage: a stdio buffer would
   // only copy them twice, and would serve a size-probe's stale block.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  return OpenFile(file);
+  std::setvbuf(opened.file, nullptr, _IONBF, 0);
+  return OpenFile(opened.file);
 }
 
 }  // namespace
+
+FileError FileErrorFor(int error) {
+  return {error, platform::ErrorMessage(error), FileErrorCode(error)};
+}
+
+FileError NotARegularFile() {
+  return {EINVAL, u"Not a regular file", FileErrorCode(EINVAL)};
+}
 
 long FileErrorCode(int error) noexcept {
   if (error <= 0) {
@@ -79,30 +86,33 @@ std::optional<std::uint32_t> OpenFile::Size() noexcept {
   return static_cast<std::uint32_t>(end);
 }
 
-std::uint32_t OpenFile::ReadFromStart(void* storage,
-                                      std::uint32_t bytes) noexcept {
+int OpenFile::ReadFromStart(void* storage, std::uint32_t bytes) noexcept {
+  errno = 0;
   if (std::fseek(file_, 0, SEEK_SET) != 0) {
+    return errno != 0 ? errno : EIO;
+  }
+  errno = 0;
+  const std::size_t read = std::fread(storage, 1, bytes, file_);
+  if (read == bytes) {
     return 0;
   }
-  return static_cast<std::uint32_t>(std::fread(storage, 1, bytes, file_));
+  // A file that shrank ends early without an error of its own.
+  return std::ferror(file_) != 0 && errno != 0 ? errno : EIO;
 }
 
 OpenOutcome OpenForReading(std::u16string_view hostName) {
   if (hostName.empty() || !IsValidUtf16(hostName) ||
       hostName.find(u'\0') != std::u16string_view::npos) {
-    return Failure(EINVAL);
+    return FileErrorFor(EINVAL);
   }
-  const platform::OpenedFile opened = platform::OpenForReading(hostName);
-  return Outcome(opened.file, opened.error);
+  return Outcome(platform::OpenForReading(hostName));
 }
 
 OpenOutcome OpenForReading(const char* narrowName) {
   if (narrowName == nullptr || *narrowName == '\0') {
-    return Failure(EINVAL);
+    return FileErrorFor(EINVAL);
   }
-  errno = 0;
-  std::FILE* file = std::fopen(narrowName, "rb");
-  return Outcome(file, file != nullptr ? 0 : errno);
+  return Outcome(platform::OpenForReading(narrowName));
 }
 
 }  // namespace corvane::services

@@ -1,15 +1,17 @@
 // Loading a whole file's bytes, for LoadPicture.
 //
-// Opening yields either an open file or the error to report. Loading then
-// takes the file's size, asks the caller for storage of exactly that many
-// bytes, and reads the file into it:
-//   - the open failed              -> kOpenFailed, with the error;
+// Opening yields either an open regular file or the error to report.
+// Loading then takes the file's size, asks the caller for storage of
+// exactly that many bytes, and reads the file into it:
+//   - the open failed, or the name is no regular file -> kOpenFailed, with
+//     the error;
 //   - size 0, or a size that cannot be taken or does not fit a 32-bit byte
 //     count (nothing is requested then) -> kNotLoaded;
 //   - the caller refuses storage   -> kNotLoaded;
-//   - storage granted              -> kLoaded, with the number of bytes
-//     actually read, which is less than the size (even 0) if the file
-//     shrank or a read failed.
+//   - storage granted, every byte read -> kLoaded;
+//   - storage granted, but the read fails or delivers fewer bytes than the
+//     size (the file shrank meanwhile) -> kReadFailed, with the read's
+//     error (EIO when the system names none).
 // The storage stays the caller's in every case; the file is closed when the
 // open outcome is destroyed. Any thread may call these; nothing global
 // changes (the process-wide locale included).
@@ -36,6 +38,10 @@ struct FileError {
 // HRESULT, converted from unsigned 32 bits to long.
 long FileErrorCode(int error) noexcept;
 
+// The error to report for error number `error`: its standard library text
+// and FileErrorCode.
+FileError FileErrorFor(int error);
+
 // Whether `text` is well-formed UTF-16: every surrogate paired.
 bool IsValidUtf16(std::u16string_view text) noexcept;
 
@@ -53,9 +59,9 @@ class OpenFile {
   // 0xFFFFFFFF.
   std::optional<std::uint32_t> Size() noexcept;
 
-  // Reads from the start of the file into `storage`, at most `bytes` bytes;
-  // returns how many it read.
-  std::uint32_t ReadFromStart(void* storage, std::uint32_t bytes) noexcept;
+  // Reads `bytes` bytes from the start of the file into `storage`; 0 when
+  // all of them arrived, else the error number (EIO for a short read).
+  int ReadFromStart(void* storage, std::uint32_t bytes) noexcept;
 
  private:
   std::FILE* file_;
@@ -63,19 +69,25 @@ class OpenFile {
 
 using OpenOutcome = std::variant<OpenFile, FileError>;
 
-// Opens a file named by host text for binary reading. An empty name, a zero
-// unit inside it, an unpaired surrogate, or (on POSIX) a character the
-// user's default locale cannot express is EINVAL, "Invalid argument".
+// The error for a name that is no regular file: "Not a regular file", with
+// the number and code of EINVAL, on every platform.
+FileError NotARegularFile();
+
+// Opens a regular file named by host text for binary reading, without
+// waiting on whatever the name is. An empty name, a zero unit inside it, an
+// unpaired surrogate, or (on POSIX) a character the user's default locale
+// cannot express is EINVAL, "Invalid argument".
 OpenOutcome OpenForReading(std::u16string_view hostName);
 
-// Opens a file named by a narrow text, used as it is; empty is EINVAL.
+// Opens a regular file named by a narrow text, used as it is; empty is
+// EINVAL.
 OpenOutcome OpenForReading(const char* narrowName);
 
 struct LoadOutcome {
-  enum Status { kLoaded, kNotLoaded, kOpenFailed };
+  enum Status { kLoaded, kNotLoaded, kOpenFailed, kReadFailed };
   Status status;
-  std::uint32_t bytesRead;  // kLoaded only
-  FileError error;          // kOpenFailed only
+  std::uint32_t bytesRead;  // kLoaded only: the file's size
+  FileError error;          // kOpenFailed and kReadFailed only
 };
 
 // `allocate(std::uint32_t bytes)` returns storage of `bytes` bytes, or null
@@ -94,7 +106,11 @@ LoadOutcome LoadFile(OpenOutcome opened, Allocate&& allocate) {
   if (storage == nullptr) {
     return {LoadOutcome::kNotLoaded, 0, {}};
   }
-  return {LoadOutcome::kLoaded, file.ReadFromStart(storage, *size), {}};
+  const int error = file.ReadFromStart(storage, *size);
+  if (error != 0) {
+    return {LoadOutcome::kReadFailed, 0, FileErrorFor(error)};
+  }
+  return {LoadOutcome::kLoaded, *size, {}};
 }
 
 }  // namespace corvane::services

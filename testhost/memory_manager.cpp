@@ -1,7 +1,9 @@
 #include "testhost/memory_manager.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace testhost {
 namespace {
@@ -19,24 +21,33 @@ MemoryManager::~MemoryManager() {
 }
 
 bool MemoryManager::AllocMemory(void** where, unsigned long bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (where == nullptr || refuseAll_ || refuseNext_ > 0) {
-    if (refuseNext_ > 0 && !refuseAll_) {
-      --refuseNext_;
+  std::function<void(unsigned long)> action;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (where == nullptr || Refuses()) {
+      ++refused_;
+      if (where != nullptr) {
+        WriteRefusal(where);
+      }
+      return false;
     }
-    ++refused_;
-    return false;
+    // malloc(0) may give null; a zero-byte grant is still a distinct block.
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+      ++refused_;
+      WriteRefusal(where);
+      return false;
+    }
+    std::memset(block, kFreshByte, bytes);
+    live_.emplace(block, bytes);
+    granted_.push_back(bytes);
+    *where = block;
+    action = grantAction_;
   }
-  // malloc(0) may give null; a zero-byte grant is still a distinct block.
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block == nullptr) {
-    ++refused_;
-    return false;
+  // Outside the lock, so the action may use the manager itself.
+  if (action) {
+    action(bytes);
   }
-  std::memset(block, kFreshByte, bytes);
-  live_.emplace(block, bytes);
-  granted_.push_back(bytes);
-  *where = block;
   return true;
 }
 
@@ -62,6 +73,62 @@ void MemoryManager::RefuseNext(std::size_t count) {
 void MemoryManager::RefuseAll(bool refuse) {
   std::lock_guard<std::mutex> lock(mutex_);
   refuseAll_ = refuse;
+  if (!refuse) {
+    refuseAfterGrants_ = false;
+  }
+}
+
+void MemoryManager::RefuseAfter(std::size_t granted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  grantBeforeRefusing_ = granted;
+  refuseAfterGrants_ = true;
+}
+
+void MemoryManager::SetRefusalWrite(RefusalWrite write) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusalWrite_ = write;
+}
+
+void MemoryManager::SetGrantAction(
+    std::function<void(unsigned long bytes)> action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  grantAction_ = std::move(action);
+}
+
+void* MemoryManager::Poison() {
+  // Odd and far from any heap, so a use of it faults or shows at once.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a made-up address on purpose
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xDEADBEEF));
+}
+
+bool MemoryManager::Refuses() {
+  if (refuseAll_) {
+    return true;
+  }
+  if (refuseNext_ > 0) {
+    --refuseNext_;
+    return true;
+  }
+  if (refuseAfterGrants_) {
+    if (grantBeforeRefusing_ == 0) {
+      return true;
+    }
+    --grantBeforeRefusing_;
+  }
+  return false;
+}
+
+void MemoryManager::WriteRefusal(void** where) const {
+  switch (refusalWrite_) {
+    case RefusalWrite::kNothing:
+      break;
+    case RefusalWrite::kNull:
+      *where = nullptr;
+      break;
+    case RefusalWrite::kPoison:
+      *where = Poison();
+      break;
+  }
 }
 
 std::vector<unsigned long> MemoryManager::GrantedSizes() const {
@@ -77,6 +144,11 @@ std::size_t MemoryManager::RefusedCount() const {
 std::size_t MemoryManager::RequestCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return granted_.size() + refused_;
+}
+
+std::size_t MemoryManager::LiveCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return live_.size();
 }
 
 bool MemoryManager::Owns(const void* block) const {

@@ -110,19 +110,70 @@ TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
   EXPECT_EQ(parameters[6].wstrLen, 0U);
 }
 
+// The settings description as the host's settings form expects it, written
+// out here on its own rather than taken from the driver's pieces, so a typo
+// there shows even when it keeps the length.
+std::u16string ExpectedSettingsDescription() {
+  const char16_t* const pieces[] = {
+      u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+      u"<Settings>",
+      u"<Page Caption = \"Parameters\">",
+      u"<Group Caption = \"Connection parameters\">",
+      // clang-format off
+      u"<Parameter Name=\"Port\" Caption=\"COM Port\" TypeValue=\"Number\" DefaultValue=\"1\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"1\">COM1</Item>",
+      u"<Item Value=\"2\">COM2</Item>",
+      u"<Item Value=\"3\">COM3</Item>",
+      u"<Item Value=\"4\">COM4</Item>",
+      u"<Item Value=\"5\">COM5</Item>",
+      u"<Item Value=\"6\">COM6</Item>",
+      u"<Item Value=\"7\">COM7</Item>",
+      u"<Item Value=\"8\">COM8</Item>",
+      u"<Item Value=\"9\">COM9</Item>",
+      u"<Item Value=\"10\">COM10</Item>",
+      u"<Item Value=\"11\">COM11</Item>",
+      u"<Item Value=\"12\">COM12</Item>",
+      u"<Item Value=\"13\">COM13</Item>",
+      u"<Item Value=\"14\">COM14</Item>",
+      u"<Item Value=\"15\">COM15</Item>",
+      u"<Item Value=\"16\">COM16</Item>",
+      u"<Item Value=\"17\">COM17</Item>",
+      u"<Item Value=\"18\">COM18</Item>",
+      u"<Item Value=\"19\">COM19</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      u"</Group>",
+      u"</Page>",
+      u"</Settings>",
+  };
+  std::u16string text;
+  for (const char16_t* piece : pieces) {
+    if (!text.empty()) {
+      text += u"\t\t\t\t\t";
+    }
+    text += piece;
+  }
+  return text;
+}
+
 TEST_F(DriverMethods, GetParametersGivesTheSettingsDescription) {
+  const std::u16string expected = ExpectedSettingsDescription();
+  ASSERT_EQ(expected.size(), 938U);
   ParameterList parameters;
   parameters.Empty();
+  const std::size_t requests = memory.RequestCount();
   ASSERT_TRUE(Call(u"GetParameters", parameters));
-  const std::u16string xml = testhost::TextOf(parameters[0]);
-  EXPECT_EQ(xml.size(), 938U);
-  EXPECT_EQ(xml.rfind(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\t\t\t\t\t"
-                      u"<Settings>",
-                      0),
-            0U);
-  EXPECT_NE(xml.find(u"<Item Value=\"19\">COM19</Item>\t\t\t\t\t</ChoiceList>"),
-            std::u16string::npos);
-  EXPECT_EQ(xml.substr(xml.size() - 11), u"</Settings>");
+  EXPECT_EQ(result.vt, VTYPE_BOOL);
+  EXPECT_EQ(parameters[0].vt, VTYPE_PWSTR);
+  EXPECT_EQ(parameters[0].wstrLen, 938U);
+  EXPECT_EQ(testhost::TextOf(parameters[0]), expected);
+  EXPECT_EQ(parameters[0].pwstrVal[938], 0) << "no terminator";
+  // One request: 938 units and the terminator, two bytes each.
+  EXPECT_EQ(memory.RequestCount(), requests + 1);
+  EXPECT_EQ(memory.GrantedSizes().back(), 1878UL);
+  EXPECT_EQ(memory.SizeOf(parameters[0].pwstrVal), 1878UL);
 }
 
 TEST_F(DriverMethods, GetAdditionalActionsAndGetLastErrorGiveEmptyTexts) {
@@ -199,26 +250,6 @@ TEST_F(DriverMethods, ThePortNumberComesFromTheIntegerMember) {
   set.Text(u"Port").Int(-1);
   ASSERT_TRUE(Call(u"SetParameter", set));
   EXPECT_EQ(Weigh(), 0.0);
-}
-
-class DriverMethodsWithoutMemory : public DriverMethods {
- protected:
-  testhost::LifecycleOptions options() const override {
-    testhost::LifecycleOptions o;
-    o.setMemManager = false;
-    o.registerExtension = false;
-    return o;
-  }
-};
-
-TEST_F(DriverMethodsWithoutMemory, TextsAreSkippedButTheCallsSucceed) {
-  ParameterList parameters;
-  parameters.Empty();
-  EXPECT_TRUE(Call(u"GetParameters", parameters));
-  EXPECT_EQ(parameters[0].vt, VTYPE_EMPTY);
-  ParameterList none;
-  EXPECT_TRUE(Call(u"GetVersion", none));
-  EXPECT_EQ(result.vt, VTYPE_EMPTY);
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ TEST_F(BareObject, RegisterExtensionAsPlacesTheNameInHostStorage) {
   EXPECT_FALSE(object_->RegisterExtensionAs(nullptr));
 }
 
-TEST_F(BareObject, RegisterExtensionAsSucceedsWhenTheHostRefusesStorage) {
+TEST_F(BareObject, RegisterExtensionAsIsRefusedWhenTheHostRefusesStorage) {
   object_->setMemManager(&memory);
   memory.RefuseAll(true);
   WCHAR_T* name = nullptr;
-  EXPECT_TRUE(object_->RegisterExtensionAs(&name));
+  EXPECT_FALSE(object_->RegisterExtensionAs(&name));
   EXPECT_EQ(name, nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testhost/memory_manager.h"
 
@@ -66,14 +67,37 @@ TEST_F(SetTextResultTest, TextGoesToHostStorageOfItsLengthPlusOne) {
   EXPECT_EQ(std::u16string(target.pwstrVal), u"1.0.4");
 }
 
-TEST_F(SetTextResultTest, RefusedAllocationStillSucceedsWithTheLength) {
+TEST_F(SetTextResultTest, RefusedAllocationRefusesAndTouchesNothing) {
   WCHAR_T untouched[] = u"old";
-  target.pwstrVal = untouched;
-  memory.RefuseNext(1);
-  EXPECT_TRUE(SetTextResult(&memory, &target, u"Corvane"));
-  EXPECT_EQ(target.vt, VTYPE_PWSTR);
-  EXPECT_EQ(target.wstrLen, 7U);
-  EXPECT_EQ(target.pwstrVal, untouched);
+  for (const auto write : {testhost::MemoryManager::RefusalWrite::kNothing,
+                           testhost::MemoryManager::RefusalWrite::kNull,
+                           testhost::MemoryManager::RefusalWrite::kPoison}) {
+    target.vt = VTYPE_R8;
+    target.pwstrVal = untouched;
+    target.wstrLen = 99;
+    memory.SetRefusalWrite(write);
+    memory.RefuseNext(1);
+    EXPECT_FALSE(SetTextResult(&memory, &target, u"Corvane"));
+    EXPECT_EQ(target.vt, VTYPE_R8);
+    EXPECT_EQ(target.pwstrVal, untouched);
+    EXPECT_EQ(target.wstrLen, 99U);
+  }
+}
+
+TEST(PlaceTexts, ARefusalPartWayGivesBackWhatWasTaken) {
+  testhost::MemoryManager memory;
+  memory.RefuseAfter(2);
+  EXPECT_FALSE(PlaceTexts<3>(&memory, {u"a", u"bc", u"def"}));
+  EXPECT_EQ(memory.GrantedSizes(), (std::vector<unsigned long>{4, 6}));
+  EXPECT_EQ(memory.LiveCount(), 0U);
+  memory.RefuseAll(false);
+  const auto placed = PlaceTexts<3>(&memory, {u"a", u"bc", u""});
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(std::u16string((*placed)[1].units), u"bc");
+  EXPECT_EQ((*placed)[1].length, 2U);
+  EXPECT_EQ((*placed)[2].units[0], 0);
+  EXPECT_EQ(memory.LiveCount(), 3U);
+  EXPECT_FALSE(PlaceTexts<1>(nullptr, {u"x"}));
 }
 
 TEST_F(SetTextResultTest, WithoutMemoryManagerRefusesAndTouchesNothing) {
@@ -87,6 +111,7 @@ TEST_F(SetTextResultTest, WithoutMemoryManagerRefusesAndTouchesNothing) {
 TEST(ExportName, RefusedAllocationGivesNull) {
   testhost::MemoryManager memory;
   memory.RefuseAll(true);
+  memory.SetRefusalWrite(testhost::MemoryManager::RefusalWrite::kPoison);
   EXPECT_EQ(ExportName(&memory, u"Corvane"), nullptr);
   EXPECT_EQ(ExportName(nullptr, u"Corvane"), nullptr);
 }

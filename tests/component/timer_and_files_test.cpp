@@ -1,10 +1,18 @@
 // The timer event and file loading, through the loaded component.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,13 +113,15 @@ class LoadPicture : public LoadedComponent {
                                 parameters.data(), parameters.count());
   }
 
-  void ExpectOneReport(const std::u16string& message, std::uint32_t code) {
+  // One report more than `before`, for the failure given.
+  void ExpectOneReport(const std::u16string& message, std::uint32_t code,
+                       std::size_t before = 0) {
     const auto errors = connection.Errors();
-    ASSERT_EQ(errors.size(), 1U);
-    EXPECT_EQ(errors[0].code, 1004);
-    EXPECT_EQ(errors[0].source, u"AddInNative");
-    EXPECT_EQ(errors[0].description, message);
-    EXPECT_EQ(static_cast<std::uint32_t>(errors[0].scode), code);
+    ASSERT_EQ(errors.size(), before + 1);
+    EXPECT_EQ(errors.back().code, 1004);
+    EXPECT_EQ(errors.back().source, u"AddInNative");
+    EXPECT_EQ(errors.back().description, message);
+    EXPECT_EQ(static_cast<std::uint32_t>(errors.back().scode), code);
   }
 
   corvane::testing::TempFolder folder;
@@ -178,6 +188,89 @@ TEST_F(LoadPicture, OnlyATextNamesAFile) {
     EXPECT_EQ(result.vt, VTYPE_EMPTY);
   }
   EXPECT_TRUE(connection.Errors().empty());
+}
+
+TEST_F(LoadPicture, AFileThatShrinksBeforeItIsReadIsAReadFailure) {
+  const auto file = folder.Write("shrinking.bin", "0123456789");
+  // The host grants the storage; meanwhile someone truncates the file.
+  memory.SetGrantAction(
+      [&](unsigned long) { std::filesystem::resize_file(file, 4); });
+  ParameterList parameters;
+  parameters.Text(file.u16string());
+  EXPECT_FALSE(Load(parameters));
+  EXPECT_EQ(result.vt, VTYPE_EMPTY);
+  ExpectOneReport(u"Input/output error", 0x80070005U);
+  EXPECT_EQ(memory.LiveCount(), 0U) << "the unused storage is given back";
+}
+
+// What names no regular file: a folder, and a device.
+std::vector<std::u16string> NotRegularFiles(const std::filesystem::path& dir) {
+#if defined(_WIN32)
+  const std::u16string device = u"NUL";
+#else
+  const std::u16string device = u"/dev/null";
+#endif
+  return {dir.u16string(), device};
+}
+
+TEST_F(LoadPicture, AFolderOrADeviceIsReportedAsNoRegularFile) {
+  for (const std::u16string& name : NotRegularFiles(folder.path())) {
+    ParameterList wide;
+    wide.Text(name);
+    ParameterList narrow;
+    narrow.NarrowText(std::string(name.begin(), name.end()));
+    for (ParameterList* parameters : {&wide, &narrow}) {
+      const std::size_t reports = connection.Errors().size();
+      EXPECT_FALSE(Load(*parameters)) << testhost::Quoted(name);
+      EXPECT_EQ(result.vt, VTYPE_EMPTY);
+      ExpectOneReport(u"Not a regular file", 0x80070016U, reports);
+    }
+  }
+}
+
+#if !defined(_WIN32)
+TEST_F(LoadPicture, AFifoWithoutAWriterIsReportedAtOnce) {
+  const auto fifo = folder.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ParameterList parameters;
+  parameters.Text(fifo.u16string());
+  auto loading =
+      std::async(std::launch::async, [&] { return Load(parameters); });
+  if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Blocked in the open: a writer lets it go, so the test can end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    loading.wait();
+    if (writer >= 0) {
+      ::close(writer);
+    }
+    FAIL() << "LoadPicture waited for a writer";
+  }
+  EXPECT_FALSE(loading.get());
+  EXPECT_EQ(result.vt, VTYPE_EMPTY);
+  ExpectOneReport(u"Not a regular file", 0x80070016U);
+}
+#endif
+
+TEST_F(LoadPicture, TheProcessLocaleIsKeptWhenItIsNotC) {
+  const std::string original = std::setlocale(LC_ALL, nullptr);
+  // Any locale other than "C" the machine has.
+  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
+    std::setlocale(LC_ALL, "");
+  }
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(before, "C") << "the machine offers no locale but C";
+  const auto file = folder.Write("picture.bin", "0123456789");
+  ParameterList present;
+  present.Text(file.u16string());
+  ParameterList missing;
+  missing.Text(
+      (folder.path() / u"\u043A\u0430\u0440\u0442\u0438\u043D\u043A\u0430.bin")
+          .u16string());
+  EXPECT_TRUE(Load(present));
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+  EXPECT_FALSE(Load(missing));
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+  std::setlocale(LC_ALL, original.c_str());
 }
 
 }  // namespace

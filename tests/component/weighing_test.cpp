@@ -36,6 +36,20 @@ TEST_F(Weighing, DeviceTestReadsTheScaleWithoutTheTare) {
   EXPECT_EQ(testhost::TextOf(parameters[1]), u"");
 }
 
+TEST_F(Weighing, DeviceTestWithoutStorageForItsTextIsRefusedUntouched) {
+  UsePort("stream:ww0012.345kg");
+  memory.SetRefusalWrite(testhost::MemoryManager::RefusalWrite::kPoison);
+  memory.RefuseAll(true);
+  ParameterList parameters;
+  parameters.Int(7).Int(8);
+  const ParameterList before = parameters;
+  EXPECT_FALSE(Call(u"DeviceTest", parameters));
+  EXPECT_EQ(result.vt, VTYPE_EMPTY);
+  EXPECT_TRUE(testhost::SameValue(parameters[0], before[0]))
+      << "the reading was written: " << testhost::Describe(parameters[0]);
+  EXPECT_TRUE(testhost::SameValue(parameters[1], before[1]));
+}
+
 TEST_F(Weighing, APortAboveNineAndTheIntegerForm) {
   UsePort("stream:wn00012345");
   EXPECT_EQ(Weigh(), 12345.0);

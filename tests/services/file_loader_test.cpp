@@ -126,7 +126,7 @@ TEST_F(FileLoader, RefusedStorageLoadsNothing) {
   EXPECT_EQ(storage.requests, std::vector<std::uint32_t>{10});
 }
 
-TEST_F(FileLoader, GrantedStorageLoadsWhateverTheReadDelivers) {
+TEST_F(FileLoader, AReadShortOfTheSizeIsAReadFailure) {
   for (const std::uintmax_t shrunk : {std::uintmax_t{4}, std::uintmax_t{0}}) {
     const auto path =
         folder_.Write("shrinking.bin", std::string(kTenBytes, 10));
@@ -137,11 +137,11 @@ TEST_F(FileLoader, GrantedStorageLoadsWhateverTheReadDelivers) {
           std::filesystem::resize_file(path, shrunk);
           return storage(size);
         });
-    EXPECT_EQ(outcome.status, LoadOutcome::kLoaded) << shrunk;
-    EXPECT_EQ(outcome.bytesRead, shrunk);
-    const auto read = static_cast<std::size_t>(shrunk);
-    EXPECT_EQ(std::string(storage.bytes.data(), read),
-              std::string(kTenBytes, read));
+    EXPECT_EQ(outcome.status, LoadOutcome::kReadFailed) << shrunk;
+    EXPECT_EQ(outcome.error.error, EIO);
+    EXPECT_EQ(outcome.error.message, u"Input/output error");
+    EXPECT_EQ(outcome.error.code, static_cast<long>(0x80070005U));
+    EXPECT_EQ(storage.requests, std::vector<std::uint32_t>{10});
   }
 }
 
@@ -167,6 +167,18 @@ TEST_F(FileLoader, MissingFileIsNoSuchFileOrDirectory) {
   EXPECT_EQ(outcome.status, LoadOutcome::kOpenFailed);
   EXPECT_EQ(outcome.error.code, code);
   EXPECT_TRUE(storage.requests.empty());
+}
+
+TEST_F(FileLoader, AFolderIsNoRegularFileByEitherName) {
+  const FileError expected = NotARegularFile();
+  EXPECT_EQ(expected.message, u"Not a regular file");
+  EXPECT_EQ(expected.code, static_cast<long>(0x80070016U));
+  const auto path = folder_.path() / "folder";
+  std::filesystem::create_directory(path);
+  for (const OpenOutcome& opened : {OpenForReading(HostName(path)),
+                                    OpenForReading(NarrowName(path).c_str())}) {
+    ExpectOpenFailure(opened, expected.error, expected.message, expected.code);
+  }
 }
 
 TEST_F(FileLoader, EmptyOrMalformedNamesAreInvalidArguments) {

@@ -2,6 +2,8 @@
 // the environment names, on the calling thread only.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -93,6 +95,25 @@ TEST_F(UserLocaleNames, AnUnknownUserLocaleFallsBackToTheThreadsLocale) {
   EXPECT_EQ(uselocale(previous), utf8);
   freelocale(utf8);
   EXPECT_TRUE(std::holds_alternative<OpenFile>(converted));
+}
+
+// A FIFO without a writer would block an open that waits for one, and a
+// device is no picture: both are refused at once, with the same report.
+TEST(NotRegularFiles, AFifoOrADeviceIsRefusedWithoutWaiting) {
+  TempFolder folder;
+  const auto fifo = folder.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const FileError expected = NotARegularFile();
+  for (const std::string& name : {fifo.string(), std::string("/dev/null")}) {
+    for (const OpenOutcome& opened :
+         {OpenForReading(std::u16string(name.begin(), name.end())),
+          OpenForReading(name.c_str())}) {
+      const FileError* failure = std::get_if<FileError>(&opened);
+      ASSERT_NE(failure, nullptr) << name;
+      EXPECT_EQ(failure->message, expected.message) << name;
+      EXPECT_EQ(failure->code, expected.code) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -40,21 +40,20 @@ std::uint64_t Seconds(const std::u16string& digits) {
   return value;
 }
 
-// Every test starts and ends with no sink and no live timer.
+// Every test ends with no live timer.
 class TimerEvents : public ::testing::Test {
  protected:
-  void SetUp() override {
-    timerEventSink = nullptr;
-    liveBefore_ = platform::TimerQueue::LiveCount();
-  }
+  void SetUp() override { liveBefore_ = platform::TimerQueue::LiveCount(); }
   void TearDown() override {
     EXPECT_EQ(platform::TimerQueue::LiveCount(), liveBefore_);
-    timerEventSink = nullptr;
   }
 
   std::size_t LiveTimers() const {
     return platform::TimerQueue::LiveCount() - liveBefore_;
   }
+
+  // Lets a few periods pass, in which a running timer would tick.
+  static void SeveralPeriods() { std::this_thread::sleep_for(kPeriod * 6); }
 
  private:
   std::size_t liveBefore_ = 0;
@@ -110,9 +109,8 @@ TEST(SecondsSinceEpoch, CountsWholeSecondsPast2038) {
 
 TEST_F(TimerEvents, TickReportsComponentNativeTimerAndTheTime) {
   RecordingConnection connection;
-  timerEventSink = &connection;
   const system_clock::time_point after2038(std::chrono::seconds(2147483648));
-  ReportTick(after2038);
+  ReportTick(&connection, after2038);
 
   const std::vector<RecordedEvent> events = connection.Events();
   ASSERT_EQ(events.size(), 1U);
@@ -122,12 +120,7 @@ TEST_F(TimerEvents, TickReportsComponentNativeTimerAndTheTime) {
   const TimerEventData expected = FormatTimerEventData(2147483648);
   EXPECT_EQ(events[0].dataUnits,
             std::u16string(expected.begin(), expected.end()));
-}
-
-TEST_F(TimerEvents, TickWithoutSinkReportsNothing) {
-  RecordingConnection connection;
-  ReportTick(system_clock::now());
-  EXPECT_EQ(connection.Count(), 0U);
+  ReportTick(nullptr, after2038);  // no connection: nothing to report to
 }
 
 TEST_F(TimerEvents, RunningTimerReportsTheCurrentTimeToItsConnection) {
@@ -136,7 +129,6 @@ TEST_F(TimerEvents, RunningTimerReportsTheCurrentTimeToItsConnection) {
   const std::uint64_t before = SecondsSinceEpoch(system_clock::now());
   EXPECT_TRUE(timer.Start(&connection));
   EXPECT_TRUE(timer.IsRunning());
-  EXPECT_EQ(timerEventSink.load(), &connection);
   ASSERT_TRUE(connection.WaitFor(3));
   timer.Stop();
   const std::uint64_t after = SecondsSinceEpoch(system_clock::now());
@@ -153,94 +145,92 @@ TEST_F(TimerEvents, RunningTimerReportsTheCurrentTimeToItsConnection) {
   }
 }
 
-TEST_F(TimerEvents, StopEndsTheTimerAndClearsTheSink) {
+TEST_F(TimerEvents, StopEndsTheTicksAndIsHarmlessRepeatedOrFirst) {
   RecordingConnection connection;
   Timer timer(kPeriod);
-  timer.Start(&connection);
+  timer.Stop();  // before any start
+  EXPECT_FALSE(timer.IsRunning());
+  ASSERT_TRUE(timer.Start(&connection));
   ASSERT_TRUE(connection.WaitFor(1));
   timer.Stop();
   EXPECT_FALSE(timer.IsRunning());
-  EXPECT_EQ(timerEventSink.load(), nullptr);
   EXPECT_EQ(LiveTimers(), 0U);
-}
-
-TEST_F(TimerEvents, StopWithoutStartClearsTheSink) {
-  RecordingConnection connection;
-  timerEventSink = &connection;
-  Timer timer(kPeriod);
+  const std::size_t stopped = connection.Count();
+  SeveralPeriods();
+  EXPECT_EQ(connection.Count(), stopped);
   timer.Stop();
-  EXPECT_EQ(timerEventSink.load(), nullptr);
-  EXPECT_FALSE(timer.IsRunning());
+  EXPECT_EQ(connection.Count(), stopped);
 }
 
-TEST_F(TimerEvents, CancelEndsTheTimerButKeepsTheSink) {
+TEST_F(TimerEvents, StartReportsARefusedTimer) {
   RecordingConnection connection;
-  Timer timer(kPeriod);
-  timer.Start(&connection);
-  timer.Cancel();
+  // A period the queue refuses stands in for a system out of timers.
+  Timer timer(milliseconds(0));
+  EXPECT_FALSE(timer.Start(&connection));
   EXPECT_FALSE(timer.IsRunning());
   EXPECT_EQ(LiveTimers(), 0U);
-  EXPECT_EQ(timerEventSink.load(), &connection);
-  timer.Cancel();  // twice is harmless
-  EXPECT_EQ(timerEventSink.load(), &connection);
 }
 
 TEST_F(TimerEvents, SecondStartStopsTheTimerItReplaces) {
   RecordingConnection first;
   RecordingConnection second;
   Timer timer(kPeriod);
-  timer.Start(&first);
-  timer.Start(&second);
+  ASSERT_TRUE(timer.Start(&first));
+  ASSERT_TRUE(timer.Start(&second));
   EXPECT_EQ(LiveTimers(), 1U);
-  EXPECT_EQ(timerEventSink.load(), &second);
-  EXPECT_TRUE(second.WaitFor(2));
+  const std::size_t firstCount = first.Count();
+  EXPECT_TRUE(second.WaitFor(3));
+  EXPECT_EQ(first.Count(), firstCount) << "the replaced start still reports";
 }
 
-TEST_F(TimerEvents, TheNewestStartRedirectsAndAnyStopSilencesEveryTimer) {
+TEST_F(TimerEvents, EachTimerReportsToItsOwnConnectionOnly) {
   RecordingConnection first;
   RecordingConnection second;
   Timer a(kPeriod);
   Timer b(std::chrono::hours(1));  // never ticks here
-  a.Start(&first);
-  b.Start(&second);
-  EXPECT_EQ(timerEventSink.load(), &second);
-  EXPECT_TRUE(second.WaitFor(2));  // a's ticks, reported to b's connection
-  b.Stop();
-  EXPECT_EQ(timerEventSink.load(), nullptr);
-  EXPECT_TRUE(a.IsRunning());
+  ASSERT_TRUE(a.Start(&first));
+  ASSERT_TRUE(b.Start(&second));
+  EXPECT_TRUE(first.WaitFor(3));
+  a.Stop();
+  EXPECT_EQ(second.Count(), 0U) << "a's ticks reached b's connection";
 }
 
-TEST_F(TimerEvents, DestroyingATimerDetachesOnlyItsOwnConnection) {
+TEST_F(TimerEvents, StoppingOrDestroyingOneTimerLeavesTheOtherTicking) {
   RecordingConnection first;
   RecordingConnection second;
   auto a = std::make_unique<Timer>(kPeriod);
-  auto b = std::make_unique<Timer>(kPeriod);
-  a->Start(&first);
-  b->Start(&second);
-  a.reset();  // the sink is b's connection: it stays
-  EXPECT_EQ(timerEventSink.load(), &second);
+  Timer b(kPeriod);
+  ASSERT_TRUE(a->Start(&first));
+  ASSERT_TRUE(b.Start(&second));
+  ASSERT_TRUE(first.WaitFor(1));
+  a->Stop();
+  EXPECT_TRUE(second.WaitFor(second.Count() + 3));
+  ASSERT_TRUE(a->Start(&first));
+  a.reset();
   EXPECT_EQ(LiveTimers(), 1U);
-  b.reset();
-  EXPECT_EQ(timerEventSink.load(), nullptr);
-  EXPECT_EQ(LiveTimers(), 0U);
+  const std::size_t firstCount = first.Count();
+  EXPECT_TRUE(second.WaitFor(second.Count() + 3));
+  EXPECT_EQ(first.Count(), firstCount);
+  b.Stop();
 }
 
-TEST_F(TimerEvents, DestroyingWaitsForATickStillReportingToItsConnection) {
+TEST_F(TimerEvents, StoppingWaitsForATickStillReportingToItsConnection) {
   RecordingConnection connection;
   std::mutex mutex;
   std::condition_variable changed;
   bool inside = false;
   bool release = false;
-  connection.SetAction([&](std::size_t) {
+  connection.SetAction([&](std::size_t number) {
+    if (number != 1) {
+      return;
+    }
     std::unique_lock<std::mutex> lock(mutex);
     inside = true;
     changed.notify_all();
     changed.wait_for(lock, kPatience, [&] { return release; });
   });
-  auto timer = std::make_unique<Timer>(std::chrono::hours(1));
-  timer->Start(&connection);
-  // A tick of some other timer, caught reporting to this connection.
-  std::thread tick([] { ReportTick(system_clock::now()); });
+  auto timer = std::make_unique<Timer>(kPeriod);
+  ASSERT_TRUE(timer->Start(&connection));
   {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return inside; }));
@@ -257,10 +247,9 @@ TEST_F(TimerEvents, DestroyingWaitsForATickStillReportingToItsConnection) {
     release = true;
   }
   changed.notify_all();
-  tick.join();
   destroyer.join();
   EXPECT_TRUE(destroyed);
-  EXPECT_EQ(timerEventSink.load(), nullptr);
+  EXPECT_EQ(connection.Count(), 1U);
 }
 
 TEST_F(TimerEvents, DestroyingFromInsideItsOwnTickDoesNotDeadlock) {
@@ -283,50 +272,57 @@ TEST_F(TimerEvents, DestroyingFromInsideItsOwnTickDoesNotDeadlock) {
     ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return destroyed; }))
         << "destroying from inside the tick did not return";
   }
-  std::this_thread::sleep_for(kPeriod * 6);
+  SeveralPeriods();
   EXPECT_EQ(connection.Count(), 1U);
-  EXPECT_EQ(timerEventSink.load(), nullptr);
 }
 
-TEST_F(TimerEvents, StopFromInsideATickDoesNotDeadlock) {
+TEST_F(TimerEvents, StopOrRestartFromInsideATickDoesNotDeadlock) {
   RecordingConnection connection;
+  RecordingConnection next;
   Timer timer(kPeriod);
   std::mutex mutex;
   std::condition_variable changed;
   bool stopped = false;
   connection.SetAction([&](std::size_t number) {
+    if (number != 1) {
+      return;
+    }
+    timer.Stop();
+    const std::lock_guard<std::mutex> lock(mutex);
+    stopped = true;
+    changed.notify_all();
+  });
+  ASSERT_TRUE(timer.Start(&connection));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return stopped; }));
+  }
+  SeveralPeriods();
+  EXPECT_EQ(connection.Count(), 1U);
+
+  // A restart from inside a tick moves the ticks to the new connection.
+  RecordingConnection first;
+  first.SetAction([&](std::size_t number) {
     if (number == 1) {
-      timer.Stop();
-      const std::lock_guard<std::mutex> lock(mutex);
-      stopped = true;
-      changed.notify_all();
+      timer.Start(&next);
     }
   });
-  timer.Start(&connection);
-  std::unique_lock<std::mutex> lock(mutex);
-  ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return stopped; }));
-  EXPECT_EQ(timerEventSink.load(), nullptr);
+  ASSERT_TRUE(timer.Start(&first));
+  EXPECT_TRUE(next.WaitFor(2));
+  timer.Stop();
+  EXPECT_EQ(first.Count(), 1U);
 }
 
-// Ticks of two timers and two bare tick threads report while the host's
-// thread keeps starting, stopping and destroying timers with three
-// connections. Under ThreadSanitizer this shows the sink is shared safely.
-TEST_F(TimerEvents, SinkChangesWhileTicksReport) {
+// Ticks of several timers report while the host's thread keeps starting,
+// stopping and destroying timers with three connections. Under
+// ThreadSanitizer this shows ticks and the host's calls share nothing
+// unsafely; every event lands on a connection some timer was started with.
+TEST_F(TimerEvents, StartsAndStopsWhileTicksReport) {
   RecordingConnection connections[3];
   Timer a(milliseconds(1));
   Timer b(milliseconds(2));
   a.Start(&connections[0]);
   b.Start(&connections[1]);
-  std::atomic<bool> done{false};
-  std::vector<std::thread> tickers;
-  tickers.reserve(2);
-  for (int i = 0; i < 2; ++i) {
-    tickers.emplace_back([&] {
-      while (!done) {
-        ReportTick(system_clock::now());
-      }
-    });
-  }
   for (int round = 0; round < 300; ++round) {
     RecordingConnection& connection = connections[round % 3];
     switch (round % 4) {
@@ -349,10 +345,6 @@ TEST_F(TimerEvents, SinkChangesWhileTicksReport) {
   }
   a.Start(&connections[2]);
   EXPECT_TRUE(connections[2].WaitFor(connections[2].Count() + 2));
-  done = true;
-  for (std::thread& ticker : tickers) {
-    ticker.join();
-  }
   a.Stop();
   b.Stop();
   std::size_t total = 0;

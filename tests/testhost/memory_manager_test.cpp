@@ -78,6 +78,60 @@ TEST(MemoryManagerRefusals, RefuseAllHoldsUntilCleared) {
   EXPECT_EQ(memory.GrantedSizes(), std::vector<unsigned long>{4});
 }
 
+TEST(MemoryManagerRefusals, RefuseAfterGrantsThatManyThenRefusesUntilCleared) {
+  MemoryManager memory;
+  memory.RefuseAfter(2);
+  std::vector<bool> outcomes;
+  for (int i = 0; i < 5; ++i) {
+    void* block = nullptr;
+    outcomes.push_back(memory.AllocMemory(&block, 8));
+  }
+  EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, false, false}));
+  memory.RefuseAll(false);
+  void* block = nullptr;
+  EXPECT_TRUE(memory.AllocMemory(&block, 8));
+  EXPECT_EQ(memory.RefusedCount(), 3U);
+}
+
+TEST(MemoryManagerRefusals, EachRefusalModeWritesItsValueIntoWhere) {
+  int sentinel = 0;
+  const struct {
+    MemoryManager::RefusalWrite write;
+    void* expected;
+  } cases[] = {
+      {MemoryManager::RefusalWrite::kNothing, &sentinel},
+      {MemoryManager::RefusalWrite::kNull, nullptr},
+      {MemoryManager::RefusalWrite::kPoison, MemoryManager::Poison()},
+  };
+  for (const auto& c : cases) {
+    MemoryManager memory;
+    memory.SetRefusalWrite(c.write);
+    memory.RefuseNext(1);
+    void* block = &sentinel;
+    EXPECT_FALSE(memory.AllocMemory(&block, 16));
+    EXPECT_EQ(block, c.expected);
+    // A grant is unaffected by the mode.
+    ASSERT_TRUE(memory.AllocMemory(&block, 16));
+    EXPECT_TRUE(memory.Owns(block));
+  }
+  EXPECT_NE(MemoryManager::Poison(), nullptr);
+}
+
+TEST(MemoryManagerGrants, TheGrantActionRunsAfterEachGrantOnly) {
+  MemoryManager memory;
+  std::vector<unsigned long> seen;
+  memory.SetGrantAction([&](unsigned long bytes) {
+    seen.push_back(bytes);
+    EXPECT_EQ(memory.LiveCount(), seen.size()) << "runs after the grant";
+  });
+  void* block = nullptr;
+  ASSERT_TRUE(memory.AllocMemory(&block, 3));
+  memory.RefuseNext(1);
+  EXPECT_FALSE(memory.AllocMemory(&block, 5));
+  ASSERT_TRUE(memory.AllocMemory(&block, 7));
+  EXPECT_EQ(seen, (std::vector<unsigned long>{3, 7}));
+}
+
 TEST(MemoryManagerRefusals, NullDestinationIsRefused) {
   MemoryManager memory;
   EXPECT_FALSE(memory.AllocMemory(nullptr, 4));

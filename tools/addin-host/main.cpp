@@ -7,7 +7,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -78,27 +77,41 @@ std::string TakeName(testhost::MemoryManager& memory, const WCHAR_T* name) {
   return copy;
 }
 
+// The bytes of the regular file `path`, as many as a binary value can hold.
+// Anything else is refused before a byte is read: a FIFO would wait for a
+// writer, and a device such as /dev/zero never ends.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   const std::filesystem::path file = std::filesystem::u8path(path);
+  const auto refuse = [&path](const std::string& why) {
+    return BadInput("cannot read '" + path + "': " + why);
+  };
   std::error_code error;
   const auto status = std::filesystem::status(file, error);
   if (!std::filesystem::exists(status)) {
-    throw BadInput("cannot read '" + path + "': no such file");
+    throw refuse("no such file");
   }
   if (std::filesystem::is_directory(status)) {
-    throw BadInput("cannot read '" + path + "': it is a folder");
+    throw refuse("it is a folder");
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    throw refuse("not a regular file");
+  }
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) {
+    throw refuse("cannot take its size");
+  }
+  if (size > UINT32_MAX) {
+    throw BadInput("cannot pass '" + path + "': larger than 4 GiB");
   }
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
-    throw BadInput("cannot read '" + path + "': cannot open it");
+    throw refuse("cannot open it");
   }
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream),
-                                  std::istreambuf_iterator<char>()};
-  if (stream.bad()) {
-    throw BadInput("cannot read '" + path + "': read failed");
-  }
-  if (bytes.size() > UINT32_MAX) {
-    throw BadInput("cannot pass '" + path + "': larger than 4 GiB");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  const auto wanted = static_cast<std::streamsize>(bytes.size());
+  stream.read(reinterpret_cast<char*>(bytes.data()), wanted);
+  if (stream.gcount() != wanted) {
+    throw refuse("read failed");
   }
   return bytes;
 }
