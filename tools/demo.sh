@@ -1,7 +1,9 @@
 #!/bin/sh
 # The demo behind `make demo`: a host loads the component, sets the port,
 # weighs, takes a tare and weighs again, on a simulated scale that shows
-# 12.345 kg on serial port 3.
+# 12.345 kg on serial port 3; then GetLastError explains a weight of 0 on a
+# port without a scale, and scale-probe finds the scale and traces a
+# weighing.
 set -eu
 bin=${1:?usage: demo.sh BIN_DIR}
 
@@ -36,3 +38,16 @@ CORVANE_PORTS_DIR=$ports "$bin/addin-host" "$bin/libCorvane.so" \
   'DeviceTest(?, ?)' \
   'Calibrate(0, 0.0)' \
   'GetWeight(0, ?)'
+echo
+
+echo "== When the weight is 0, GetLastError says why (port 99 has no scale)"
+CORVANE_PORTS_DIR=$ports "$bin/addin-host" "$bin/libCorvane.so" \
+  'SetParameter("Port", 99)' \
+  'SetParameter("Timeout", 2000)' \
+  'GetWeight(0, ?)' \
+  'GetLastError(?)'
+echo
+
+echo "== scale-probe finds the scale and traces one weighing"
+CORVANE_PORTS_DIR=$ports "$bin/scale-probe" --scan 2-4
+CORVANE_PORTS_DIR=$ports "$bin/scale-probe" --weigh 3
