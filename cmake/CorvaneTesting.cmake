@@ -12,6 +12,9 @@ if(WIN32)
 endif()
 add_subdirectory(${CORVANE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
                  EXCLUDE_FROM_ALL)
+# Built with the standard of the tests that link it.
+set_target_properties(gtest gtest_main PROPERTIES CXX_STANDARD 17
+                      CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
 
 enable_testing()
 
