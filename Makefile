@@ -11,6 +11,10 @@ WINDOWS := $(BUILD)/windows
 ASAN := $(BUILD)/linux-asan
 TSAN := $(BUILD)/linux-tsan
 CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
+# Warnings are errors in the trees make test builds (and so in CI); other
+# builds leave the tree's setting as it is (off unless asked for).
+WERROR_FLAGS :=
+test: WERROR_FLAGS := -DCORVANE_WERROR=ON
 
 .PHONY: demo test dist bench fuzz deps-linux deps-all linux windows asan tsan clean
 
@@ -38,10 +42,10 @@ dist: linux windows
 # GetWeight's wall time against a streaming simulated scale, natively and
 # under Wine (not a test: it prints figures).
 bench: linux windows
-	tests/driver/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:stream -- \
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:stream -- \
 	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
-	tests/driver/with-scales.sh --sim $(LINUX)/bin/scale-sim \
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:stream -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
 
@@ -58,23 +62,23 @@ deps-all:
 	@tools/install-deps.sh all
 
 linux: deps-linux
-	cmake -S . -B $(LINUX) $(CMAKE_FLAGS)
+	cmake -S . -B $(LINUX) $(CMAKE_FLAGS) $(WERROR_FLAGS)
 	cmake --build $(LINUX) -j $(JOBS)
 
 # The Windows tests use the Linux build's simulated scale on the Linux side
 # of Wine, so the Linux tree comes first.
 windows: deps-all linux
-	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) \
+	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) $(WERROR_FLAGS) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
 	  -DCORVANE_HOST_SCALE_SIM=$(abspath $(LINUX))/bin/scale-sim
 	cmake --build $(WINDOWS) -j $(JOBS)
 
 asan: deps-linux
-	cmake -S . -B $(ASAN) $(CMAKE_FLAGS) -DCORVANE_SANITIZE=address,undefined
+	cmake -S . -B $(ASAN) $(CMAKE_FLAGS) $(WERROR_FLAGS) -DCORVANE_SANITIZE=address,undefined
 	cmake --build $(ASAN) -j $(JOBS)
 
 tsan: deps-linux
-	cmake -S . -B $(TSAN) $(CMAKE_FLAGS) -DCORVANE_SANITIZE=thread
+	cmake -S . -B $(TSAN) $(CMAKE_FLAGS) $(WERROR_FLAGS) -DCORVANE_SANITIZE=thread
 	cmake --build $(TSAN) -j $(JOBS)
 
 clean:

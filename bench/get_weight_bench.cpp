@@ -1,6 +1,6 @@
 // Wall time of GetWeight through the loaded component, against a scale that
 // streams its reading, e.g.
-//   tests/driver/with-scales.sh 3:stream -- bench-get-weight --port 3
+//   tools/with-scales.sh 3:stream -- bench-get-weight --port 3
 // One 26-byte read at 9600 baud 8N1 takes 26 / 960 s = 27.08 ms; a weighing
 // that finds its frame in the first read can do no better.
 #include <algorithm>

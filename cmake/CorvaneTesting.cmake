@@ -12,6 +12,9 @@ if(WIN32)
 endif()
 add_subdirectory(${CORVANE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
                  EXCLUDE_FROM_ALL)
+# Built with the standard of the tests that link it.
+set_target_properties(gtest gtest_main PROPERTIES CXX_STANDARD 17
+                      CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
 
 enable_testing()
 
@@ -45,7 +48,7 @@ endfunction()
 
 # corvane_add_scale_test(NAME <test> TARGET <executable> SCALES <scale...>)
 # Runs a test executable while simulated scales sit on numbered serial
-# ports (see tests/driver/with-scales.sh for the scale syntax). A Windows
+# ports (see tools/with-scales.sh for the scale syntax). A Windows
 # program cannot make a pseudo-terminal, so the Windows build takes the
 # scales from a native build's scale-sim and links them in as the Wine
 # prefix's COM ports; those links are shared, so such tests run one at a
@@ -62,7 +65,7 @@ endfunction()
 
 function(corvane_add_scale_test)
   cmake_parse_arguments(ARG "" "NAME;TARGET" "SCALES" ${ARGN})
-  set(with_scales ${PROJECT_SOURCE_DIR}/tests/driver/with-scales.sh)
+  set(with_scales ${PROJECT_SOURCE_DIR}/tools/with-scales.sh)
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     if(NOT CORVANE_HOST_SCALE_SIM)
       corvane_add_test_missing_host_scale_sim(${ARG_NAME})

@@ -1,5 +1,7 @@
-# Strict warnings for the project's own targets (not third-party code).
+# The project's own targets (not third-party code): C++17 and strict
+# warnings, errors when CORVANE_WERROR is on.
 add_library(corvane_warnings INTERFACE)
+target_compile_features(corvane_warnings INTERFACE cxx_std_17)
 target_compile_options(corvane_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)

@@ -12,7 +12,7 @@
 namespace corvane::test_support {
 
 inline constexpr char kNoScales[] =
-    "no simulated scales: run this test through tests/driver/with-scales.sh";
+    "no simulated scales: run this test through tools/with-scales.sh";
 
 // The port whose scenario is exactly `scenario` (e.g. "stream:ww0012.345kg"),
 // or 0 when there is none. Outside with-scales.sh there never is; inside it,

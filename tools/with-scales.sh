@@ -35,7 +35,7 @@
 # and its exit status is the script's.
 #
 # Example:
-#   tests/driver/with-scales.sh --sim build/b-linux/bin/scale-sim \
+#   tools/with-scales.sh --sim build/b-linux/bin/scale-sim \
 #       3:stream:ww0012.345kg 4:silent -- build/b-linux/bin/bench-read-weight
 set -eu
 
