@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvane {
+namespace corvane::text {
 
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
-}  // namespace corvane
+}  // namespace corvane::text

@@ -1,9 +1,9 @@
-#include "component/utf.h"
+#include "text/utf.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace corvane {
+namespace corvane::text {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -135,4 +135,4 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
-}  // namespace corvane
+}  // namespace corvane::text

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "component/utf.h"
+#include "text/utf.h"
 
 namespace {
 
-using corvane::Utf16ToUtf8;
-using corvane::Utf8ToUtf16;
+using corvane::text::Utf16ToUtf8;
+using corvane::text::Utf8ToUtf16;
 
 // U+FFFD as UTF-8.
 const std::string kBad = "\xEF\xBF\xBD";
