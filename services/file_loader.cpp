@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/file_open.h"
+#include "text/utf.h"
 
 namespace corvane::services {
 
@@ -41,22 +42,6 @@ long FileErrorCode(int error) noexcept {
   // Converted as the host's long takes it: where long has 32 bits the
   // pattern reads as negative, as an HRESULT does.
   return static_cast<long>(code);
-}
-
-bool IsValidUtf16(std::u16string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 == text.size() || text[i + 1] < 0xDC00 ||
-          text[i + 1] > 0xDFFF) {
-        return false;
-      }
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
 }
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -101,7 +86,7 @@ int OpenFile::ReadFromStart(void* storage, std::uint32_t bytes) noexcept {
 }
 
 OpenOutcome OpenForReading(std::u16string_view hostName) {
-  if (hostName.empty() || !IsValidUtf16(hostName) ||
+  if (hostName.empty() || !text::IsValidUtf16(hostName) ||
       hostName.find(u'\0') != std::u16string_view::npos) {
     return FileErrorFor(EINVAL);
   }

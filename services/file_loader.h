@@ -42,9 +42,6 @@ long FileErrorCode(int error) noexcept;
 // and FileErrorCode.
 FileError FileErrorFor(int error);
 
-// Whether `text` is well-formed UTF-16: every surrogate paired.
-bool IsValidUtf16(std::u16string_view text) noexcept;
-
 class OpenFile {
  public:
   explicit OpenFile(std::FILE* file) noexcept : file_(file) {}

@@ -61,26 +61,6 @@ TEST(FileErrorCode, IsTheWin32FormOfTheErrorNumber) {
   }
 }
 
-TEST(IsValidUtf16, AcceptsPairedSurrogatesOnly) {
-  struct Case {
-    std::u16string text;
-    bool valid;
-  };
-  const Case cases[] = {
-      {u"", true},
-      {u"picture.png", true},
-      {u"\u043A\u0430\u0440\u0442\u0438\u043D\u043A\u0430", true},
-      {u"\xD83D\xDE00.png", true},  // U+1F600 as a pair
-      {u"\xD83D", false},           // high surrogate at the end
-      {u"\xD83Dx", false},          // high surrogate before a non-surrogate
-      {u"\xDE00x", false},          // low surrogate alone
-      {u"\xDE00\xD83D", false},     // pair in the wrong order
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IsValidUtf16(c.text), c.valid) << c.text.size();
-  }
-}
-
 class FileLoader : public ::testing::Test {
  protected:
   TempFolder folder_;
