@@ -55,14 +55,14 @@ bool Narrow(const std::wstring& wide, std::string* narrow) {
   return true;
 }
 
-OpenedFile Failure(int error) { return {nullptr, error, false}; }
+StdioFileOutcome Failure(int error) { return {nullptr, error, false}; }
 
-OpenedFile NotRegular() { return {nullptr, 0, true}; }
+StdioFileOutcome NotRegular() { return {nullptr, 0, true}; }
 
 // Opens without waiting and keeps regular files only. The name is looked at
 // before opening, so a device is never even opened (opening one can act on
 // it), and the open file again, in case the name changed meanwhile.
-OpenedFile OpenRegularFile(const char* name) {
+StdioFileOutcome OpenRegularFile(const char* name) {
   struct stat info {};
   if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
     return NotRegular();
@@ -103,7 +103,7 @@ OpenedFile OpenRegularFile(const char* name) {
 
 }  // namespace
 
-OpenedFile OpenForReading(std::u16string_view name) noexcept {
+StdioFileOutcome OpenStdioFile(std::u16string_view name) noexcept {
   try {
     // wchar_t holds code points here; the name is valid UTF-16.
     const std::u32string points = text::Utf16ToUtf32(name);
@@ -123,7 +123,7 @@ OpenedFile OpenForReading(std::u16string_view name) noexcept {
   }
 }
 
-OpenedFile OpenForReading(const char* name) noexcept {
+StdioFileOutcome OpenStdioFile(const char* name) noexcept {
   return OpenRegularFile(name);
 }
 
