@@ -30,10 +30,11 @@ void UnlockTimerRegistry() noexcept;
 // the system refuses one.
 TimerQueue::State* StartTimerSource() noexcept;
 
-// Stops the queue's source: no callback enters the caller's code any more.
-// From outside the queue's callbacks it also waits for those in progress;
-// from inside one, which cannot be waited for, it waits until that callback
-// is the only one left and returns true.
+// Stops the queue's source, so that no callback enters the caller's code
+// any more, and returns whether the calling thread runs one of the queue's
+// callbacks. If it does not, FreeTimerSource may follow at once; if it
+// does, that callback cannot be waited for: the queue is retired, and
+// TimerSourceDrained says when its callbacks are done.
 bool StopTimerSource(TimerQueue::State* state) noexcept;
 
 // Whether the calling thread runs a callback of the (stopped) queue.
@@ -43,7 +44,8 @@ bool OnTimerSourceThread(TimerQueue::State* state) noexcept;
 // `wait`, waits for that.
 bool TimerSourceDrained(TimerQueue::State* state, bool wait) noexcept;
 
-// Frees a stopped, drained queue.
+// Frees a stopped queue, waiting first for a callback of it still in
+// progress. Never called from one of its callbacks.
 void FreeTimerSource(TimerQueue::State* state) noexcept;
 
 // Called once before the first queue is made, outside any loader lock.
