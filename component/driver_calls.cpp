@@ -11,9 +11,9 @@
 #include "component/name_lookup.h"
 #include "component/number_input.h"
 #include "component/text_transfer.h"
-#include "component/utf.h"
 #include "driver/driver_info.h"
 #include "driver/weighing.h"
+#include "text/utf.h"
 
 namespace corvane {
 
@@ -36,7 +36,7 @@ double WeighAndRecord(CorvaneState& state, double tare) {
   request.boundMs = state.weighingTimeoutMs;
   const WeighingOutcome outcome = Weigh(request);
   // Converted first, so the record is replaced whole or not at all.
-  std::u16string text = Utf8ToUtf16(outcome.text);
+  std::u16string text = text::Utf8ToUtf16(outcome.text);
   state.lastErrorCode = static_cast<std::int32_t>(outcome.fault);
   state.lastErrorText = std::move(text);
   return outcome.netWeight;

@@ -52,10 +52,10 @@ constexpr char16_t kErrorSource[] = u"AddInNative";
 // parameter names no file at all (another type, or no text behind it).
 std::optional<services::OpenOutcome> OpenNamedFile(const tVariant& name) {
   if (name.vt == VTYPE_PSTR && name.pstrVal != nullptr) {
-    return services::OpenForReading(name.pstrVal);
+    return services::OpenReadableFile(name.pstrVal);
   }
   if (name.vt == VTYPE_PWSTR && name.pwstrVal != nullptr) {
-    return services::OpenForReading(std::u16string_view(name.pwstrVal));
+    return services::OpenReadableFile(std::u16string_view(name.pwstrVal));
   }
   return std::nullopt;
 }

@@ -5,8 +5,6 @@
 namespace corvane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::uint32_t kQueueSize = 128;
 
 class PortLine final : public WeightLine {
@@ -58,23 +56,20 @@ double NetWeight(double reading, double tare) {
 WeighingBound WeighingBound::In(std::uint32_t milliseconds) {
   WeighingBound bound;
   if (milliseconds != 0) {
-    bound.at_ = Clock::now() + std::chrono::milliseconds(milliseconds);
+    bound.deadline_ = platform::Deadline::In(milliseconds);
   }
   return bound;
 }
 
-bool WeighingBound::Passed() const { return at_ && Clock::now() >= *at_; }
+bool WeighingBound::Passed() const { return deadline_.Passed(); }
 
 std::optional<std::uint32_t> WeighingBound::LeftMs() const {
-  if (!at_) {
+  const std::optional<std::uint64_t> left = deadline_.LeftMs();
+  if (!left) {
     return std::nullopt;
   }
-  const auto left = *at_ - Clock::now();
-  if (left <= Clock::duration::zero()) {
-    return 0U;
-  }
-  return static_cast<std::uint32_t>(
-      std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  // Never more than the milliseconds the bound was made with.
+  return static_cast<std::uint32_t>(*left);
 }
 
 void ReadAttempts(WeightLine& line, const WeighingBound& bound,

@@ -8,7 +8,6 @@
 // call it; the observer runs on that thread.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "driver/frame_parser.h"
 #include "driver/weighing_outcome.h"
 #include "driver/weight_reader.h"
+#include "platform/deadline.h"
 #include "platform/serial_port.h"
 
 namespace corvane {
@@ -77,7 +77,7 @@ class WeighingBound {
   std::optional<std::uint32_t> LeftMs() const;
 
  private:
-  std::optional<std::chrono::steady_clock::time_point> at_;
+  platform::Deadline deadline_ = platform::Deadline::Never();
 };
 
 // The attempt loop of a weighing over any line: fills in what the reads saw

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "component/utf.h"
 #include "fuzz/fuzz_check.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ std::u32string DecodeUtf16(std::u16string_view units, bool* wellFormed) {
 }
 
 void CheckBytes(std::string_view bytes) {
-  const std::u16string units = corvane::Utf8ToUtf16(bytes);
+  const std::u16string units = corvane::text::Utf8ToUtf16(bytes);
   bool wellFormed = false;
   const std::u32string decoded = DecodeUtf16(units, &wellFormed);
   fuzz::Check(wellFormed, "Utf8ToUtf16 gave an unpaired surrogate");
@@ -100,7 +100,7 @@ void CheckBytes(std::string_view bytes) {
   const std::optional<std::u32string> expected = DecodeUtf8(bytes);
   if (expected) {
     fuzz::Check(decoded == *expected, "Utf8ToUtf16 changed well-formed UTF-8");
-    fuzz::Check(corvane::Utf16ToUtf8(units) == bytes,
+    fuzz::Check(corvane::text::Utf16ToUtf8(units) == bytes,
                 "well-formed UTF-8 did not come back exactly");
   } else {
     fuzz::Check(decoded.find(kReplacement) != std::u32string::npos,
@@ -111,12 +111,12 @@ void CheckBytes(std::string_view bytes) {
 void CheckUnits(std::u16string_view units) {
   bool wellFormed = false;
   const std::u32string expected = DecodeUtf16(units, &wellFormed);
-  const std::string bytes = corvane::Utf16ToUtf8(units);
+  const std::string bytes = corvane::text::Utf16ToUtf8(units);
   const std::optional<std::u32string> decoded = DecodeUtf8(bytes);
   fuzz::Check(decoded.has_value(), "Utf16ToUtf8 gave ill-formed UTF-8");
   fuzz::Check(*decoded == expected, "Utf16ToUtf8 did not keep the code points");
   if (wellFormed) {
-    fuzz::Check(corvane::Utf8ToUtf16(bytes) == units,
+    fuzz::Check(corvane::text::Utf8ToUtf16(bytes) == units,
                 "well-formed UTF-16 did not come back exactly");
   }
 }

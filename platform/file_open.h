@@ -8,7 +8,7 @@
 
 namespace corvane::platform {
 
-struct OpenedFile {
+struct StdioFileOutcome {
   std::FILE* file;      // null when the open failed; the caller closes it
   int error;            // the error number when the open failed, else 0
   bool notRegularFile;  // the name is a directory, FIFO, device or the like
@@ -24,11 +24,11 @@ struct OpenedFile {
 //   fails with EINVAL. If the environment names no usable locale, the
 //   thread's current locale converts it.
 //   Windows: the wide name is opened as it is.
-OpenedFile OpenForReading(std::u16string_view name) noexcept;
+StdioFileOutcome OpenStdioFile(std::u16string_view name) noexcept;
 
 // The same for a narrow name (non-empty), used as it is: the system's own
 // narrow file names on POSIX, the ANSI code page on Windows.
-OpenedFile OpenForReading(const char* name) noexcept;
+StdioFileOutcome OpenStdioFile(const char* name) noexcept;
 
 // The standard library's message text for error number `error`, as UTF-16,
 // read without shared buffers, so any thread may call it.

@@ -9,24 +9,11 @@
 #include <new>
 
 #include "platform/file_open.h"
+#include "text/utf.h"
 
 namespace corvane::platform {
 
 namespace {
-
-// The name as wchar_t text (UTF-32 here); the input is valid UTF-16.
-std::wstring Widen(std::u16string_view name) {
-  std::wstring wide;
-  wide.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char32_t unit = name[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size()) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (name[++i] - 0xDC00U);
-    }
-    wide.push_back(static_cast<wchar_t>(unit));
-  }
-  return wide;
-}
 
 // Switches the calling thread, and only it, to the user's default locale
 // for as long as it lives.
@@ -68,14 +55,14 @@ bool Narrow(const std::wstring& wide, std::string* narrow) {
   return true;
 }
 
-OpenedFile Failure(int error) { return {nullptr, error, false}; }
+StdioFileOutcome Failure(int error) { return {nullptr, error, false}; }
 
-OpenedFile NotRegular() { return {nullptr, 0, true}; }
+StdioFileOutcome NotRegular() { return {nullptr, 0, true}; }
 
 // Opens without waiting and keeps regular files only. The name is looked at
 // before opening, so a device is never even opened (opening one can act on
 // it), and the open file again, in case the name changed meanwhile.
-OpenedFile OpenRegularFile(const char* name) {
+StdioFileOutcome OpenRegularFile(const char* name) {
   struct stat info {};
   if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
     return NotRegular();
@@ -104,19 +91,6 @@ OpenedFile OpenRegularFile(const char* name) {
   return {file, 0, false};
 }
 
-void AppendUtf16(char32_t character, std::u16string* text) {
-  if (character >= 0x10000 && character <= 0x10FFFF) {
-    character -= 0x10000;
-    text->push_back(static_cast<char16_t>(0xD800 + (character >> 10)));
-    text->push_back(static_cast<char16_t>(0xDC00 + (character & 0x3FF)));
-  } else if (character > 0x10FFFF ||
-             (character >= 0xD800 && character <= 0xDFFF)) {
-    text->push_back(u'\uFFFD');
-  } else {
-    text->push_back(static_cast<char16_t>(character));
-  }
-}
-
 // strerror_r comes in two forms: GNU returns the text, XSI fills the buffer
 // and returns 0.
 [[maybe_unused]] const char* ErrorText(const char* result,
@@ -129,9 +103,11 @@ void AppendUtf16(char32_t character, std::u16string* text) {
 
 }  // namespace
 
-OpenedFile OpenForReading(std::u16string_view name) noexcept {
+StdioFileOutcome OpenStdioFile(std::u16string_view name) noexcept {
   try {
-    const std::wstring wide = Widen(name);
+    // wchar_t holds code points here; the name is valid UTF-16.
+    const std::u32string points = text::Utf16ToUtf32(name);
+    const std::wstring wide(points.begin(), points.end());
     std::string narrow;
     bool converted = false;
     {
@@ -147,7 +123,7 @@ OpenedFile OpenForReading(std::u16string_view name) noexcept {
   }
 }
 
-OpenedFile OpenForReading(const char* name) noexcept {
+StdioFileOutcome OpenStdioFile(const char* name) noexcept {
   return OpenRegularFile(name);
 }
 
@@ -156,7 +132,7 @@ std::u16string ErrorMessage(int error) {
   const char* text =
       ErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
   // The text is in the character set of the thread's current locale.
-  std::u16string message;
+  std::u32string message;
   std::mbstate_t state{};
   std::size_t left = std::strlen(text);
   while (left > 0) {
@@ -164,7 +140,7 @@ std::u16string ErrorMessage(int error) {
     const std::size_t used = std::mbrtowc(&character, text, left, &state);
     if (used == static_cast<std::size_t>(-1) ||
         used == static_cast<std::size_t>(-2)) {
-      message.push_back(u'\uFFFD');
+      message.push_back(U'\uFFFD');
       state = std::mbstate_t{};
       ++text;
       --left;
@@ -173,11 +149,11 @@ std::u16string ErrorMessage(int error) {
     if (used == 0) {
       break;
     }
-    AppendUtf16(static_cast<char32_t>(character), &message);
+    message.push_back(static_cast<char32_t>(character));
     text += used;
     left -= used;
   }
-  return message;
+  return text::Utf32ToUtf16(message);
 }
 
 }  // namespace corvane::platform

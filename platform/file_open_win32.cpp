@@ -12,9 +12,9 @@ namespace corvane::platform {
 
 namespace {
 
-OpenedFile Failure(int error) { return {nullptr, error, false}; }
+StdioFileOutcome Failure(int error) { return {nullptr, error, false}; }
 
-OpenedFile NotRegular() { return {nullptr, 0, true}; }
+StdioFileOutcome NotRegular() { return {nullptr, 0, true}; }
 
 bool IsDirectory(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -24,7 +24,7 @@ bool IsDirectory(DWORD attributes) {
 // A directory fails to open with "Permission denied", and a device or a
 // pipe opens like a file: both are told apart here, so that the report is
 // the one POSIX gives.
-OpenedFile KeepIfOnDisk(std::FILE* file) {
+StdioFileOutcome KeepIfOnDisk(std::FILE* file) {
   if (file == nullptr) {
     return Failure(errno);
   }
@@ -38,7 +38,7 @@ OpenedFile KeepIfOnDisk(std::FILE* file) {
 
 }  // namespace
 
-OpenedFile OpenForReading(std::u16string_view name) noexcept {
+StdioFileOutcome OpenStdioFile(std::u16string_view name) noexcept {
   try {
     std::wstring wide(name.size(), L'\0');
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -54,7 +54,7 @@ OpenedFile OpenForReading(std::u16string_view name) noexcept {
   }
 }
 
-OpenedFile OpenForReading(const char* name) noexcept {
+StdioFileOutcome OpenStdioFile(const char* name) noexcept {
   if (IsDirectory(GetFileAttributesA(name))) {
     return NotRegular();
   }

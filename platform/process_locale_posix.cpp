@@ -1,13 +1,13 @@
 #include <clocale>
 #include <string>
 
-#include "component/utf.h"
 #include "platform/process_locale.h"
+#include "text/utf.h"
 
 namespace corvane {
 
 void SetProcessLocale(const char16_t* name) {
-  const std::string narrow = Utf16ToUtf8(name);
+  const std::string narrow = text::Utf16ToUtf8(name);
   std::setlocale(LC_ALL, narrow.c_str());
 }
 

@@ -10,60 +10,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/serial_port.h"
 
 namespace corvane::platform {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// A point on the monotonic clock, or never.
-class Deadline {
- public:
-  static Deadline Never() { return {}; }
-  static Deadline In(std::uint64_t milliseconds) {
-    Deadline deadline;
-    deadline.never_ = false;
-    deadline.at_ = Clock::now() + std::chrono::milliseconds(milliseconds);
-    return deadline;
-  }
-
-  static Deadline Earlier(const Deadline& a, const Deadline& b) {
-    if (a.never_) {
-      return b;
-    }
-    if (b.never_) {
-      return a;
-    }
-    return a.at_ <= b.at_ ? a : b;
-  }
-
-  // Time left in whole milliseconds rounded up, as poll takes it: -1 for
-  // never, 0 once the deadline has passed.
-  int PollTimeout() const {
-    if (never_) {
-      return -1;
-    }
-    const auto left = at_ - Clock::now();
-    if (left <= Clock::duration::zero()) {
-      return 0;
-    }
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
-  }
-
- private:
-  Deadline() = default;
-  bool never_ = true;
-  Clock::time_point at_{};
-};
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 

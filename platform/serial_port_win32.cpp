@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "component/utf.h"
 #include "platform/serial_port.h"
+#include "text/utf.h"
 
 namespace corvane::platform {
 namespace {
@@ -40,7 +40,7 @@ std::string SystemText(DWORD error) {
   if (message.empty()) {
     return "system error " + std::to_string(error);
   }
-  return Utf16ToUtf8(message);
+  return text::Utf16ToUtf8(message);
 }
 
 // Windows gives a serial device to one opener at a time; Wine does not, and
@@ -102,7 +102,7 @@ struct SerialPort::Saved {
 };
 
 std::string SerialPortPath(std::int32_t number) {
-  return Utf16ToUtf8(std::u16string(
+  return text::Utf16ToUtf8(std::u16string(
       reinterpret_cast<const char16_t*>(DeviceName(number).c_str())));
 }
 

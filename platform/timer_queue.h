@@ -57,7 +57,7 @@ class TimerQueue {
   // Queues created in this library and not yet deleted.
   static std::size_t LiveCount() noexcept;
 
-  struct State;  // per platform
+  struct State;  // the registry's part; each OS derives its queue from it
 
  private:
   explicit TimerQueue(State* state) noexcept : state_(state) {}

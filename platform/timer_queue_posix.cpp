@@ -2,18 +2,22 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
-#include "platform/live_list.h"
 #include "platform/timer_queue.h"
+#include "platform/timer_registry.h"
 
 namespace corvane::platform {
 
+namespace {
+
 using Clock = std::chrono::steady_clock;
 
-struct TimerQueue::State {
+// One worker thread runs the callbacks of all the queue's timers.
+struct QueueSource : TimerQueue::State {
   struct Timer {
     TimerCallback callback;
     void* context;
@@ -27,48 +31,34 @@ struct TimerQueue::State {
   bool stopping = false;
   bool finished = false;  // the worker has left its loop
   std::thread worker;
-
-  // Registry links, guarded by the registry's mutex.
-  State** owner = nullptr;  // the owning object's pointer to this state
-  LiveLinks<State> liveLinks;
-  State* nextRetired = nullptr;
 };
 
-namespace {
+QueueSource* Source(TimerQueue::State* state) {
+  return static_cast<QueueSource*>(state);
+}
 
-using State = TimerQueue::State;
-
-// Every queue of this library, so that unloading it can end them. Its
-// members need no destruction, so it stays usable while the library's other
-// static objects are being destroyed.
-struct Registry {
-  std::mutex mutex;
-  LiveList<State> live;
-  // Queues deleted from their own worker, whose thread still has to be
-  // joined before the state can go.
-  State* retired = nullptr;
-};
+// Its members need no destruction, so it stays usable while the library's
+// other static objects are being destroyed.
+std::mutex registryMutex;
 static_assert(std::is_trivially_destructible_v<std::mutex>);
 
-Registry registry;
-
-void Run(State* state) {
-  std::unique_lock<std::mutex> lock(state->mutex);
-  while (!state->stopping) {
-    const auto due =
-        std::min_element(state->timers.begin(), state->timers.end(),
-                         [](const State::Timer& a, const State::Timer& b) {
-                           return a.deadline < b.deadline;
-                         });
-    if (due == state->timers.end()) {
-      state->changed.wait(lock);
+void Run(QueueSource* source) {
+  std::unique_lock<std::mutex> lock(source->mutex);
+  while (!source->stopping) {
+    const auto due = std::min_element(
+        source->timers.begin(), source->timers.end(),
+        [](const QueueSource::Timer& a, const QueueSource::Timer& b) {
+          return a.deadline < b.deadline;
+        });
+    if (due == source->timers.end()) {
+      source->changed.wait(lock);
       continue;
     }
     const auto now = Clock::now();
     if (now < due->deadline) {
       // A copy: the vector may grow while the lock is released.
       const Clock::time_point deadline = due->deadline;
-      state->changed.wait_until(lock, deadline);
+      source->changed.wait_until(lock, deadline);
       continue;
     }
     const TimerCallback callback = due->callback;
@@ -78,149 +68,62 @@ void Run(State* state) {
     callback(context);
     lock.lock();
   }
-  state->finished = true;
+  source->finished = true;
 }
-
-bool OnWorker(const State* state) {
-  return state->worker.get_id() == std::this_thread::get_id();
-}
-
-void RequestStop(State* state) {
-  {
-    const std::lock_guard<std::mutex> lock(state->mutex);
-    state->stopping = true;
-  }
-  state->changed.notify_all();
-}
-
-bool Finished(State* state) {
-  const std::lock_guard<std::mutex> lock(state->mutex);
-  return state->finished;
-}
-
-// Joins and frees retired queues: those whose worker has finished, or all of
-// them when `all` (except one retired by the calling thread itself).
-void SweepRetired(bool all) {
-  State* pending = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(registry.mutex);
-    pending = registry.retired;
-    registry.retired = nullptr;
-  }
-  State* keep = nullptr;
-  while (pending != nullptr) {
-    State* const state = pending;
-    pending = state->nextRetired;
-    if (OnWorker(state) || (!all && !Finished(state))) {
-      state->nextRetired = keep;
-      keep = state;
-      continue;
-    }
-    state->worker.join();
-    delete state;
-  }
-  if (keep != nullptr) {
-    const std::lock_guard<std::mutex> lock(registry.mutex);
-    State* last = keep;
-    while (last->nextRetired != nullptr) {
-      last = last->nextRetired;
-    }
-    last->nextRetired = registry.retired;
-    registry.retired = keep;
-  }
-}
-
-// Stops an unlinked queue and frees it. From its own worker the thread
-// cannot be joined: the queue is retired and freed by a later sweep.
-void End(State* state) {
-  RequestStop(state);
-  if (OnWorker(state)) {
-    const std::lock_guard<std::mutex> lock(registry.mutex);
-    state->nextRetired = registry.retired;
-    registry.retired = state;
-    return;
-  }
-  state->worker.join();
-  delete state;
-  SweepRetired(false);
-}
-
-// Runs when the library's static objects are destroyed (dlclose, or exit):
-// stops every queue still alive, joins every worker and frees the states;
-// an owner destroyed later finds nothing left to do.
-class UnloadGuard {
- public:
-  UnloadGuard() = default;
-  UnloadGuard(const UnloadGuard&) = delete;
-  UnloadGuard& operator=(const UnloadGuard&) = delete;
-  ~UnloadGuard() {
-    for (;;) {
-      State* state = nullptr;
-      {
-        const std::lock_guard<std::mutex> lock(registry.mutex);
-        state = registry.live.head;
-        if (state != nullptr) {
-          registry.live.Unlink(state);
-        }
-      }
-      if (state == nullptr) {
-        break;
-      }
-      RequestStop(state);
-      if (OnWorker(state)) {
-        // Exit called from a callback: that thread cannot be waited for.
-        state->worker.detach();
-        continue;
-      }
-      state->worker.join();
-      {
-        const std::lock_guard<std::mutex> lock(registry.mutex);
-        *state->owner = nullptr;
-      }
-      delete state;
-    }
-    SweepRetired(true);
-  }
-};
 
 }  // namespace
 
-std::unique_ptr<TimerQueue> TimerQueue::Create() noexcept {
-  // Constructed on first use, so it is destroyed before every static object
-  // of the library that existed earlier, which callbacks may still use.
-  static UnloadGuard unloadGuard;
-  SweepRetired(false);
-  State* state = nullptr;
+void LockTimerRegistry() noexcept { registryMutex.lock(); }
+
+void UnlockTimerRegistry() noexcept { registryMutex.unlock(); }
+
+TimerQueue::State* StartTimerSource() noexcept {
+  QueueSource* source = nullptr;
   try {
-    state = new State;
-    state->worker = std::thread(Run, state);
+    source = new QueueSource;
+    source->worker = std::thread(Run, source);
   } catch (...) {
-    delete state;
+    delete source;
     return nullptr;
   }
-  std::unique_ptr<TimerQueue> queue(new (std::nothrow) TimerQueue(state));
-  if (queue == nullptr) {
-    End(state);
-    return nullptr;
-  }
-  const std::lock_guard<std::mutex> lock(registry.mutex);
-  state->owner = &queue->state_;
-  registry.live.Link(state);
-  return queue;
+  return source;
 }
 
-TimerQueue::~TimerQueue() {
-  State* state = nullptr;
+// The worker is joined when the queue is freed.
+bool StopTimerSource(TimerQueue::State* state) noexcept {
+  QueueSource* const source = Source(state);
   {
-    const std::lock_guard<std::mutex> lock(registry.mutex);
-    // Null once the library's unload has ended the queue.
-    state = state_;
-    if (state == nullptr || !registry.live.Unlink(state)) {
-      return;
-    }
+    const std::lock_guard<std::mutex> lock(source->mutex);
+    source->stopping = true;
   }
-  End(state);
+  source->changed.notify_all();
+  return OnTimerSourceThread(state);
 }
+
+bool OnTimerSourceThread(TimerQueue::State* state) noexcept {
+  return Source(state)->worker.get_id() == std::this_thread::get_id();
+}
+
+// Joining the worker waits for it.
+bool TimerSourceDrained(TimerQueue::State* state, bool wait) noexcept {
+  if (wait) {
+    return true;
+  }
+  QueueSource* const source = Source(state);
+  const std::lock_guard<std::mutex> lock(source->mutex);
+  return source->finished;
+}
+
+void FreeTimerSource(TimerQueue::State* state) noexcept {
+  QueueSource* const source = Source(state);
+  source->worker.join();
+  delete source;
+}
+
+void PrepareTimerUnload() noexcept {}
+
+// At exit the workers still run, so they can be waited for.
+bool TimerUnloadMayWait() noexcept { return true; }
 
 bool TimerQueue::AddTimer(TimerCallback callback, void* context,
                           std::chrono::milliseconds due,
@@ -232,25 +135,21 @@ bool TimerQueue::AddTimer(TimerCallback callback, void* context,
   if (state_ == nullptr) {
     return false;
   }
+  QueueSource* const source = Source(state_);
   try {
     // Notified under the lock: once it is released a callback may already
     // run, and even delete this queue.
-    const std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->stopping) {
+    const std::lock_guard<std::mutex> lock(source->mutex);
+    if (source->stopping) {
       return false;
     }
-    state_->timers.push_back(
-        State::Timer{callback, context, period, Clock::now() + due});
-    state_->changed.notify_all();
+    source->timers.push_back(
+        QueueSource::Timer{callback, context, period, Clock::now() + due});
+    source->changed.notify_all();
   } catch (const std::exception&) {
     return false;
   }
   return true;
-}
-
-std::size_t TimerQueue::LiveCount() noexcept {
-  const std::lock_guard<std::mutex> lock(registry.mutex);
-  return registry.live.count;
 }
 
 }  // namespace corvane::platform

@@ -6,14 +6,17 @@
 #include <new>
 #include <vector>
 
-#include "platform/live_list.h"
 #include "platform/timer_queue.h"
+#include "platform/timer_registry.h"
 
 namespace corvane::platform {
 
-struct TimerQueue::State {
+namespace {
+
+// The system's timer queue; callbacks run on the system thread pool.
+struct QueueSource : TimerQueue::State {
   struct Timer {
-    State* state;
+    QueueSource* source;
     TimerCallback callback;
     void* context;
     HANDLE handle;
@@ -34,80 +37,59 @@ struct TimerQueue::State {
   CONDITION_VARIABLE idle = CONDITION_VARIABLE_INIT;
   bool closed = false;  // no callback enters the caller's code any more
   Running* running = nullptr;
-
-  // Registry links, guarded by the registry's lock.
-  State** owner = nullptr;  // the owning object's pointer to this state
-  LiveLinks<State> liveLinks;
-  State* nextRetired = nullptr;
 };
 
-namespace {
+QueueSource* Source(TimerQueue::State* state) {
+  return static_cast<QueueSource*>(state);
+}
 
-using State = TimerQueue::State;
+// Plain data with a static initialiser: usable while the library's other
+// static objects are being destroyed.
+SRWLOCK registryLock = SRWLOCK_INIT;
 
-// Every queue of this library, so that unloading it can end them. Plain
-// data with a static initialiser: usable while the library's other static
-// objects are being destroyed.
-struct Registry {
-  SRWLOCK lock;
-  LiveList<State> live;
-  // Queues deleted from inside their own callbacks, freed once their
-  // completion events are signalled.
-  State* retired;
-};
-
-Registry registry = {SRWLOCK_INIT, {}, nullptr};
-
-class RegistryLock {
+class SourceLock {
  public:
-  RegistryLock() { AcquireSRWLockExclusive(&registry.lock); }
-  RegistryLock(const RegistryLock&) = delete;
-  RegistryLock& operator=(const RegistryLock&) = delete;
-  ~RegistryLock() { ReleaseSRWLockExclusive(&registry.lock); }
-};
-
-class StateLock {
- public:
-  explicit StateLock(State* state) : state_(state) {
-    AcquireSRWLockExclusive(&state_->lock);
+  explicit SourceLock(QueueSource* source) : source_(source) {
+    AcquireSRWLockExclusive(&source_->lock);
   }
-  StateLock(const StateLock&) = delete;
-  StateLock& operator=(const StateLock&) = delete;
-  ~StateLock() { ReleaseSRWLockExclusive(&state_->lock); }
+  SourceLock(const SourceLock&) = delete;
+  SourceLock& operator=(const SourceLock&) = delete;
+  ~SourceLock() { ReleaseSRWLockExclusive(&source_->lock); }
 
  private:
-  State* state_;
+  QueueSource* source_;
 };
 
 void CALLBACK Tick(void* parameter, BOOLEAN /*fired*/) {
-  auto* const timer = static_cast<State::Timer*>(parameter);
-  State* const state = timer->state;
-  State::Running self{GetCurrentThreadId(), nullptr};
+  auto* const timer = static_cast<QueueSource::Timer*>(parameter);
+  QueueSource* const source = timer->source;
+  QueueSource::Running self{GetCurrentThreadId(), nullptr};
   {
-    const StateLock lock(state);
-    if (state->closed) {
+    const SourceLock lock(source);
+    if (source->closed) {
       return;
     }
-    self.next = state->running;
-    state->running = &self;
+    self.next = source->running;
+    source->running = &self;
   }
   timer->callback(timer->context);
   {
-    const StateLock lock(state);
-    State::Running** link = &state->running;
+    const SourceLock lock(source);
+    QueueSource::Running** link = &source->running;
     while (*link != &self) {
       link = &(*link)->next;
     }
     *link = self.next;
   }
-  WakeAllConditionVariable(&state->idle);
+  WakeAllConditionVariable(&source->idle);
 }
 
-// Whether the calling thread is inside a callback of `state`. Called with
-// the state's lock held.
-bool InCallback(const State* state) {
+// Whether the calling thread is inside a callback of `source`. Called with
+// the source's lock held.
+bool InCallback(const QueueSource* source) {
   const DWORD me = GetCurrentThreadId();
-  for (const State::Running* r = state->running; r != nullptr; r = r->next) {
+  for (const QueueSource::Running* r = source->running; r != nullptr;
+       r = r->next) {
     if (r->thread == me) {
       return true;
     }
@@ -118,14 +100,14 @@ bool InCallback(const State* state) {
 // Closes the queue to new callbacks. From inside one of its callbacks, also
 // waits until that callback is the only one left. Returns whether the
 // calling thread is inside a callback of the queue.
-bool Close(State* state) {
-  const StateLock lock(state);
-  state->closed = true;
-  if (!InCallback(state)) {
+bool Close(QueueSource* source) {
+  const SourceLock lock(source);
+  source->closed = true;
+  if (!InCallback(source)) {
     return false;
   }
-  while (state->running->next != nullptr) {
-    SleepConditionVariableSRW(&state->idle, &state->lock, INFINITE, 0);
+  while (source->running->next != nullptr) {
+    SleepConditionVariableSRW(&source->idle, &source->lock, INFINITE, 0);
   }
   return true;
 }
@@ -135,30 +117,69 @@ bool Close(State* state) {
 // callbacks have returned, while deleting a queue with waiting also waits
 // for the queue's own thread to end on some systems (Wine), which needs the
 // loader lock at unload time.
-void DeleteWaiting(State* state) {
-  for (const auto& timer : state->timers) {
-    DeleteTimerQueueTimer(state->queue, timer->handle, INVALID_HANDLE_VALUE);
+void DeleteWaiting(QueueSource* source) {
+  for (const auto& timer : source->timers) {
+    DeleteTimerQueueTimer(source->queue, timer->handle, INVALID_HANDLE_VALUE);
   }
-  DeleteTimerQueueEx(state->queue, nullptr);
-  state->queue = nullptr;
+  DeleteTimerQueueEx(source->queue, nullptr);
+  source->queue = nullptr;
 }
 
 // Deletes the system's timers and queue from inside one of their callbacks,
 // which cannot be waited for: completion events say when they are done.
-void DeleteFromCallback(State* state) {
-  for (const auto& timer : state->timers) {
+void DeleteFromCallback(QueueSource* source) {
+  for (const auto& timer : source->timers) {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    DeleteTimerQueueTimer(state->queue, timer->handle, done);
-    state->completions.push_back(done);  // capacity reserved by AddTimer
+    DeleteTimerQueueTimer(source->queue, timer->handle, done);
+    source->completions.push_back(done);  // capacity reserved by AddTimer
   }
-  DeleteTimerQueueEx(state->queue, nullptr);
-  state->queue = nullptr;
+  DeleteTimerQueueEx(source->queue, nullptr);
+  source->queue = nullptr;
 }
 
-// Whether every callback of a retired queue has returned; waits for them
-// when `wait`. A timer whose event could not be made is never known done.
-bool Drained(const State* state, bool wait) {
-  return std::all_of(state->completions.begin(), state->completions.end(),
+using ShutdownQuery = BOOLEAN(WINAPI*)();
+
+ShutdownQuery shutdownInProgress = nullptr;
+
+}  // namespace
+
+void LockTimerRegistry() noexcept { AcquireSRWLockExclusive(&registryLock); }
+
+void UnlockTimerRegistry() noexcept { ReleaseSRWLockExclusive(&registryLock); }
+
+TimerQueue::State* StartTimerSource() noexcept {
+  auto* source = new (std::nothrow) QueueSource;
+  if (source == nullptr) {
+    return nullptr;
+  }
+  source->queue = CreateTimerQueue();
+  if (source->queue == nullptr) {
+    delete source;
+    return nullptr;
+  }
+  return source;
+}
+
+bool StopTimerSource(TimerQueue::State* state) noexcept {
+  QueueSource* const source = Source(state);
+  if (Close(source)) {
+    DeleteFromCallback(source);
+    return true;
+  }
+  DeleteWaiting(source);
+  return false;
+}
+
+bool OnTimerSourceThread(TimerQueue::State* state) noexcept {
+  QueueSource* const source = Source(state);
+  const SourceLock lock(source);
+  return InCallback(source);
+}
+
+// A timer whose completion event could not be made is never known done.
+bool TimerSourceDrained(TimerQueue::State* state, bool wait) noexcept {
+  const QueueSource* const source = Source(state);
+  return std::all_of(source->completions.begin(), source->completions.end(),
                      [wait](HANDLE done) {
                        return done != nullptr &&
                               WaitForSingleObject(done, wait ? INFINITE : 0) ==
@@ -166,156 +187,32 @@ bool Drained(const State* state, bool wait) {
                      });
 }
 
-void Free(State* state) {
-  for (HANDLE done : state->completions) {
+void FreeTimerSource(TimerQueue::State* state) noexcept {
+  QueueSource* const source = Source(state);
+  for (HANDLE done : source->completions) {
     if (done != nullptr) {
       CloseHandle(done);
     }
   }
-  delete state;
+  delete source;
 }
 
-// Frees retired queues whose callbacks have all returned; with `wait`, waits
-// for them first (except for a queue the calling thread is a callback of).
-void SweepRetired(bool wait) {
-  State* pending = nullptr;
-  {
-    const RegistryLock lock;
-    pending = registry.retired;
-    registry.retired = nullptr;
-  }
-  State* keep = nullptr;
-  while (pending != nullptr) {
-    State* const state = pending;
-    pending = state->nextRetired;
-    bool inside = false;
-    {
-      const StateLock lock(state);
-      inside = InCallback(state);
-    }
-    if (!inside && Drained(state, wait)) {
-      Free(state);
-    } else {
-      state->nextRetired = keep;
-      keep = state;
-    }
-  }
-  if (keep != nullptr) {
-    const RegistryLock lock;
-    State* last = keep;
-    while (last->nextRetired != nullptr) {
-      last = last->nextRetired;
-    }
-    last->nextRetired = registry.retired;
-    registry.retired = keep;
+// Looked up here, outside the loader lock, once.
+void PrepareTimerUnload() noexcept {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll != nullptr) {
+    shutdownInProgress =
+        reinterpret_cast<ShutdownQuery>(reinterpret_cast<void (*)()>(
+            GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
   }
 }
 
-void Retire(State* state) {
-  const RegistryLock lock;
-  state->nextRetired = registry.retired;
-  registry.retired = state;
-}
-
-// Ends an unlinked queue and frees it, or retires it when called from one of
-// its own callbacks. Returns whether it was freed.
-bool End(State* state) {
-  if (Close(state)) {
-    DeleteFromCallback(state);
-    Retire(state);
-    return false;
-  }
-  DeleteWaiting(state);
-  Free(state);
-  return true;
-}
-
-using ShutdownQuery = BOOLEAN(WINAPI*)();
-
-// Runs inside DllMain's process-detach, under the loader lock. On
-// FreeLibrary the pool threads still run, so waiting for callbacks already
-// in progress is sound; at process exit they have been terminated and a
-// wait could never end, so nothing is done then.
-class UnloadGuard {
- public:
-  UnloadGuard() {
-    // Looked up here, outside the loader lock, once.
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll != nullptr) {
-      shutdownInProgress_ =
-          reinterpret_cast<ShutdownQuery>(reinterpret_cast<void (*)()>(
-              GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
-    }
-  }
-  UnloadGuard(const UnloadGuard&) = delete;
-  UnloadGuard& operator=(const UnloadGuard&) = delete;
-  ~UnloadGuard() {
-    if (shutdownInProgress_ != nullptr && shutdownInProgress_() != 0) {
-      return;
-    }
-    for (;;) {
-      State* state = nullptr;
-      {
-        const RegistryLock lock;
-        state = registry.live.head;
-        if (state != nullptr) {
-          registry.live.Unlink(state);
-          // An owner destroyed later finds nothing left to do.
-          *state->owner = nullptr;
-        }
-      }
-      if (state == nullptr) {
-        break;
-      }
-      End(state);
-    }
-    SweepRetired(true);
-  }
-
- private:
-  ShutdownQuery shutdownInProgress_ = nullptr;
-};
-
-}  // namespace
-
-std::unique_ptr<TimerQueue> TimerQueue::Create() noexcept {
-  // Constructed on first use, so it is destroyed before every static object
-  // of the library that existed earlier, which callbacks may still use.
-  static UnloadGuard unloadGuard;
-  SweepRetired(false);
-  auto* state = new (std::nothrow) State;
-  if (state == nullptr) {
-    return nullptr;
-  }
-  state->queue = CreateTimerQueue();
-  if (state->queue == nullptr) {
-    delete state;
-    return nullptr;
-  }
-  std::unique_ptr<TimerQueue> queue(new (std::nothrow) TimerQueue(state));
-  if (queue == nullptr) {
-    End(state);
-    return nullptr;
-  }
-  const RegistryLock lock;
-  state->owner = &queue->state_;
-  registry.live.Link(state);
-  return queue;
-}
-
-TimerQueue::~TimerQueue() {
-  State* state = nullptr;
-  {
-    const RegistryLock lock;
-    // Null once the library's unload has ended the queue.
-    state = state_;
-    if (state == nullptr || !registry.live.Unlink(state)) {
-      return;
-    }
-  }
-  if (End(state)) {
-    SweepRetired(false);
-  }
+// The unload runs inside DllMain's process-detach, under the loader lock.
+// On FreeLibrary the pool threads still run, so waiting for callbacks
+// already in progress is sound; at process exit they have been terminated
+// and a wait could never end, so nothing is done then.
+bool TimerUnloadMayWait() noexcept {
+  return shutdownInProgress == nullptr || shutdownInProgress() == 0;
 }
 
 bool TimerQueue::AddTimer(TimerCallback callback, void* context,
@@ -327,33 +224,29 @@ bool TimerQueue::AddTimer(TimerCallback callback, void* context,
       state_ == nullptr) {
     return false;
   }
-  std::unique_ptr<State::Timer> timer(
-      new (std::nothrow) State::Timer{state_, callback, context, nullptr});
+  QueueSource* const source = Source(state_);
+  std::unique_ptr<QueueSource::Timer> timer(new (
+      std::nothrow) QueueSource::Timer{source, callback, context, nullptr});
   if (timer == nullptr) {
     return false;
   }
   try {
-    state_->timers.reserve(state_->timers.size() + 1);
-    state_->completions.reserve(state_->timers.size() + 1);
+    source->timers.reserve(source->timers.size() + 1);
+    source->completions.reserve(source->timers.size() + 1);
   } catch (const std::bad_alloc&) {
     return false;
   }
   // A first callback waits for the lock, so a callback that deletes the
   // queue finds this timer listed with its handle.
-  const StateLock lock(state_);
-  if (CreateTimerQueueTimer(&timer->handle, state_->queue, Tick, timer.get(),
+  const SourceLock lock(source);
+  if (CreateTimerQueueTimer(&timer->handle, source->queue, Tick, timer.get(),
                             static_cast<DWORD>(due.count()),
                             static_cast<DWORD>(period.count()),
                             WT_EXECUTEDEFAULT) == 0) {
     return false;
   }
-  state_->timers.push_back(std::move(timer));  // capacity reserved above
+  source->timers.push_back(std::move(timer));  // capacity reserved above
   return true;
-}
-
-std::size_t TimerQueue::LiveCount() noexcept {
-  const RegistryLock lock;
-  return registry.live.count;
 }
 
 }  // namespace corvane::platform

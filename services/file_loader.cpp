@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "platform/file_open.h"
+#include "text/utf.h"
 
 namespace corvane::services {
 
 namespace {
 
-OpenOutcome Outcome(const platform::OpenedFile& opened) {
+OpenOutcome FromStdioFile(const platform::StdioFileOutcome& opened) {
   if (opened.notRegularFile) {
     return NotARegularFile();
   }
@@ -19,7 +20,7 @@ OpenOutcome Outcome(const platform::OpenedFile& opened) {
   // The bytes go straight into the caller's storage: a stdio buffer would
   // only copy them twice, and would serve a size-probe's stale block.
   std::setvbuf(opened.file, nullptr, _IONBF, 0);
-  return OpenFile(opened.file);
+  return ReadableFile(opened.file);
 }
 
 }  // namespace
@@ -43,23 +44,7 @@ long FileErrorCode(int error) noexcept {
   return static_cast<long>(code);
 }
 
-bool IsValidUtf16(std::u16string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 == text.size() || text[i + 1] < 0xDC00 ||
-          text[i + 1] > 0xDFFF) {
-        return false;
-      }
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
-}
-
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
   if (this != &other) {
     if (file_ != nullptr) {
       std::fclose(file_);
@@ -69,13 +54,13 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   return *this;
 }
 
-OpenFile::~OpenFile() {
+ReadableFile::~ReadableFile() {
   if (file_ != nullptr) {
     std::fclose(file_);
   }
 }
 
-std::optional<std::uint32_t> OpenFile::Size() noexcept {
+std::optional<std::uint32_t> ReadableFile::Size() noexcept {
   if (std::fseek(file_, 0, SEEK_END) != 0) {
     return std::nullopt;
   }
@@ -86,7 +71,7 @@ std::optional<std::uint32_t> OpenFile::Size() noexcept {
   return static_cast<std::uint32_t>(end);
 }
 
-int OpenFile::ReadFromStart(void* storage, std::uint32_t bytes) noexcept {
+int ReadableFile::ReadFromStart(void* storage, std::uint32_t bytes) noexcept {
   errno = 0;
   if (std::fseek(file_, 0, SEEK_SET) != 0) {
     return errno != 0 ? errno : EIO;
@@ -100,19 +85,19 @@ int OpenFile::ReadFromStart(void* storage, std::uint32_t bytes) noexcept {
   return std::ferror(file_) != 0 && errno != 0 ? errno : EIO;
 }
 
-OpenOutcome OpenForReading(std::u16string_view hostName) {
-  if (hostName.empty() || !IsValidUtf16(hostName) ||
+OpenOutcome OpenReadableFile(std::u16string_view hostName) {
+  if (hostName.empty() || !text::IsValidUtf16(hostName) ||
       hostName.find(u'\0') != std::u16string_view::npos) {
     return FileErrorFor(EINVAL);
   }
-  return Outcome(platform::OpenForReading(hostName));
+  return FromStdioFile(platform::OpenStdioFile(hostName));
 }
 
-OpenOutcome OpenForReading(const char* narrowName) {
+OpenOutcome OpenReadableFile(const char* narrowName) {
   if (narrowName == nullptr || *narrowName == '\0') {
     return FileErrorFor(EINVAL);
   }
-  return Outcome(platform::OpenForReading(narrowName));
+  return FromStdioFile(platform::OpenStdioFile(narrowName));
 }
 
 }  // namespace corvane::services

@@ -42,18 +42,15 @@ long FileErrorCode(int error) noexcept;
 // and FileErrorCode.
 FileError FileErrorFor(int error);
 
-// Whether `text` is well-formed UTF-16: every surrogate paired.
-bool IsValidUtf16(std::u16string_view text) noexcept;
-
-class OpenFile {
+class ReadableFile {
  public:
-  explicit OpenFile(std::FILE* file) noexcept : file_(file) {}
-  OpenFile(OpenFile&& other) noexcept
+  explicit ReadableFile(std::FILE* file) noexcept : file_(file) {}
+  ReadableFile(ReadableFile&& other) noexcept
       : file_(std::exchange(other.file_, nullptr)) {}
-  OpenFile& operator=(OpenFile&& other) noexcept;
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile();
+  ReadableFile& operator=(ReadableFile&& other) noexcept;
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  ~ReadableFile();
 
   // The size in bytes; nullopt when it cannot be taken or exceeds
   // 0xFFFFFFFF.
@@ -67,7 +64,7 @@ class OpenFile {
   std::FILE* file_;
 };
 
-using OpenOutcome = std::variant<OpenFile, FileError>;
+using OpenOutcome = std::variant<ReadableFile, FileError>;
 
 // The error for a name that is no regular file: "Not a regular file", with
 // the number and code of EINVAL, on every platform.
@@ -77,11 +74,11 @@ FileError NotARegularFile();
 // waiting on whatever the name is. An empty name, a zero unit inside it, an
 // unpaired surrogate, or (on POSIX) a character the user's default locale
 // cannot express is EINVAL, "Invalid argument".
-OpenOutcome OpenForReading(std::u16string_view hostName);
+OpenOutcome OpenReadableFile(std::u16string_view hostName);
 
 // Opens a regular file named by a narrow text, used as it is; empty is
 // EINVAL.
-OpenOutcome OpenForReading(const char* narrowName);
+OpenOutcome OpenReadableFile(const char* narrowName);
 
 struct LoadOutcome {
   enum Status { kLoaded, kNotLoaded, kOpenFailed, kReadFailed };
@@ -97,7 +94,7 @@ LoadOutcome LoadFile(OpenOutcome opened, Allocate&& allocate) {
   if (auto* error = std::get_if<FileError>(&opened)) {
     return {LoadOutcome::kOpenFailed, 0, std::move(*error)};
   }
-  auto& file = std::get<OpenFile>(opened);
+  auto& file = std::get<ReadableFile>(opened);
   const std::optional<std::uint32_t> size = file.Size();
   if (!size || *size == 0) {
     return {LoadOutcome::kNotLoaded, 0, {}};

@@ -3,20 +3,20 @@
 #include <cstring>
 #include <string>
 
-#include "component/utf.h"
 #include "testhost/library.h"
 #include "testhost/library_os.h"
+#include "text/utf.h"
 
 namespace testhost {
 namespace {
 
 std::wstring WideText(const std::string& utf8) {
-  const std::u16string units = corvane::Utf8ToUtf16(utf8);
+  const std::u16string units = corvane::text::Utf8ToUtf16(utf8);
   return std::wstring(units.begin(), units.end());
 }
 
 std::string Utf8Text(const std::wstring& wide) {
-  return corvane::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+  return corvane::text::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
 // The system's message for `code`, without its trailing line break.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "component/utf.h"
+#include "text/utf.h"
 
 namespace testhost {
 namespace {
@@ -212,7 +212,7 @@ std::vector<std::uint8_t> BytesOf(const tVariant& value) {
 }
 
 std::string Quoted(std::u16string_view text) {
-  return QuotedBytes(corvane::Utf16ToUtf8(text));
+  return QuotedBytes(corvane::text::Utf16ToUtf8(text));
 }
 
 std::string Describe(const tVariant& value) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "component/utf.h"
 #include "loaded_component.h"
+#include "text/utf.h"
 
 namespace corvane_test {
 namespace {
@@ -52,7 +52,7 @@ const PropertyExpectation kPropertyTable[] = {
 };
 
 std::string Utf8(const char16_t* text) {
-  return corvane::Utf16ToUtf8(text == nullptr ? u"(null)" : text);
+  return corvane::text::Utf16ToUtf8(text == nullptr ? u"(null)" : text);
 }
 
 class Catalogue : public LoadedComponent {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "component/utf.h"
 #include "testhost/component.h"
 #include "testhost/variant.h"
+#include "text/utf.h"
 #include "weighing_fixture.h"
 
 #if !defined(_WIN32)
@@ -36,11 +36,11 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::int32_t kPortWithoutDevice = 200;
 
 bool Contains(const std::u16string& text, const char* piece) {
-  return text.find(corvane::Utf8ToUtf16(piece)) != std::u16string::npos;
+  return text.find(corvane::text::Utf8ToUtf16(piece)) != std::u16string::npos;
 }
 
 std::string Shown(const std::u16string& text) {
-  return corvane::Utf16ToUtf8(text);
+  return corvane::text::Utf16ToUtf8(text);
 }
 
 class WeighingRecord : public Weighing {

@@ -61,26 +61,6 @@ TEST(FileErrorCode, IsTheWin32FormOfTheErrorNumber) {
   }
 }
 
-TEST(IsValidUtf16, AcceptsPairedSurrogatesOnly) {
-  struct Case {
-    std::u16string text;
-    bool valid;
-  };
-  const Case cases[] = {
-      {u"", true},
-      {u"picture.png", true},
-      {u"\u043A\u0430\u0440\u0442\u0438\u043D\u043A\u0430", true},
-      {u"\xD83D\xDE00.png", true},  // U+1F600 as a pair
-      {u"\xD83D", false},           // high surrogate at the end
-      {u"\xD83Dx", false},          // high surrogate before a non-surrogate
-      {u"\xDE00x", false},          // low surrogate alone
-      {u"\xDE00\xD83D", false},     // pair in the wrong order
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IsValidUtf16(c.text), c.valid) << c.text.size();
-  }
-}
-
 class FileLoader : public ::testing::Test {
  protected:
   TempFolder folder_;
@@ -93,7 +73,7 @@ TEST_F(FileLoader, LoadsAllBytesOfAFileNamedEitherWay) {
   {
     Storage storage;
     const LoadOutcome outcome =
-        LoadFile(OpenForReading(HostName(path)), storage);
+        LoadFile(OpenReadableFile(HostName(path)), storage);
     EXPECT_EQ(outcome.status, expected);
     EXPECT_EQ(outcome.bytesRead, 10U);
     EXPECT_EQ(storage.requests, std::vector<std::uint32_t>{10});
@@ -102,7 +82,7 @@ TEST_F(FileLoader, LoadsAllBytesOfAFileNamedEitherWay) {
   {
     Storage storage;
     const LoadOutcome outcome =
-        LoadFile(OpenForReading(NarrowName(path).c_str()), storage);
+        LoadFile(OpenReadableFile(NarrowName(path).c_str()), storage);
     EXPECT_EQ(outcome.status, expected);
     EXPECT_EQ(outcome.bytesRead, 10U);
     EXPECT_EQ(std::string(storage.bytes.begin(), storage.bytes.end()), content);
@@ -112,7 +92,8 @@ TEST_F(FileLoader, LoadsAllBytesOfAFileNamedEitherWay) {
 TEST_F(FileLoader, EmptyFileAsksForNoStorageAndLoadsNothing) {
   const auto path = folder_.Write("empty.bin", "");
   Storage storage;
-  const LoadOutcome outcome = LoadFile(OpenForReading(HostName(path)), storage);
+  const LoadOutcome outcome =
+      LoadFile(OpenReadableFile(HostName(path)), storage);
   EXPECT_EQ(outcome.status, LoadOutcome::kNotLoaded);
   EXPECT_TRUE(storage.requests.empty());
 }
@@ -121,7 +102,8 @@ TEST_F(FileLoader, RefusedStorageLoadsNothing) {
   const auto path = folder_.Write("ten.bin", std::string(kTenBytes, 10));
   Storage storage;
   storage.refuse = true;
-  const LoadOutcome outcome = LoadFile(OpenForReading(HostName(path)), storage);
+  const LoadOutcome outcome =
+      LoadFile(OpenReadableFile(HostName(path)), storage);
   EXPECT_EQ(outcome.status, LoadOutcome::kNotLoaded);
   EXPECT_EQ(storage.requests, std::vector<std::uint32_t>{10});
 }
@@ -133,7 +115,7 @@ TEST_F(FileLoader, AReadShortOfTheSizeIsAReadFailure) {
     Storage storage;
     // The file shrinks between taking its size and reading it.
     const LoadOutcome outcome = LoadFile(
-        OpenForReading(HostName(path)), [&](std::uint32_t size) -> void* {
+        OpenReadableFile(HostName(path)), [&](std::uint32_t size) -> void* {
           std::filesystem::resize_file(path, shrunk);
           return storage(size);
         });
@@ -157,13 +139,14 @@ void ExpectOpenFailure(const OpenOutcome& opened, int error,
 TEST_F(FileLoader, MissingFileIsNoSuchFileOrDirectory) {
   const auto path = folder_.path() / "missing.bin";
   const long code = static_cast<long>(0x80070002U);
-  ExpectOpenFailure(OpenForReading(HostName(path)), ENOENT,
+  ExpectOpenFailure(OpenReadableFile(HostName(path)), ENOENT,
                     u"No such file or directory", code);
-  ExpectOpenFailure(OpenForReading(NarrowName(path).c_str()), ENOENT,
+  ExpectOpenFailure(OpenReadableFile(NarrowName(path).c_str()), ENOENT,
                     u"No such file or directory", code);
 
   Storage storage;
-  const LoadOutcome outcome = LoadFile(OpenForReading(HostName(path)), storage);
+  const LoadOutcome outcome =
+      LoadFile(OpenReadableFile(HostName(path)), storage);
   EXPECT_EQ(outcome.status, LoadOutcome::kOpenFailed);
   EXPECT_EQ(outcome.error.code, code);
   EXPECT_TRUE(storage.requests.empty());
@@ -175,8 +158,9 @@ TEST_F(FileLoader, AFolderIsNoRegularFileByEitherName) {
   EXPECT_EQ(expected.code, static_cast<long>(0x80070016U));
   const auto path = folder_.path() / "folder";
   std::filesystem::create_directory(path);
-  for (const OpenOutcome& opened : {OpenForReading(HostName(path)),
-                                    OpenForReading(NarrowName(path).c_str())}) {
+  for (const OpenOutcome& opened :
+       {OpenReadableFile(HostName(path)),
+        OpenReadableFile(NarrowName(path).c_str())}) {
     ExpectOpenFailure(opened, expected.error, expected.message, expected.code);
   }
 }
@@ -191,9 +175,10 @@ TEST_F(FileLoader, EmptyOrMalformedNamesAreInvalidArguments) {
       folder + std::u16string(u"/a\0b", 4),  // a zero unit inside
   };
   for (const std::u16string& name : names) {
-    ExpectOpenFailure(OpenForReading(name), EINVAL, u"Invalid argument", code);
+    ExpectOpenFailure(OpenReadableFile(name), EINVAL, u"Invalid argument",
+                      code);
   }
-  ExpectOpenFailure(OpenForReading(""), EINVAL, u"Invalid argument", code);
+  ExpectOpenFailure(OpenReadableFile(""), EINVAL, u"Invalid argument", code);
 }
 
 TEST_F(FileLoader, LeavesTheProcessLocaleAsItWas) {
@@ -209,7 +194,7 @@ TEST_F(FileLoader, LeavesTheProcessLocaleAsItWas) {
   const std::string before = std::setlocale(LC_ALL, nullptr);
   for (const std::u16string& name : names) {
     Storage storage;
-    LoadFile(OpenForReading(name), storage);
+    LoadFile(OpenReadableFile(name), storage);
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before) << name.size();
   }
 }

@@ -2,7 +2,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include "component/utf.h"
+#include "text/utf.h"
 #include "tools/addin-host/console.h"
 
 namespace addinhost {
@@ -22,7 +22,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   for (int i = 1; i < count; ++i) {
     const std::wstring word(wide[i]);
     words.push_back(
-        corvane::Utf16ToUtf8(std::u16string(word.begin(), word.end())));
+        corvane::text::Utf16ToUtf8(std::u16string(word.begin(), word.end())));
   }
   LocalFree(wide);
   return words;

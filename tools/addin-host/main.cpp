@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "component/utf.h"
 #include "testhost/component.h"
 #include "testhost/connection.h"
 #include "testhost/library.h"
 #include "testhost/memory_manager.h"
 #include "testhost/variant.h"
+#include "text/utf.h"
 #include "tools/addin-host/call_parser.h"
 #include "tools/addin-host/command_line.h"
 #include "tools/addin-host/console.h"
@@ -65,7 +65,8 @@ class Printer {
 };
 
 std::string Utf8(const WCHAR_T* text) {
-  return text == nullptr ? std::string("(none)") : corvane::Utf16ToUtf8(text);
+  return text == nullptr ? std::string("(none)")
+                         : corvane::text::Utf16ToUtf8(text);
 }
 
 // A name the component placed in host memory: copied, then released as the
@@ -125,7 +126,7 @@ void AddArgument(testhost::ParameterList& list, const Argument& argument) {
       list.Double(argument.real);
       break;
     case Argument::Kind::Text:
-      list.Text(corvane::Utf8ToUtf16(argument.text));
+      list.Text(corvane::text::Utf8ToUtf16(argument.text));
       break;
     case Argument::Kind::Bool:
       list.Bool(argument.boolean);
@@ -179,7 +180,7 @@ std::vector<PreparedCall> ParseCalls(const std::vector<std::string>& texts) {
 
 void Resolve(PreparedCall& prepared, IComponentBase& object) {
   const std::string& name = prepared.call.name;
-  const std::u16string wide = corvane::Utf8ToUtf16(name);
+  const std::u16string wide = corvane::text::Utf8ToUtf16(name);
   const long property = object.FindProp(wide.c_str());
   const long method = object.FindMethod(wide.c_str());
   switch (prepared.call.form) {
@@ -284,7 +285,7 @@ void List(IComponentBase& object, const testhost::Component& component,
           testhost::MemoryManager& memory, Printer& printer) {
   if (component.extensionName()) {
     printer.Line("extension " +
-                 corvane::Utf16ToUtf8(*component.extensionName()));
+                 corvane::text::Utf16ToUtf8(*component.extensionName()));
   }
   const long properties = object.GetNProps();
   printer.Line("properties " + std::to_string(properties));
@@ -317,7 +318,7 @@ void ConfigureConnection(const Options& options,
   box.SetAnswer(options.confirm == ConfirmAnswer::Yes);
   if (options.appVersion) {
     connection.platformInfo().SetAppVersion(
-        corvane::Utf8ToUtf16(*options.appVersion));
+        corvane::text::Utf8ToUtf16(*options.appVersion));
   }
 }
 

@@ -68,13 +68,13 @@ TEST_F(UserLocaleNames, AreConvertedUnderTheEnvironmentsLocale) {
   // The process-wide locale stays "C", which has no Cyrillic letters; the
   // user's default locale has.
   const EnvironmentLocale utf8("C.UTF-8");
-  const OpenOutcome opened = OpenForReading(name_);
-  EXPECT_TRUE(std::holds_alternative<OpenFile>(opened));
+  const OpenOutcome opened = OpenReadableFile(name_);
+  EXPECT_TRUE(std::holds_alternative<ReadableFile>(opened));
 }
 
 TEST_F(UserLocaleNames, ANameTheUserLocaleCannotExpressIsAnInvalidArgument) {
   const EnvironmentLocale ascii("C");
-  const OpenOutcome opened = OpenForReading(name_);
+  const OpenOutcome opened = OpenReadableFile(name_);
   const FileError* failure = std::get_if<FileError>(&opened);
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->error, EINVAL);
@@ -84,17 +84,17 @@ TEST_F(UserLocaleNames, ANameTheUserLocaleCannotExpressIsAnInvalidArgument) {
 
 TEST_F(UserLocaleNames, AnUnknownUserLocaleFallsBackToTheThreadsLocale) {
   const EnvironmentLocale unknown("xx_NOWHERE.UTF-8");
-  const OpenOutcome ascii = OpenForReading(name_);
+  const OpenOutcome ascii = OpenReadableFile(name_);
   EXPECT_TRUE(std::holds_alternative<FileError>(ascii));
 
   const locale_t utf8 =
       newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
   const locale_t previous = uselocale(utf8);
-  const OpenOutcome converted = OpenForReading(name_);
+  const OpenOutcome converted = OpenReadableFile(name_);
   EXPECT_EQ(uselocale(previous), utf8);
   freelocale(utf8);
-  EXPECT_TRUE(std::holds_alternative<OpenFile>(converted));
+  EXPECT_TRUE(std::holds_alternative<ReadableFile>(converted));
 }
 
 // A FIFO without a writer would block an open that waits for one, and a
@@ -106,8 +106,8 @@ TEST(NotRegularFiles, AFifoOrADeviceIsRefusedWithoutWaiting) {
   const FileError expected = NotARegularFile();
   for (const std::string& name : {fifo.string(), std::string("/dev/null")}) {
     for (const OpenOutcome& opened :
-         {OpenForReading(std::u16string(name.begin(), name.end())),
-          OpenForReading(name.c_str())}) {
+         {OpenReadableFile(std::u16string(name.begin(), name.end())),
+          OpenReadableFile(name.c_str())}) {
       const FileError* failure = std::get_if<FileError>(&opened);
       ASSERT_NE(failure, nullptr) << name;
       EXPECT_EQ(failure->message, expected.message) << name;

@@ -2,12 +2,15 @@
 
 #include <string>
 
-#include "component/utf.h"
+#include "text/utf.h"
 
 namespace {
 
-using corvane::Utf16ToUtf8;
-using corvane::Utf8ToUtf16;
+using corvane::text::IsValidUtf16;
+using corvane::text::Utf16ToUtf32;
+using corvane::text::Utf16ToUtf8;
+using corvane::text::Utf32ToUtf16;
+using corvane::text::Utf8ToUtf16;
 
 // U+FFFD as UTF-8.
 const std::string kBad = "\xEF\xBF\xBD";
@@ -124,6 +127,89 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadUtf8>& test) {
       return std::string(test.param.name);
     });
+
+TEST(IsValidUtf16, AcceptsPairedSurrogatesOnly) {
+  struct Case {
+    std::u16string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {u"", true},
+      {u"picture.png", true},
+      {u"\u043A\u0430\u0440\u0442\u0438\u043D\u043A\u0430", true},
+      {u"\xD83D\xDE00.png", true},  // U+1F600 as a pair
+      {u"\xD83D", false},           // high surrogate at the end
+      {u"\xD83Dx", false},          // high surrogate before a non-surrogate
+      {u"\xDE00x", false},          // low surrogate alone
+      {u"\xDE00\xD83D", false},     // pair in the wrong order
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidUtf16(c.text), c.valid) << c.text.size();
+  }
+}
+
+struct CodePoints {
+  const char* name;
+  std::u16string utf16;
+  std::u32string utf32;
+};
+
+class CodePointText : public testing::TestWithParam<CodePoints> {};
+
+TEST_P(CodePointText, ConvertsBothWays) {
+  const CodePoints& c = GetParam();
+  EXPECT_EQ(Utf16ToUtf32(c.utf16), c.utf32);
+  EXPECT_EQ(Utf32ToUtf16(c.utf32), c.utf16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CodePointText,
+    testing::Values(
+        CodePoints{"Empty", u"", U""},
+        CodePoints{"Ascii", u"picture.png", U"picture.png"},
+        CodePoints{"Cyrillic", u"\u043A\u0430\u0440", U"\u043A\u0430\u0440"},
+        CodePoints{"LastBeforeSurrogates", u"\uD7FF", U"\uD7FF"},
+        CodePoints{"FirstAfterSurrogates", u"\uE000\uFFFF", U"\uE000\uFFFF"},
+        CodePoints{"FirstPair", u"\xD800\xDC00", U"\U00010000"},
+        CodePoints{"EmojiInText", u"a\xD83D\xDE00z", U"a\U0001F600z"},
+        CodePoints{"LastPair", u"\xDBFF\xDFFF", U"\U0010FFFF"}),
+    [](const testing::TestParamInfo<CodePoints>& test) {
+      return std::string(test.param.name);
+    });
+
+TEST(Utf16ToUtf32, ReplacesEachUnpairedSurrogate) {
+  struct Case {
+    std::u16string utf16;
+    std::u32string utf32;
+  };
+  const Case cases[] = {
+      {u"\xD83D", U"\uFFFD"},
+      {u"\xD83Dx", U"\uFFFDx"},
+      {u"\xDE00x", U"\uFFFDx"},
+      {u"\xDE00\xD83D", U"\uFFFD\uFFFD"},
+      {u"\xD83D\xD83D\xDE00", U"\uFFFD\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf16ToUtf32(c.utf16), c.utf32) << c.utf16.size();
+  }
+}
+
+TEST(Utf32ToUtf16, ReplacesWhatIsNoScalarValue) {
+  struct Case {
+    std::u32string utf32;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {std::u32string(1, 0xD800), u"\uFFFD"},
+      {std::u32string(1, 0xDFFF), u"\uFFFD"},
+      {std::u32string(1, 0x110000), u"\uFFFD"},
+      {std::u32string(1, 0xFFFFFFFF), u"\uFFFD"},
+      {U"a" + std::u32string(1, 0xDC00) + U"b", u"a\uFFFDb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf32ToUtf16(c.utf32), c.utf16) << c.utf32.size();
+  }
+}
 
 // Every scalar value survives a round trip, with the UTF-8 length its range
 // calls for.

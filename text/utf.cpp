@@ -1,9 +1,9 @@
-#include "component/utf.h"
+#include "text/utf.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace corvane {
+namespace corvane::text {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -32,6 +32,7 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
+// `code` is a scalar value: at most U+10FFFF, no surrogate.
 void AppendUtf16(std::u16string& out, char32_t code) {
   if (code < 0x10000) {
     out.push_back(static_cast<char16_t>(code));
@@ -40,6 +41,32 @@ void AppendUtf16(std::u16string& out, char32_t code) {
     out.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
     out.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
   }
+}
+
+bool IsScalarValue(char32_t code) {
+  return code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+// The code point starting at text[at], which must exist, and the number of
+// units it takes; an unpaired surrogate is one unit read as U+FFFD, with
+// `paired` false.
+struct CodePoint {
+  char32_t code;
+  std::size_t units;
+  bool paired;
+};
+
+CodePoint DecodeUtf16(std::u16string_view text, std::size_t at) {
+  const char32_t unit = text[at];
+  if (IsHighSurrogate(unit) && at + 1 < text.size() &&
+      IsLowSurrogate(text[at + 1])) {
+    const char32_t low = text[at + 1];
+    return {0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), 2, true};
+  }
+  if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+    return {kReplacement, 1, false};
+  }
+  return {unit, 1, true};
 }
 
 // The range the byte after a lead byte must lie in. Narrowing it for E0, ED,
@@ -89,20 +116,43 @@ LeadByte ClassifyLead(unsigned char lead) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (IsHighSurrogate(unit) && i + 1 < text.size() &&
-        IsLowSurrogate(text[i + 1])) {
-      const char32_t low = text[i + 1];
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-      ++i;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      AppendUtf8(out, kReplacement);
-    } else {
-      AppendUtf8(out, unit);
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const CodePoint point = DecodeUtf16(text, i);
+    AppendUtf8(out, point.code);
+    i += point.units;
   }
   return out;
+}
+
+std::u32string Utf16ToUtf32(std::u16string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const CodePoint point = DecodeUtf16(text, i);
+    out.push_back(point.code);
+    i += point.units;
+  }
+  return out;
+}
+
+std::u16string Utf32ToUtf16(std::u32string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char32_t code : text) {
+    AppendUtf16(out, IsScalarValue(code) ? code : kReplacement);
+  }
+  return out;
+}
+
+bool IsValidUtf16(std::u16string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    const CodePoint point = DecodeUtf16(text, i);
+    if (!point.paired) {
+      return false;
+    }
+    i += point.units;
+  }
+  return true;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
@@ -135,4 +185,4 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
-}  // namespace corvane
+}  // namespace corvane::text

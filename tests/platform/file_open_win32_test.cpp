@@ -26,7 +26,7 @@ TEST(WideNames, OpenFilesNamedOutsideTheCodePage) {
 
   std::vector<char> storage;
   const LoadOutcome outcome =
-      LoadFile(OpenForReading(folder.path().u16string() + u"\\" + name),
+      LoadFile(OpenReadableFile(folder.path().u16string() + u"\\" + name),
                [&](std::uint32_t size) -> void* {
                  storage.resize(size);
                  return storage.data();
