@@ -50,6 +50,12 @@ long Corvane::GetInfo() { return kRevision; }
 
 void Corvane::Done() { timer_.Stop(); }
 
+bool Corvane::StartTimer() noexcept {
+  timer_.Stop();
+  timerEvents_.Connect(state_.connection);
+  return timer_.Start(&timerEvents_);
+}
+
 bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
   return Guarded(false, [&] {
     if (state_.memoryManager == nullptr || name == nullptr) {

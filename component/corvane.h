@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "component/connection_events.h"
 #include "component/member_table.h"
 #include "host/component_base.h"
 #include "host/connection.h"
@@ -40,9 +41,10 @@ class Corvane final : public IComponentBase {
 
   CorvaneState& state() { return state_; }
   const CorvaneState& state() const { return state_; }
-  // The object's timer, reporting to the object's connection; Done and
-  // destroying the object stop it.
-  services::Timer& timer() { return timer_; }
+  // StartTimer and StopTimer: the object's timer, reporting to the object's
+  // connection; Done and destroying the object stop it too.
+  bool StartTimer() noexcept;
+  void StopTimer() noexcept { timer_.Stop(); }
 
   // Places `text` in *target through the host's memory manager; false,
   // with *target untouched, when it cannot.
@@ -81,6 +83,8 @@ class Corvane final : public IComponentBase {
             long count);
 
   CorvaneState state_;
+  // Outlives the timer, whose ticks report to it.
+  ConnectionEvents timerEvents_;
   services::Timer timer_;
 };
 

@@ -36,11 +36,11 @@ bool CallShowInStatusLine(Corvane& component, const MethodCall& call) {
 
 // A timer the system refuses is a refused call, not a silent one.
 bool CallStartTimer(Corvane& component, const MethodCall& /*call*/) {
-  return component.timer().Start(component.state().connection);
+  return component.StartTimer();
 }
 
 bool CallStopTimer(Corvane& component, const MethodCall& /*call*/) {
-  component.timer().Stop();
+  component.StopTimer();
   return true;
 }
 

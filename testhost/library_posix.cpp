@@ -16,6 +16,12 @@ std::string LastDlError() {
   return text == nullptr ? std::string("unknown error") : std::string(text);
 }
 
+// dlopen searches the system's folders for a bare file name; a host, like
+// Windows for a DLL, takes it from the current folder.
+std::string FilePath(const std::string& path) {
+  return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
 }  // namespace
 
 namespace os {
@@ -23,11 +29,7 @@ namespace os {
 const char kPathSeparator = '/';
 
 void* OpenLibrary(const std::string& path, std::string* reason) {
-  // dlopen searches the system's folders for a bare file name; a host, like
-  // Windows for a DLL, takes it from the current folder.
-  const std::string file =
-      path.find('/') == std::string::npos ? "./" + path : path;
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(FilePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     *reason = LastDlError();
   }
@@ -43,7 +45,16 @@ void (*FindExport(void* handle, const char* name))() {
   return function;
 }
 
-void CloseLibrary(void* handle) { dlclose(handle); }
+bool CloseLibrary(void* handle) { return dlclose(handle) == 0; }
+
+bool IsLibraryLoaded(const std::string& path) {
+  void* handle = dlopen(FilePath(path).c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) {
+    return false;
+  }
+  dlclose(handle);
+  return true;
+}
 
 }  // namespace os
 
