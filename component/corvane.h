@@ -51,36 +51,38 @@ class Corvane final : public IComponentBase {
   bool SetTextResult(tVariant* target, std::u16string_view text) const;
 
   // IInitDoneBase
-  bool Init(void* connection) override;
-  bool setMemManager(void* manager) override;
-  long GetInfo() override;
-  void Done() override;
+  bool Init(void* connection) noexcept override;
+  bool setMemManager(void* manager) noexcept override;
+  long GetInfo() noexcept override;
+  void Done() noexcept override;
 
   // ILanguageExtenderBase
-  bool RegisterExtensionAs(WCHAR_T** name) override;
-  long GetNProps() override;
-  long FindProp(const WCHAR_T* name) override;
-  const WCHAR_T* GetPropName(long number, long alias) override;
-  bool GetPropVal(long number, tVariant* value) override;
-  bool SetPropVal(long number, tVariant* value) override;
-  bool IsPropReadable(long number) override;
-  bool IsPropWritable(long number) override;
-  long GetNMethods() override;
-  long FindMethod(const WCHAR_T* name) override;
-  const WCHAR_T* GetMethodName(long number, long alias) override;
-  long GetNParams(long method) override;
-  bool GetParamDefValue(long method, long parameter, tVariant* value) override;
-  bool HasRetVal(long method) override;
-  bool CallAsProc(long method, tVariant* parameters, long count) override;
+  bool RegisterExtensionAs(WCHAR_T** name) noexcept override;
+  long GetNProps() noexcept override;
+  long FindProp(const WCHAR_T* name) noexcept override;
+  const WCHAR_T* GetPropName(long number, long alias) noexcept override;
+  bool GetPropVal(long number, tVariant* value) noexcept override;
+  bool SetPropVal(long number, tVariant* value) noexcept override;
+  bool IsPropReadable(long number) noexcept override;
+  bool IsPropWritable(long number) noexcept override;
+  long GetNMethods() noexcept override;
+  long FindMethod(const WCHAR_T* name) noexcept override;
+  const WCHAR_T* GetMethodName(long number, long alias) noexcept override;
+  long GetNParams(long method) noexcept override;
+  bool GetParamDefValue(long method, long parameter,
+                        tVariant* value) noexcept override;
+  bool HasRetVal(long method) noexcept override;
+  bool CallAsProc(long method, tVariant* parameters,
+                  long count) noexcept override;
   bool CallAsFunc(long method, tVariant* result, tVariant* parameters,
-                  long count) override;
+                  long count) noexcept override;
 
   // LocaleBase
-  void SetLocale(const WCHAR_T* locale) override;
+  void SetLocale(const WCHAR_T* locale) noexcept override;
 
  private:
   bool Call(long method, CallForm form, tVariant* result, tVariant* parameters,
-            long count);
+            long count) noexcept;
 
   CorvaneState state_;
   // Outlives the timer, whose ticks report to it.
