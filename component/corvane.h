@@ -9,6 +9,7 @@
 
 #include "component/connection_events.h"
 #include "component/member_table.h"
+#include "component/timer_period.h"
 #include "host/component_base.h"
 #include "host/connection.h"
 #include "host/memory_manager.h"
@@ -87,7 +88,7 @@ class Corvane final : public IComponentBase {
   CorvaneState state_;
   // Outlives the timer, whose ticks report to it.
   ConnectionEvents timerEvents_;
-  services::Timer timer_;
+  services::Timer timer_{TimerPeriod()};
 };
 
 }  // namespace corvane

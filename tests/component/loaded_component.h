@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +14,27 @@
 
 namespace corvane_test {
 
+#if defined(CORVANE_FAST_TIMER_FILE_NAME)
+// The test build of the component library, built beside the tests: the
+// shipped one but for its timer period.
+inline std::string FastTimerLibraryPath() {
+  return testhost::ExecutableDirectory() + "/" + CORVANE_FAST_TIMER_FILE_NAME;
+}
+inline constexpr std::chrono::milliseconds kFastTimerPeriod{
+    CORVANE_FAST_TIMER_PERIOD_MS};
+#endif
+
 class LoadedLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    library_ = testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+    library_ = testhost::Library::Load(libraryPath(), &error);
     ASSERT_NE(library_, nullptr) << error;
+  }
+
+  // The shipped library unless a fixture says otherwise.
+  virtual std::string libraryPath() const {
+    return testhost::ComponentLibraryPath();
   }
 
   const testhost::Library& library() const { return *library_; }

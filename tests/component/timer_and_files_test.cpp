@@ -59,13 +59,35 @@ TEST_F(TimerEvents, TicksReportTheTimeOnceASecond) {
   }
 }
 
-TEST_F(TimerEvents, StopTimerEndsTheTicksAndWorksWithoutAStart) {
+// The same through the test build of the library, whose ticks come every
+// few milliseconds.
+class FastTimerEvents : public TimerEvents {
+ protected:
+  std::string libraryPath() const override { return FastTimerLibraryPath(); }
+
+  // Lets several periods pass, in which a running timer would tick.
+  static void SeveralPeriods() {
+    std::this_thread::sleep_for(kFastTimerPeriod * 6);
+  }
+};
+
+TEST_F(FastTimerEvents, TicksComeAtTheShorterPeriod) {
+  ASSERT_TRUE(Proc(u"StartTimer"));
+  ASSERT_TRUE(connection.WaitForEvents(3, std::chrono::seconds(15)));
+  ASSERT_TRUE(Proc(u"StopTimer"));
+  for (const auto& event : connection.Events()) {
+    EXPECT_EQ(event.source, u"ComponentNative");
+    EXPECT_EQ(event.message, u"Timer");
+  }
+}
+
+TEST_F(FastTimerEvents, StopTimerEndsTheTicksAndWorksWithoutAStart) {
   EXPECT_TRUE(Proc(u"StopTimer"));
   ASSERT_TRUE(Proc(u"StartTimer"));
   ASSERT_TRUE(connection.WaitForEvents(1, std::chrono::seconds(10)));
   ASSERT_TRUE(Proc(u"StopTimer"));
   const std::size_t stopped = connection.Events().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  SeveralPeriods();
   EXPECT_EQ(connection.Events().size(), stopped);
   EXPECT_TRUE(Proc(u"StopTimer"));
 }
@@ -91,8 +113,7 @@ TEST(TimerLifetime, ADestroyedObjectAndAnUnloadedLibraryTickNoMore) {
   testhost::Connection connection;
   {
     std::string error;
-    auto library =
-        testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+    auto library = testhost::Library::Load(FastTimerLibraryPath(), &error);
     ASSERT_NE(library, nullptr) << error;
     testhost::Component component(*library, memory, connection);
     ASSERT_TRUE(component->CallAsProc(component->FindMethod(u"StartTimer"),
@@ -101,7 +122,7 @@ TEST(TimerLifetime, ADestroyedObjectAndAnUnloadedLibraryTickNoMore) {
     component.Destroy(/*callDone=*/false);
   }  // the library is unloaded here
   const std::size_t after = connection.Events().size();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::this_thread::sleep_for(kFastTimerPeriod * 6);
   EXPECT_EQ(connection.Events().size(), after);
 }
 
