@@ -2,7 +2,7 @@
 
 #include "testhost/library_os.h"
 
-namespace testhost {
+namespace corvane::testhost {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string ComponentLibraryPath() {
          CORVANE_COMPONENT_FILE_NAME;
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

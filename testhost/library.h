@@ -8,7 +8,7 @@
 
 #include "host/exports.h"
 
-namespace testhost {
+namespace corvane::testhost {
 
 // A library loaded at run time, unloaded with it unless Unload() did.
 class Module {
@@ -82,4 +82,4 @@ std::string ComponentLibraryPath();
 // The folder holding the running executable.
 std::string ExecutableDirectory();
 
-}  // namespace testhost
+}  // namespace corvane::testhost

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace testhost::os {
+namespace corvane::testhost::os {
 
 // Loads the library at `path` (UTF-8). Null on failure, with the system's
 // reason in *reason.
@@ -23,4 +23,4 @@ bool IsLibraryLoaded(const std::string& path);
 // What separates a folder from a file name in a path.
 extern const char kPathSeparator;
 
-}  // namespace testhost::os
+}  // namespace corvane::testhost::os

@@ -8,7 +8,7 @@
 #include "testhost/library.h"
 #include "testhost/library_os.h"
 
-namespace testhost {
+namespace corvane::testhost {
 namespace {
 
 std::string LastDlError() {
@@ -78,4 +78,4 @@ std::string ExecutableDirectory() {
   }
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

@@ -7,7 +7,7 @@
 #include "testhost/library.h"
 #include "testhost/library_os.h"
 
-namespace testhost {
+namespace corvane::testhost {
 namespace {
 
 std::wstring WideText(const std::string& utf8) {
@@ -122,4 +122,4 @@ std::string ExecutableDirectory() {
   return Utf8Text(buffer.substr(0, separator));
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

@@ -12,7 +12,7 @@ namespace {
 
 class SetTextResultTest : public ::testing::Test {
  protected:
-  testhost::MemoryManager memory;
+  corvane::testhost::MemoryManager memory;
   tVariant target{};
 };
 
@@ -34,9 +34,10 @@ TEST_F(SetTextResultTest, TextGoesToHostStorageOfItsLengthPlusOne) {
 
 TEST_F(SetTextResultTest, RefusedAllocationRefusesAndTouchesNothing) {
   WCHAR_T untouched[] = u"old";
-  for (const auto write : {testhost::MemoryManager::RefusalWrite::kNothing,
-                           testhost::MemoryManager::RefusalWrite::kNull,
-                           testhost::MemoryManager::RefusalWrite::kPoison}) {
+  for (const auto write :
+       {corvane::testhost::MemoryManager::RefusalWrite::kNothing,
+        corvane::testhost::MemoryManager::RefusalWrite::kNull,
+        corvane::testhost::MemoryManager::RefusalWrite::kPoison}) {
     target.vt = VTYPE_R8;
     target.pwstrVal = untouched;
     target.wstrLen = 99;

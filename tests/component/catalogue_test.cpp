@@ -5,7 +5,7 @@
 #include "component/utf.h"
 #include "loaded_component.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
 struct MethodExpectation {
@@ -173,4 +173,4 @@ TEST_F(Catalogue, CallsThatNameNoMethodOrCarryNoArrayAreRefused) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

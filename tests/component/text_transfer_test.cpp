@@ -46,7 +46,7 @@ TEST(TemporaryText, CopiesTheTextAndKnowsItsLength) {
 }
 
 TEST(PlaceTexts, ARefusalPartWayGivesBackWhatWasTaken) {
-  testhost::MemoryManager memory;
+  corvane::testhost::MemoryManager memory;
   memory.RefuseAfter(2);
   EXPECT_FALSE(PlaceTexts<3>(&memory, {u"a", u"bc", u"def"}));
   EXPECT_EQ(memory.GrantedSizes(), (std::vector<unsigned long>{4, 6}));
@@ -62,9 +62,10 @@ TEST(PlaceTexts, ARefusalPartWayGivesBackWhatWasTaken) {
 }
 
 TEST(ExportName, RefusedAllocationGivesNull) {
-  testhost::MemoryManager memory;
+  corvane::testhost::MemoryManager memory;
   memory.RefuseAll(true);
-  memory.SetRefusalWrite(testhost::MemoryManager::RefusalWrite::kPoison);
+  memory.SetRefusalWrite(
+      corvane::testhost::MemoryManager::RefusalWrite::kPoison);
   EXPECT_EQ(ExportName(&memory, u"Corvane"), nullptr);
   EXPECT_EQ(ExportName(nullptr, u"Corvane"), nullptr);
 }

@@ -21,10 +21,10 @@
 #include "testhost/variant.h"
 #include "tests/services/temp_folder.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
-using testhost::ParameterList;
+using corvane::testhost::ParameterList;
 
 class TimerEvents : public LoadedComponent {
  protected:
@@ -109,13 +109,14 @@ TEST_F(TimerEvents, ASecondStartReplacesTheFirstTimer) {
 }
 
 TEST(TimerLifetime, ADestroyedObjectAndAnUnloadedLibraryTickNoMore) {
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
   {
     std::string error;
-    auto library = testhost::Library::Load(FastTimerLibraryPath(), &error);
+    auto library =
+        corvane::testhost::Library::Load(FastTimerLibraryPath(), &error);
     ASSERT_NE(library, nullptr) << error;
-    testhost::Component component(*library, memory, connection);
+    corvane::testhost::Component component(*library, memory, connection);
     ASSERT_TRUE(component->CallAsProc(component->FindMethod(u"StartTimer"),
                                       nullptr, 0));
     ASSERT_TRUE(connection.WaitForEvents(1, std::chrono::seconds(10)));
@@ -129,7 +130,7 @@ TEST(TimerLifetime, ADestroyedObjectAndAnUnloadedLibraryTickNoMore) {
 class LoadPicture : public LoadedComponent {
  protected:
   bool Load(ParameterList& parameters) {
-    result = testhost::EmptyVariant();
+    result = corvane::testhost::EmptyVariant();
     return object()->CallAsFunc(object()->FindMethod(u"LoadPicture"), &result,
                                 parameters.data(), parameters.count());
   }
@@ -145,7 +146,7 @@ class LoadPicture : public LoadedComponent {
     EXPECT_EQ(static_cast<std::uint32_t>(errors.back().scode), code);
   }
 
-  corvane::testing::TempFolder folder;
+  corvane::tests::TempFolder folder;
   tVariant result{};
 };
 
@@ -160,7 +161,7 @@ TEST_F(LoadPicture, ATenByteFileComesBackAsABlobByEitherName) {
   for (ParameterList* parameters : {&wide, &narrow}) {
     ASSERT_TRUE(Load(*parameters));
     EXPECT_EQ(result.vt, VTYPE_BLOB);
-    EXPECT_EQ(testhost::BytesOf(result),
+    EXPECT_EQ(corvane::testhost::BytesOf(result),
               std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
     EXPECT_TRUE(memory.Owns(result.pstrVal));
   }
@@ -242,7 +243,7 @@ TEST_F(LoadPicture, AFolderOrADeviceIsReportedAsNoRegularFile) {
     narrow.NarrowText(std::string(name.begin(), name.end()));
     for (ParameterList* parameters : {&wide, &narrow}) {
       const std::size_t reports = connection.Errors().size();
-      EXPECT_FALSE(Load(*parameters)) << testhost::Quoted(name);
+      EXPECT_FALSE(Load(*parameters)) << corvane::testhost::Quoted(name);
       EXPECT_EQ(result.vt, VTYPE_EMPTY);
       ExpectOneReport(u"Not a regular file", 0x80070016U, reports);
     }
@@ -295,4 +296,4 @@ TEST_F(LoadPicture, TheProcessLocaleIsKeptWhenItIsNotC) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

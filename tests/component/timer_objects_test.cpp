@@ -10,7 +10,7 @@
 
 #include "loaded_component.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(15);
@@ -21,11 +21,11 @@ void PastTwoTicks() { std::this_thread::sleep_for(kFastTimerPeriod * 5); }
 // One object with a connection of its own, which the test may free while
 // the object still lives, as a host may after Done.
 struct HostedObject {
-  HostedObject(const testhost::Library& library,
-               testhost::MemoryManager& memory)
-      : connection(std::make_unique<testhost::Connection>()),
-        component(std::make_unique<testhost::Component>(library, memory,
-                                                        *connection)) {}
+  HostedObject(const corvane::testhost::Library& library,
+               corvane::testhost::MemoryManager& memory)
+      : connection(std::make_unique<corvane::testhost::Connection>()),
+        component(std::make_unique<corvane::testhost::Component>(
+            library, memory, *connection)) {}
 
   IComponentBase* object() const { return component->get(); }
   bool Proc(const char16_t* name) const {
@@ -36,8 +36,8 @@ struct HostedObject {
     return connection->WaitForEvents(Events() + more, kPatience);
   }
 
-  std::unique_ptr<testhost::Connection> connection;
-  std::unique_ptr<testhost::Component> component;
+  std::unique_ptr<corvane::testhost::Connection> connection;
+  std::unique_ptr<corvane::testhost::Component> component;
 };
 
 class TimerObjects : public LoadedLibrary {
@@ -54,7 +54,7 @@ class TimerObjects : public LoadedLibrary {
     ASSERT_TRUE(b->Proc(u"StartTimer"));
   }
 
-  testhost::MemoryManager memory;
+  corvane::testhost::MemoryManager memory;
   std::unique_ptr<HostedObject> a;
   std::unique_ptr<HostedObject> b;
 };
@@ -124,4 +124,4 @@ TEST_F(FastTimerObjects, DoneTwiceWithARunningTimerStopsItHarmlessly) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

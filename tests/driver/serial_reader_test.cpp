@@ -17,8 +17,8 @@ namespace {
 
 using platform::SerialPort;
 using platform::SerialTimeouts;
-using test_support::kNoScales;
-using test_support::ScalePort;
+using tests::kNoScales;
+using tests::ScalePort;
 
 // What the default scenario sends, from the start of a session.
 std::string DefaultStream(std::size_t length) {

@@ -13,7 +13,7 @@
 
 #include "services/timer_events.h"
 
-namespace corvane::testing {
+namespace corvane::tests {
 
 struct RecordedEvent {
   std::u16string source;
@@ -69,4 +69,4 @@ class RecordingSink final : public services::TimerEventSink {
   std::function<void(std::size_t)> action_;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::tests

@@ -19,8 +19,8 @@
 namespace corvane::services {
 namespace {
 
-using corvane::testing::RecordedEvent;
-using corvane::testing::RecordingSink;
+using corvane::tests::RecordedEvent;
+using corvane::tests::RecordingSink;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 

@@ -13,7 +13,7 @@
 #include "testhost/library.h"
 #include "tests/services/recording_sink.h"
 
-namespace corvane::testing {
+namespace corvane::tests {
 namespace {
 
 using std::chrono::milliseconds;
@@ -21,7 +21,8 @@ using std::chrono::milliseconds;
 constexpr int kPeriodMs = 20;
 // The test library, built beside the test.
 std::string ModulePath() {
-  return testhost::ExecutableDirectory() + "/" + CORVANE_TIMER_TEST_MODULE;
+  return corvane::testhost::ExecutableDirectory() + "/" +
+         CORVANE_TIMER_TEST_MODULE;
 }
 
 using StartAbandonedQueueFn = int (*)(void (*)(void*), void*, int, void**);
@@ -67,7 +68,7 @@ TEST(TimerUnload, CancelsTimersThatStillRun) {
   RecordingSink connection;
   {
     std::string error;
-    const auto module = testhost::Module::Load(ModulePath(), &error);
+    const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
     ASSERT_NE(module, nullptr) << error;
     const auto startQueue =
         module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
@@ -82,10 +83,10 @@ TEST(TimerUnload, CancelsTimersThatStillRun) {
     EXPECT_EQ(liveQueues(), 2U);
     ticks.WaitFor(2);
     ASSERT_TRUE(connection.WaitFor(2));
-    ASSERT_TRUE(testhost::Module::IsLoaded(ModulePath()));
+    ASSERT_TRUE(corvane::testhost::Module::IsLoaded(ModulePath()));
     ASSERT_TRUE(module->Unload());
   }
-  ASSERT_FALSE(testhost::Module::IsLoaded(ModulePath()))
+  ASSERT_FALSE(corvane::testhost::Module::IsLoaded(ModulePath()))
       << "the library stayed loaded";
   const int count = ticks.count;
   const std::size_t events = connection.Count();
@@ -98,7 +99,7 @@ TEST(TimerUnload, WaitsForATickInProgress) {
   Ticks ticks;
   ticks.slowFirst = true;
   std::string error;
-  const auto module = testhost::Module::Load(ModulePath(), &error);
+  const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
   ASSERT_NE(module, nullptr) << error;
   const auto startQueue =
       module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
@@ -109,7 +110,7 @@ TEST(TimerUnload, WaitsForATickInProgress) {
   }
   ASSERT_TRUE(module->Unload());
   EXPECT_TRUE(ticks.left) << "unloading did not wait for the tick";
-  ASSERT_FALSE(testhost::Module::IsLoaded(ModulePath()));
+  ASSERT_FALSE(corvane::testhost::Module::IsLoaded(ModulePath()));
   const int count = ticks.count;
   SleepSeveralPeriods();
   EXPECT_EQ(ticks.count, count);
@@ -119,7 +120,7 @@ TEST(TimerUnload, LoadsAndUnloadsRepeatedly) {
   for (int round = 0; round < 5; ++round) {
     Ticks ticks;
     std::string error;
-    const auto module = testhost::Module::Load(ModulePath(), &error);
+    const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
     ASSERT_NE(module, nullptr) << error;
     const auto startQueue =
         module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
@@ -141,8 +142,8 @@ Ticks exitTicks;
 TEST(TimerUnload, ProcessExitsWithATimerStillRunning) {
   std::string error;
   // Never unloaded.
-  testhost::Module* module =
-      testhost::Module::Load(ModulePath(), &error).release();
+  corvane::testhost::Module* module =
+      corvane::testhost::Module::Load(ModulePath(), &error).release();
   abandoned[abandonedCount++] = module;
   ASSERT_NE(module, nullptr) << error;
   const auto startQueue =
@@ -154,4 +155,4 @@ TEST(TimerUnload, ProcessExitsWithATimerStillRunning) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::tests

@@ -4,7 +4,7 @@
 
 #include "driver/weighing_outcome.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -81,4 +81,4 @@ PortListen LineListener::Listen(std::optional<double> seconds,
   return listen;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

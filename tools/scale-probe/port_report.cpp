@@ -8,7 +8,7 @@
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/read_misses.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 std::string Count(std::uint64_t count, const char* one, const char* many) {
@@ -151,4 +151,4 @@ std::string ScanConclusion(const std::vector<PortListen>& ports,
          ": use SetParameter(\"Port\", " + std::to_string(*found) + ").";
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

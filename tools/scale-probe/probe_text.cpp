@@ -9,7 +9,7 @@
 #include "driver/weighing_outcome.h"
 #include "driver/weight_reader.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
@@ -125,4 +125,4 @@ std::string AttemptText(const corvane::AttemptTrace& trace) {
   return out;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -5,7 +5,7 @@
 #include "driver/frame_parser.h"
 #include "driver/weight_reader.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 double MissCostMs() {
   return static_cast<double>(corvane::kNoFramePauseMs) +
@@ -51,4 +51,4 @@ ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period) {
   return result;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 std::vector<StreamFrame> StreamFrames::Add(const unsigned char* bytes,
                                            std::size_t count, double seconds) {
@@ -37,4 +37,4 @@ std::vector<StreamFrame> StreamFrames::Add(const unsigned char* bytes,
   return found;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

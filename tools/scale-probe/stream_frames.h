@@ -12,7 +12,7 @@
 
 #include "driver/frame_parser.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 inline constexpr std::size_t kFrameSize =
     corvane::kFrameTagSize + corvane::kValueFieldSize;
@@ -45,4 +45,4 @@ class StreamFrames {
   std::optional<StreamFrame> previous_;
 };
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

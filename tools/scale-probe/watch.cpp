@@ -11,7 +11,7 @@
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/read_misses.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 // Frame lengths seen before the view judges them: the first few may be cut
@@ -137,4 +137,4 @@ int RunWatch(const ProbeOptions& options, Output& out) {
   return heard.Frames() > 0 ? 0 : 1;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

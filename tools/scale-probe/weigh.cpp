@@ -5,7 +5,7 @@
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/probe_text.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 int RunWeigh(const ProbeOptions& options, Output& out) {
   corvane::WeighingRequest request;
@@ -31,4 +31,4 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
   return outcome.fault == corvane::WeighingFault::kNone ? 0 : 1;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe
