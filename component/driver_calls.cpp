@@ -22,11 +22,11 @@ namespace {
 // One weighing on the object's port within its bound; what it found
 // replaces the last-error record.
 double WeighAndRecord(CorvaneState& state, double tare) {
-  WeighingRequest request;
+  driver::WeighingRequest request;
   request.port = state.portNumber;
   request.tare = tare;
   request.boundMs = state.weighingTimeoutMs;
-  const WeighingOutcome outcome = Weigh(request);
+  const driver::WeighingOutcome outcome = driver::Weigh(request);
   // Converted first, so the record is replaced whole or not at all.
   std::u16string text = Utf8ToUtf16(outcome.text);
   state.lastErrorCode = static_cast<std::int32_t>(outcome.fault);
@@ -63,7 +63,7 @@ bool CallGetWeight(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetVersion(Corvane& component, const MethodCall& call) {
-  return component.SetTextResult(call.result, kDriverVersion);
+  return component.SetTextResult(call.result, driver::kDriverVersion);
 }
 
 bool CallGetDescription(Corvane& component, const MethodCall& call) {
@@ -74,14 +74,15 @@ bool CallGetDescription(Corvane& component, const MethodCall& call) {
   // part-way leaves every parameter as it was.
   const std::optional<std::array<HostText, 4>> texts =
       PlaceTexts<4>(component.state().memoryManager,
-                    {kDriverName, kDriverDescription, kEquipmentType, u""});
+                    {driver::kDriverName, driver::kDriverDescription,
+                     driver::kEquipmentType, u""});
   if (!texts) {
     return false;
   }
   WriteText(call.at(0), (*texts)[0]);
   WriteText(call.at(1), (*texts)[1]);
   WriteText(call.at(2), (*texts)[2]);
-  SetInt64(call.at(3), kDriverRevision);
+  SetInt64(call.at(3), driver::kDriverRevision);
   SetBool(call.at(4), false);
   SetBool(call.at(5), true);
   WriteText(call.at(6), (*texts)[3]);
@@ -96,19 +97,19 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
   if (name.vt != VTYPE_PWSTR || name.pwstrVal == nullptr) {
     return false;
   }
-  const long parameter =
-      FindName(kParameterNames, TemporaryText::FromHost(name.pwstrVal).view());
+  const long parameter = FindName(
+      driver::kParameterNames, TemporaryText::FromHost(name.pwstrVal).view());
   if (parameter < 0) {
     return false;
   }
   // A value of the wrong kind is refused before anything changes.
-  if (parameter == kParameterPort) {
+  if (parameter == driver::kParameterPort) {
     const std::optional<std::int32_t> port = WholeNumberOf(call.at(1));
     if (!port) {
       return false;
     }
     component.state().portNumber = *port;
-  } else if (parameter == kParameterTimeout) {
+  } else if (parameter == driver::kParameterTimeout) {
     const std::optional<std::uint32_t> bound = MillisecondsOf(call.at(1));
     if (!bound) {
       return false;
@@ -122,7 +123,7 @@ bool CallGetParameters(Corvane& component, const MethodCall& call) {
   if (!call.Has(1)) {
     return false;
   }
-  if (!component.SetTextResult(&call.at(0), SettingsDescription())) {
+  if (!component.SetTextResult(&call.at(0), driver::SettingsDescription())) {
     return false;
   }
   return Succeed(call.result);

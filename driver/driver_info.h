@@ -11,7 +11,7 @@
 
 #include "corvane/version.h"
 
-namespace corvane {
+namespace corvane::driver {
 
 inline constexpr std::u16string_view kDriverVersion = kProjectVersion;
 inline constexpr std::u16string_view kDriverName = u"Драйвер \"Corvane\"";
@@ -71,4 +71,4 @@ inline constexpr std::u16string_view kSettingsSeparator = u"\t\t\t\t\t";
 // thread.
 const std::u16string& SettingsDescription();
 
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -154,4 +154,4 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   return outcome;
 }
 
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -14,8 +14,8 @@
 
 namespace {
 
-using corvane::FrameBuffer;
-using corvane::kFrameReadSize;
+using corvane::driver::FrameBuffer;
+using corvane::driver::kFrameReadSize;
 
 // Mostly counts a read can give (0 to 26), sometimes counts beyond the
 // buffer, up to the largest size_t.
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   data += taken;
   size -= taken;
 
-  const std::optional<double> weight = corvane::ParseFrame(buffer, received);
+  const std::optional<double> weight =
+      corvane::driver::ParseFrame(buffer, received);
 
   if (received < 10) {
     fuzz::Check(!weight, "a read shorter than one frame gave a weight");
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const std::size_t from = i - valid;
     stale[i] = from < size ? data[from] : static_cast<std::uint8_t>(~stale[i]);
   }
-  fuzz::Check(SameResult(weight, corvane::ParseFrame(stale, received)),
+  fuzz::Check(SameResult(weight, corvane::driver::ParseFrame(stale, received)),
               "bytes beyond the received count changed the weight");
   return 0;
 }

@@ -19,21 +19,21 @@
 
 namespace {
 
-using corvane::FrameBuffer;
+using corvane::driver::FrameBuffer;
 
 struct ScriptedRead {
   bool fails = false;
   std::vector<std::uint8_t> bytes;
 };
 
-class ScriptedLine final : public corvane::WeightLine {
+class ScriptedLine final : public corvane::driver::WeightLine {
  public:
   explicit ScriptedLine(std::vector<ScriptedRead> script)
       : script_(std::move(script)) {}
 
   std::optional<std::size_t> Read(
       FrameBuffer& buffer, std::optional<std::uint32_t> /*withinMs*/) override {
-    fuzz::Check(reads_ < corvane::kWeightAttempts,
+    fuzz::Check(reads_ < corvane::driver::kWeightAttempts,
                 "more reads than the attempt limit");
     const auto index = static_cast<std::size_t>(reads_++);
     if (index >= script_.size()) {
@@ -48,7 +48,7 @@ class ScriptedLine final : public corvane::WeightLine {
   }
 
   void Pause(std::uint32_t milliseconds) override {
-    fuzz::Check(milliseconds == corvane::kNoFramePauseMs,
+    fuzz::Check(milliseconds == corvane::driver::kNoFramePauseMs,
                 "a pause of an unexpected length");
     ++pauses_;
   }
@@ -110,13 +110,14 @@ double TareFrom(InputBytes& input) {
 std::vector<ScriptedRead> ScriptFrom(InputBytes& input) {
   std::vector<ScriptedRead> script;
   while (!input.empty() &&
-         script.size() < static_cast<std::size_t>(corvane::kWeightAttempts)) {
+         script.size() <
+             static_cast<std::size_t>(corvane::driver::kWeightAttempts)) {
     const std::uint8_t control = input.Byte();
     ScriptedRead read;
     if (control >= 0xE0) {
       read.fails = true;
     } else {
-      read.bytes = input.Bytes(control % (corvane::kFrameReadSize + 1));
+      read.bytes = input.Bytes(control % (corvane::driver::kFrameReadSize + 1));
     }
     script.push_back(std::move(read));
   }
@@ -136,7 +137,7 @@ struct Expected {
 Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
   Expected expected{0.0, 0, 0};
   double weight = 0.0;
-  for (int attempt = 0; attempt < corvane::kWeightAttempts; ++attempt) {
+  for (int attempt = 0; attempt < corvane::driver::kWeightAttempts; ++attempt) {
     ++expected.reads;
     const auto index = static_cast<std::size_t>(attempt);
     if (index < script.size() && script[index].fails) {
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Expected expected = ExpectedOutcome(script, tare);
 
   ScriptedLine line(std::move(script));
-  const double net = corvane::ReadWeightFrom(line, tare);
+  const double net = corvane::driver::ReadWeightFrom(line, tare);
 
   if (std::isfinite(tare)) {
     fuzz::Check(std::isfinite(net), "the net weight is not finite");

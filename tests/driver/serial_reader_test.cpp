@@ -12,7 +12,7 @@
 #include "platform/serial_port.h"
 #include "tests/driver/scale_ports.h"
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 using platform::SerialPort;
@@ -168,4 +168,4 @@ TEST_F(SerialPortOnScale, DeviceVanishingEndsReadWithWhatArrived) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -23,7 +23,7 @@
 #include "tests/driver/non_ports.h"
 #endif
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 using platform::SerialTimeouts;
@@ -229,4 +229,4 @@ TEST(Weigh, WhatIsNoTerminalGivesNothingAtOnce) {
 #endif
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::driver

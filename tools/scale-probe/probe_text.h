@@ -40,6 +40,6 @@ std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses);
 // One attempt of a weighing: the bytes the read brought, where the tag
 // stood (or that there was none), the value field and weight, and the
 // pause that followed.
-std::string AttemptText(const corvane::AttemptTrace& trace);
+std::string AttemptText(const corvane::driver::AttemptTrace& trace);
 
 }  // namespace corvane::tools::scale_probe

@@ -15,7 +15,7 @@
 namespace corvane::tools::scale_probe {
 
 inline constexpr std::size_t kFrameSize =
-    corvane::kFrameTagSize + corvane::kValueFieldSize;
+    corvane::driver::kFrameTagSize + corvane::driver::kValueFieldSize;
 
 struct StreamFrame {
   std::uint64_t offset = 0;  // position of the tag in the stream, from 0

@@ -24,7 +24,7 @@ std::string Stamp(double seconds) { return FixedText(seconds, 3) + " s  "; }
 // catch in every read, else nothing.
 std::optional<std::string> LongFrames(const LineSummary& heard) {
   const std::optional<std::uint64_t> length = heard.TypicalLength();
-  if (!length || *length <= corvane::kLastTagPosition + 1) {
+  if (!length || *length <= corvane::driver::kLastTagPosition + 1) {
     return std::nullopt;
   }
   return LongFrameWarning(*length, EstimateReadMisses(heard.TypicalPeriod()));
