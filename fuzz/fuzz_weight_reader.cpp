@@ -33,8 +33,8 @@ class ScriptedLine final : public corvane::driver::WeightLine {
 
   std::optional<std::size_t> Read(
       FrameBuffer& buffer, std::optional<std::uint32_t> /*withinMs*/) override {
-    fuzz::Check(reads_ < corvane::driver::kWeightAttempts,
-                "more reads than the attempt limit");
+    corvane::fuzz::Check(reads_ < corvane::driver::kWeightAttempts,
+                         "more reads than the attempt limit");
     const auto index = static_cast<std::size_t>(reads_++);
     if (index >= script_.size()) {
       return 0;
@@ -48,8 +48,8 @@ class ScriptedLine final : public corvane::driver::WeightLine {
   }
 
   void Pause(std::uint32_t milliseconds) override {
-    fuzz::Check(milliseconds == corvane::driver::kNoFramePauseMs,
-                "a pause of an unexpected length");
+    corvane::fuzz::Check(milliseconds == corvane::driver::kNoFramePauseMs,
+                         "a pause of an unexpected length");
     ++pauses_;
   }
 
@@ -145,8 +145,8 @@ Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
     }
     std::optional<double> frame;
     if (index < script.size()) {
-      frame = fuzz::ReferenceWeight(script[index].bytes.data(),
-                                    script[index].bytes.size());
+      frame = corvane::fuzz::ReferenceWeight(script[index].bytes.data(),
+                                             script[index].bytes.size());
     }
     if (!frame) {
       ++expected.pauses;
@@ -175,15 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const double net = corvane::driver::ReadWeightFrom(line, tare);
 
   if (std::isfinite(tare)) {
-    fuzz::Check(std::isfinite(net), "the net weight is not finite");
-    fuzz::Check(net >= 0.0, "the net weight is negative");
+    corvane::fuzz::Check(std::isfinite(net), "the net weight is not finite");
+    corvane::fuzz::Check(net >= 0.0, "the net weight is negative");
   }
-  fuzz::Check(fuzz::SameBits(net, expected.net) ||
-                  (std::isnan(net) && std::isnan(expected.net)),
-              "the net weight differs from the documented loop");
-  fuzz::Check(line.reads() == expected.reads,
-              "the number of reads differs from the documented loop");
-  fuzz::Check(line.pauses() == expected.pauses,
-              "the number of pauses differs from the documented loop");
+  corvane::fuzz::Check(corvane::fuzz::SameBits(net, expected.net) ||
+                           (std::isnan(net) && std::isnan(expected.net)),
+                       "the net weight differs from the documented loop");
+  corvane::fuzz::Check(line.reads() == expected.reads,
+                       "the number of reads differs from the documented loop");
+  corvane::fuzz::Check(line.pauses() == expected.pauses,
+                       "the number of pauses differs from the documented loop");
   return 0;
 }
