@@ -30,25 +30,25 @@ int Usage() {
   return 2;
 }
 
-bool Call(testhost::Component& component, const char16_t* method,
-          testhost::ParameterList& parameters) {
-  tVariant result = testhost::EmptyVariant();
+bool Call(corvane::testhost::Component& component, const char16_t* method,
+          corvane::testhost::ParameterList& parameters) {
+  tVariant result = corvane::testhost::EmptyVariant();
   return component->CallAsFunc(component->FindMethod(method), &result,
                                parameters.data(), parameters.count());
 }
 
 int Run(int port, int runs) {
   std::string error;
-  const auto library =
-      testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+  const auto library = corvane::testhost::Library::Load(
+      corvane::testhost::ComponentLibraryPath(), &error);
   if (!library) {
     std::fprintf(stderr, "bench-get-weight: %s\n", error.c_str());
     return 2;
   }
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
-  testhost::Component component(*library, memory, connection);
-  testhost::ParameterList setPort;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
+  corvane::testhost::Component component(*library, memory, connection);
+  corvane::testhost::ParameterList setPort;
   setPort.Text(u"Port").Int(port);
   if (!Call(component, u"SetParameter", setPort)) {
     std::fprintf(stderr, "bench-get-weight: SetParameter refused\n");
@@ -60,7 +60,7 @@ int Run(int port, int runs) {
   double weight = 0.0;
   int zeros = 0;
   for (int run = 0; run < runs; ++run) {
-    testhost::ParameterList parameters;
+    corvane::testhost::ParameterList parameters;
     parameters.Empty().Empty();
     const auto start = std::chrono::steady_clock::now();
     const bool done = Call(component, u"GetWeight", parameters);

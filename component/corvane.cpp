@@ -1,6 +1,8 @@
 #include "component/corvane.h"
 
 #include "component/boundary.h"
+#include "component/call_results.h"
+#include "component/class_name.h"
 #include "component/member_table.h"
 #include "component/text_transfer.h"
 #include "platform/process_locale.h"
@@ -10,7 +12,6 @@ namespace corvane {
 namespace {
 
 constexpr long kRevision = 2000;
-constexpr char16_t kExtensionName[] = u"Corvane";
 
 // The member the host names by `name`, looked up the way the host's names
 // arrive: copied into a temporary of the component's own first.
@@ -36,26 +37,32 @@ bool Corvane::SetTextResult(tVariant* target, std::u16string_view text) const {
   return corvane::SetTextResult(state_.memoryManager, target, text);
 }
 
-bool Corvane::Init(void* connection) {
+bool Corvane::Init(void* connection) noexcept {
   state_.connection = static_cast<IAddInDefBase*>(connection);
   return connection != nullptr;
 }
 
-bool Corvane::setMemManager(void* manager) {
+bool Corvane::setMemManager(void* manager) noexcept {
   state_.memoryManager = static_cast<IMemoryManager*>(manager);
   return manager != nullptr;
 }
 
-long Corvane::GetInfo() { return kRevision; }
+long Corvane::GetInfo() noexcept { return kRevision; }
 
-void Corvane::Done() { timer_.Stop(); }
+void Corvane::Done() noexcept { timer_.Stop(); }
 
-bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
+bool Corvane::StartTimer() noexcept {
+  timer_.Stop();
+  timerEvents_.Connect(state_.connection);
+  return timer_.Start(&timerEvents_);
+}
+
+bool Corvane::RegisterExtensionAs(WCHAR_T** name) noexcept {
   return Guarded(false, [&] {
     if (state_.memoryManager == nullptr || name == nullptr) {
       return false;
     }
-    WCHAR_T* exported = ExportName(state_.memoryManager, kExtensionName);
+    WCHAR_T* exported = ExportName(state_.memoryManager, kClassName);
     if (exported == nullptr) {
       return false;
     }
@@ -64,13 +71,15 @@ bool Corvane::RegisterExtensionAs(WCHAR_T** name) {
   });
 }
 
-long Corvane::GetNProps() { return static_cast<long>(kProperties.size()); }
+long Corvane::GetNProps() noexcept {
+  return static_cast<long>(kProperties.size());
+}
 
-long Corvane::FindProp(const WCHAR_T* name) {
+long Corvane::FindProp(const WCHAR_T* name) noexcept {
   return Guarded(-1L, [&] { return FindNumber(name, FindPropertyNumber); });
 }
 
-const WCHAR_T* Corvane::GetPropName(long number, long alias) {
+const WCHAR_T* Corvane::GetPropName(long number, long alias) noexcept {
   return Guarded<const WCHAR_T*>(nullptr, [&] {
     const PropertyRow* row = PropertyAt(number);
     return ExportMemberName(state_.memoryManager,
@@ -78,7 +87,7 @@ const WCHAR_T* Corvane::GetPropName(long number, long alias) {
   });
 }
 
-bool Corvane::GetPropVal(long number, tVariant* value) {
+bool Corvane::GetPropVal(long number, tVariant* value) noexcept {
   return Guarded(false, [&] {
     const PropertyRow* row = PropertyAt(number);
     if (row == nullptr || row->read == nullptr || value == nullptr) {
@@ -88,7 +97,7 @@ bool Corvane::GetPropVal(long number, tVariant* value) {
   });
 }
 
-bool Corvane::SetPropVal(long number, tVariant* value) {
+bool Corvane::SetPropVal(long number, tVariant* value) noexcept {
   return Guarded(false, [&] {
     const PropertyRow* row = PropertyAt(number);
     if (row == nullptr || row->write == nullptr || value == nullptr) {
@@ -98,23 +107,25 @@ bool Corvane::SetPropVal(long number, tVariant* value) {
   });
 }
 
-bool Corvane::IsPropReadable(long number) {
+bool Corvane::IsPropReadable(long number) noexcept {
   const PropertyRow* row = PropertyAt(number);
   return row != nullptr && row->read != nullptr;
 }
 
-bool Corvane::IsPropWritable(long number) {
+bool Corvane::IsPropWritable(long number) noexcept {
   const PropertyRow* row = PropertyAt(number);
   return row != nullptr && row->write != nullptr;
 }
 
-long Corvane::GetNMethods() { return static_cast<long>(kMethods.size()); }
+long Corvane::GetNMethods() noexcept {
+  return static_cast<long>(kMethods.size());
+}
 
-long Corvane::FindMethod(const WCHAR_T* name) {
+long Corvane::FindMethod(const WCHAR_T* name) noexcept {
   return Guarded(-1L, [&] { return FindNumber(name, FindMethodNumber); });
 }
 
-const WCHAR_T* Corvane::GetMethodName(long number, long alias) {
+const WCHAR_T* Corvane::GetMethodName(long number, long alias) noexcept {
   return Guarded<const WCHAR_T*>(nullptr, [&] {
     const MethodRow* row = MethodAt(number);
     return ExportMemberName(state_.memoryManager,
@@ -122,30 +133,31 @@ const WCHAR_T* Corvane::GetMethodName(long number, long alias) {
   });
 }
 
-long Corvane::GetNParams(long method) {
+long Corvane::GetNParams(long method) noexcept {
   const MethodRow* row = MethodAt(method);
   return row != nullptr ? row->parameterCount : 0;
 }
 
 bool Corvane::GetParamDefValue(long /*method*/, long /*parameter*/,
-                               tVariant* value) {
+                               tVariant* value) noexcept {
   if (value != nullptr) {
     value->vt = VTYPE_EMPTY;
   }
   return false;
 }
 
-bool Corvane::HasRetVal(long method) {
+bool Corvane::HasRetVal(long method) noexcept {
   const MethodRow* row = MethodAt(method);
   return row != nullptr && row->hasReturnValue;
 }
 
-bool Corvane::CallAsProc(long method, tVariant* parameters, long count) {
+bool Corvane::CallAsProc(long method, tVariant* parameters,
+                         long count) noexcept {
   return Call(method, CallForm::kProcedure, nullptr, parameters, count);
 }
 
 bool Corvane::CallAsFunc(long method, tVariant* result, tVariant* parameters,
-                         long count) {
+                         long count) noexcept {
   if (result == nullptr) {
     return false;
   }
@@ -153,7 +165,7 @@ bool Corvane::CallAsFunc(long method, tVariant* result, tVariant* parameters,
 }
 
 bool Corvane::Call(long method, CallForm form, tVariant* result,
-                   tVariant* parameters, long count) {
+                   tVariant* parameters, long count) noexcept {
   return Guarded(false, [&] {
     const MethodRow* row = MethodAt(method);
     if (row == nullptr || row->callForm != form || row->handler == nullptr) {
@@ -168,11 +180,11 @@ bool Corvane::Call(long method, CallForm form, tVariant* result,
   });
 }
 
-void Corvane::SetLocale(const WCHAR_T* locale) {
+void Corvane::SetLocale(const WCHAR_T* locale) noexcept {
   if (locale == nullptr) {
     return;
   }
-  Guarded([&] { SetProcessLocale(locale); });
+  Guarded([&] { platform::SetProcessLocale(locale); });
 }
 
 }  // namespace corvane

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "component/connection_events.h"
 #include "component/member_table.h"
+#include "component/timer_period.h"
 #include "host/component_base.h"
 #include "host/connection.h"
 #include "host/memory_manager.h"
@@ -40,48 +42,53 @@ class Corvane final : public IComponentBase {
 
   CorvaneState& state() { return state_; }
   const CorvaneState& state() const { return state_; }
-  // The object's timer, reporting to the object's connection; Done and
-  // destroying the object stop it.
-  services::Timer& timer() { return timer_; }
+  // StartTimer and StopTimer: the object's timer, reporting to the object's
+  // connection; Done and destroying the object stop it too.
+  bool StartTimer() noexcept;
+  void StopTimer() noexcept { timer_.Stop(); }
 
   // Places `text` in *target through the host's memory manager; false,
   // with *target untouched, when it cannot.
   bool SetTextResult(tVariant* target, std::u16string_view text) const;
 
   // IInitDoneBase
-  bool Init(void* connection) override;
-  bool setMemManager(void* manager) override;
-  long GetInfo() override;
-  void Done() override;
+  bool Init(void* connection) noexcept override;
+  bool setMemManager(void* manager) noexcept override;
+  long GetInfo() noexcept override;
+  void Done() noexcept override;
 
   // ILanguageExtenderBase
-  bool RegisterExtensionAs(WCHAR_T** name) override;
-  long GetNProps() override;
-  long FindProp(const WCHAR_T* name) override;
-  const WCHAR_T* GetPropName(long number, long alias) override;
-  bool GetPropVal(long number, tVariant* value) override;
-  bool SetPropVal(long number, tVariant* value) override;
-  bool IsPropReadable(long number) override;
-  bool IsPropWritable(long number) override;
-  long GetNMethods() override;
-  long FindMethod(const WCHAR_T* name) override;
-  const WCHAR_T* GetMethodName(long number, long alias) override;
-  long GetNParams(long method) override;
-  bool GetParamDefValue(long method, long parameter, tVariant* value) override;
-  bool HasRetVal(long method) override;
-  bool CallAsProc(long method, tVariant* parameters, long count) override;
+  bool RegisterExtensionAs(WCHAR_T** name) noexcept override;
+  long GetNProps() noexcept override;
+  long FindProp(const WCHAR_T* name) noexcept override;
+  const WCHAR_T* GetPropName(long number, long alias) noexcept override;
+  bool GetPropVal(long number, tVariant* value) noexcept override;
+  bool SetPropVal(long number, tVariant* value) noexcept override;
+  bool IsPropReadable(long number) noexcept override;
+  bool IsPropWritable(long number) noexcept override;
+  long GetNMethods() noexcept override;
+  long FindMethod(const WCHAR_T* name) noexcept override;
+  const WCHAR_T* GetMethodName(long number, long alias) noexcept override;
+  long GetNParams(long method) noexcept override;
+  bool GetParamDefValue(long method, long parameter,
+                        tVariant* value) noexcept override;
+  bool HasRetVal(long method) noexcept override;
+  bool CallAsProc(long method, tVariant* parameters,
+                  long count) noexcept override;
   bool CallAsFunc(long method, tVariant* result, tVariant* parameters,
-                  long count) override;
+                  long count) noexcept override;
 
   // LocaleBase
-  void SetLocale(const WCHAR_T* locale) override;
+  void SetLocale(const WCHAR_T* locale) noexcept override;
 
  private:
   bool Call(long method, CallForm form, tVariant* result, tVariant* parameters,
-            long count);
+            long count) noexcept;
 
   CorvaneState state_;
-  services::Timer timer_;
+  // Outlives the timer, whose ticks report to it.
+  ConnectionEvents timerEvents_;
+  services::Timer timer_{TimerPeriod()};
 };
 
 }  // namespace corvane

@@ -19,22 +19,14 @@ namespace corvane {
 
 namespace {
 
-bool HasCount(const MethodCall& call, long count) {
-  return call.count == count;
-}
-
-tVariant& Parameter(const MethodCall& call, long index) {
-  return call.parameters[index];
-}
-
 // One weighing on the object's port within its bound; what it found
 // replaces the last-error record.
 double WeighAndRecord(CorvaneState& state, double tare) {
-  WeighingRequest request;
+  driver::WeighingRequest request;
   request.port = state.portNumber;
   request.tare = tare;
   request.boundMs = state.weighingTimeoutMs;
-  const WeighingOutcome outcome = Weigh(request);
+  const driver::WeighingOutcome outcome = driver::Weigh(request);
   // Converted first, so the record is replaced whole or not at all.
   std::u16string text = text::Utf8ToUtf16(outcome.text);
   state.lastErrorCode = static_cast<std::int32_t>(outcome.fault);
@@ -45,12 +37,12 @@ double WeighAndRecord(CorvaneState& state, double tare) {
 }  // namespace
 
 bool CallCalibrate(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 2)) {
+  if (!call.Has(2)) {
     return false;
   }
   CorvaneState& state = component.state();
   // 0, or a tare left out, asks for the scale's current reading.
-  std::optional<double> tare = TareOf(Parameter(call, 1));
+  std::optional<double> tare = TareOf(call.at(1));
   if (!tare) {
     return false;
   }
@@ -62,63 +54,63 @@ bool CallCalibrate(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetWeight(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 2)) {
+  if (!call.Has(2)) {
     return false;
   }
   CorvaneState& state = component.state();
-  SetDouble(Parameter(call, 1), WeighAndRecord(state, state.tareWeight));
+  SetDouble(call.at(1), WeighAndRecord(state, state.tareWeight));
   return Succeed(call.result);
 }
 
 bool CallGetVersion(Corvane& component, const MethodCall& call) {
-  return component.SetTextResult(call.result, kDriverVersion);
+  return component.SetTextResult(call.result, driver::kDriverVersion);
 }
 
 bool CallGetDescription(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 7)) {
+  if (!call.Has(7)) {
     return false;
   }
   // All four texts are placed before any output is written, so a refusal
   // part-way leaves every parameter as it was.
   const std::optional<std::array<HostText, 4>> texts =
       PlaceTexts<4>(component.state().memoryManager,
-                    {kDriverName, kDriverDescription, kEquipmentType, u""});
+                    {driver::kDriverName, driver::kDriverDescription,
+                     driver::kEquipmentType, u""});
   if (!texts) {
     return false;
   }
-  WriteText(&Parameter(call, 0), (*texts)[0]);
-  WriteText(&Parameter(call, 1), (*texts)[1]);
-  WriteText(&Parameter(call, 2), (*texts)[2]);
-  SetInt64(Parameter(call, 3), kDriverRevision);
-  SetBool(Parameter(call, 4), false);
-  SetBool(Parameter(call, 5), true);
-  WriteText(&Parameter(call, 6), (*texts)[3]);
+  WriteText(call.at(0), (*texts)[0]);
+  WriteText(call.at(1), (*texts)[1]);
+  WriteText(call.at(2), (*texts)[2]);
+  SetInt64(call.at(3), driver::kDriverRevision);
+  SetBool(call.at(4), false);
+  SetBool(call.at(5), true);
+  WriteText(call.at(6), (*texts)[3]);
   return Succeed(call.result);
 }
 
 bool CallSetParameter(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 2)) {
+  if (!call.Has(2)) {
     return false;
   }
-  const tVariant& name = Parameter(call, 0);
+  const tVariant& name = call.at(0);
   if (name.vt != VTYPE_PWSTR || name.pwstrVal == nullptr) {
     return false;
   }
-  const long parameter =
-      FindName(kParameterNames, TemporaryText::FromHost(name.pwstrVal).view());
+  const long parameter = FindName(
+      driver::kParameterNames, TemporaryText::FromHost(name.pwstrVal).view());
   if (parameter < 0) {
     return false;
   }
   // A value of the wrong kind is refused before anything changes.
-  if (parameter == kParameterPort) {
-    const std::optional<std::int32_t> port = WholeNumberOf(Parameter(call, 1));
+  if (parameter == driver::kParameterPort) {
+    const std::optional<std::int32_t> port = WholeNumberOf(call.at(1));
     if (!port) {
       return false;
     }
     component.state().portNumber = *port;
-  } else if (parameter == kParameterTimeout) {
-    const std::optional<std::uint32_t> bound =
-        MillisecondsOf(Parameter(call, 1));
+  } else if (parameter == driver::kParameterTimeout) {
+    const std::optional<std::uint32_t> bound = MillisecondsOf(call.at(1));
     if (!bound) {
       return false;
     }
@@ -128,31 +120,31 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetParameters(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 1)) {
+  if (!call.Has(1)) {
     return false;
   }
-  if (!component.SetTextResult(&Parameter(call, 0), SettingsDescription())) {
+  if (!component.SetTextResult(&call.at(0), driver::SettingsDescription())) {
     return false;
   }
   return Succeed(call.result);
 }
 
 bool CallGetAdditionalActions(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 1)) {
+  if (!call.Has(1)) {
     return false;
   }
-  if (!component.SetTextResult(&Parameter(call, 0), u"")) {
+  if (!component.SetTextResult(&call.at(0), u"")) {
     return false;
   }
   return Succeed(call.result);
 }
 
 bool CallGetLastError(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 1)) {
+  if (!call.Has(1)) {
     return false;
   }
   const CorvaneState& state = component.state();
-  if (!component.SetTextResult(&Parameter(call, 0), state.lastErrorText)) {
+  if (!component.SetTextResult(&call.at(0), state.lastErrorText)) {
     return false;
   }
   SetInt64(*call.result, state.lastErrorCode);
@@ -160,7 +152,7 @@ bool CallGetLastError(Corvane& component, const MethodCall& call) {
 }
 
 bool CallDeviceTest(Corvane& component, const MethodCall& call) {
-  if (!HasCount(call, 2)) {
+  if (!call.Has(2)) {
     return false;
   }
   // The text's storage is taken before weighing: a refusal never weighs.
@@ -169,8 +161,8 @@ bool CallDeviceTest(Corvane& component, const MethodCall& call) {
   if (!text) {
     return false;
   }
-  SetDouble(Parameter(call, 0), WeighAndRecord(component.state(), 0));
-  WriteText(&Parameter(call, 1), *text);
+  SetDouble(call.at(0), WeighAndRecord(component.state(), 0));
+  WriteText(call.at(1), *text);
   return Succeed(call.result);
 }
 

@@ -86,9 +86,11 @@ const std::array<MethodRow, 20> kMethods{{
 }};
 // clang-format on
 
-const MethodRow* MethodAt(long number) { return RowAt(kMethods, number); }
+const MethodRow* MethodAt(long number) noexcept {
+  return RowAt(kMethods, number);
+}
 
-const PropertyRow* PropertyAt(long number) {
+const PropertyRow* PropertyAt(long number) noexcept {
   return RowAt(kProperties, number);
 }
 

@@ -23,6 +23,11 @@ struct MethodCall {
   tVariant* result;
   tVariant* parameters;
   long count;
+
+  // Whether the host passed exactly `n` parameters.
+  bool Has(long n) const noexcept { return count == n; }
+  // Parameter `i`, for 0 <= i < count.
+  tVariant& at(long i) const noexcept { return parameters[i]; }
 };
 
 // Returns false to refuse the call, leaving result and parameters as they
@@ -49,8 +54,8 @@ extern const std::array<PropertyRow, 2> kProperties;
 extern const std::array<MethodRow, 20> kMethods;
 
 // The member `number` names, or null when it names none.
-const MethodRow* MethodAt(long number);
-const PropertyRow* PropertyAt(long number);
+const MethodRow* MethodAt(long number) noexcept;
+const PropertyRow* PropertyAt(long number) noexcept;
 
 // The member's number under either name (English first), or -1.
 long FindMethodNumber(std::u16string_view name);

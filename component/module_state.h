@@ -6,13 +6,13 @@
 
 namespace corvane {
 
-// "Corvane" with its terminator, built when the library is loaded and
-// released when it is unloaded.
-const WCHAR_T* ClassNamesText();
+// The library's one class name, with its terminator: what GetClassNames
+// hands the host.
+const WCHAR_T* ClassNamesText() noexcept;
 
 // The capability level the host last reported; eAppCapabilitiesInvalid
 // until it reports one.
-AppCapabilities PlatformCapabilities();
-void SetPlatformCapabilitiesLevel(AppCapabilities level);
+AppCapabilities PlatformCapabilities() noexcept;
+void SetPlatformCapabilitiesLevel(AppCapabilities level) noexcept;
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "component/call_results.h"
 #include "component/corvane.h"
 #include "component/module_state.h"
 #include "component/text_transfer.h"
@@ -26,21 +27,20 @@ bool CallDisable(Corvane& component, const MethodCall& /*call*/) {
 
 bool CallShowInStatusLine(Corvane& component, const MethodCall& call) {
   IAddInDefBase* connection = component.state().connection;
-  if (connection != nullptr && call.count != 0 &&
-      call.parameters[0].vt == VTYPE_PWSTR &&
-      call.parameters[0].pwstrVal != nullptr) {
-    connection->SetStatusLine(call.parameters[0].pwstrVal);
+  if (connection != nullptr && !call.Has(0) && call.at(0).vt == VTYPE_PWSTR &&
+      call.at(0).pwstrVal != nullptr) {
+    connection->SetStatusLine(call.at(0).pwstrVal);
   }
   return true;
 }
 
 // A timer the system refuses is a refused call, not a silent one.
 bool CallStartTimer(Corvane& component, const MethodCall& /*call*/) {
-  return component.timer().Start(component.state().connection);
+  return component.StartTimer();
 }
 
 bool CallStopTimer(Corvane& component, const MethodCall& /*call*/) {
-  component.timer().Stop();
+  component.StopTimer();
   return true;
 }
 
@@ -74,11 +74,10 @@ void ReportFileError(IAddInDefBase* connection,
 }  // namespace
 
 bool CallLoadPicture(Corvane& component, const MethodCall& call) {
-  if (call.count == 0) {
+  if (call.Has(0)) {
     return false;
   }
-  std::optional<services::OpenOutcome> opened =
-      OpenNamedFile(call.parameters[0]);
+  std::optional<services::OpenOutcome> opened = OpenNamedFile(call.at(0));
   if (!opened) {
     return false;
   }
@@ -105,9 +104,7 @@ bool CallLoadPicture(Corvane& component, const MethodCall& call) {
     case services::LoadOutcome::kLoaded:
       break;
   }
-  call.result->pstrVal = static_cast<char*>(storage);
-  call.result->strLen = outcome.bytesRead;
-  call.result->vt = VTYPE_BLOB;
+  SetBlob(*call.result, static_cast<char*>(storage), outcome.bytesRead);
   return true;
 }
 
@@ -154,11 +151,13 @@ bool CallShowMessageBox(Corvane& component, const MethodCall& /*call*/) {
 }
 
 bool CallLoopback(Corvane& component, const MethodCall& call) {
-  if (call.count != 1 || call.parameters[0].vt != VTYPE_BLOB) {
+  if (!call.Has(1) || call.at(0).vt != VTYPE_BLOB) {
     return false;
   }
-  const tVariant& blob = call.parameters[0];
+  const tVariant& blob = call.at(0);
   const std::uint32_t length = blob.strLen;
+  // No bytes leave the result's pointer as the host gave it.
+  char* bytes = call.result->pstrVal;
   if (length != 0) {
     IMemoryManager* memory = component.state().memoryManager;
     if (memory == nullptr || blob.pstrVal == nullptr) {
@@ -170,10 +169,9 @@ bool CallLoopback(Corvane& component, const MethodCall& call) {
       return false;
     }
     std::copy_n(blob.pstrVal, length, static_cast<char*>(copy));
-    call.result->pstrVal = static_cast<char*>(copy);
+    bytes = static_cast<char*>(copy);
   }
-  call.result->vt = VTYPE_BLOB;
-  call.result->strLen = length;
+  SetBlob(*call.result, bytes, length);
   return true;
 }
 

@@ -4,9 +4,14 @@
 
 namespace corvane {
 
+namespace {
+
+// Number of units before the terminator.
 std::size_t TextLength(const char16_t* text) {
   return std::char_traits<char16_t>::length(text);
 }
+
+}  // namespace
 
 std::size_t CopyToHostText(WCHAR_T** destination, const char16_t* source,
                            std::size_t count) {
@@ -76,25 +81,6 @@ std::optional<HostText> PlaceText(IMemoryManager* memory,
 void ReleaseText(IMemoryManager& memory, const HostText& text) {
   void* storage = text.units;
   memory.FreeMemory(&storage);
-}
-
-void WriteText(tVariant* target, const HostText& text) {
-  target->vt = VTYPE_PWSTR;
-  target->pwstrVal = text.units;
-  target->wstrLen = text.length;
-}
-
-bool SetTextResult(IMemoryManager* memory, tVariant* target,
-                   std::u16string_view text) {
-  if (target == nullptr) {
-    return false;
-  }
-  const std::optional<HostText> placed = PlaceText(memory, text);
-  if (!placed) {
-    return false;
-  }
-  WriteText(target, *placed);
-  return true;
 }
 
 WCHAR_T* ExportName(IMemoryManager* memory, const char16_t* name) {

@@ -20,9 +20,6 @@
 
 namespace corvane {
 
-// Number of units before the terminator.
-std::size_t TextLength(const char16_t* text);
-
 // Copies `count` units of `source` into *destination (count 0 means the
 // length of `source` plus its terminator). The destination units are zeroed
 // first. Allocates a new array of `count` units when *destination is null.
@@ -91,14 +88,6 @@ std::optional<std::array<HostText, N>> PlaceTexts(
   }
   return placed;
 }
-
-// Makes *target the VTYPE_PWSTR value `text`.
-void WriteText(tVariant* target, const HostText& text);
-
-// PlaceText, then WriteText into *target. Returns false, leaving *target
-// untouched, when the text could not be placed.
-bool SetTextResult(IMemoryManager* memory, tVariant* target,
-                   std::u16string_view text);
 
 // A copy of `name` with its terminator in host storage, for operations that
 // export a name (the extension name, property and method names). Null

@@ -1,6 +1,6 @@
 #include "driver/driver_info.h"
 
-namespace corvane {
+namespace corvane::driver {
 
 const std::u16string& SettingsDescription() {
   static const std::u16string text = [] {
@@ -16,4 +16,4 @@ const std::u16string& SettingsDescription() {
   return text;
 }
 
-}  // namespace corvane
+}  // namespace corvane::driver

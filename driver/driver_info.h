@@ -11,7 +11,7 @@
 
 #include "corvane/version.h"
 
-namespace corvane {
+namespace corvane::driver {
 
 inline constexpr std::u16string_view kDriverVersion = kProjectVersion;
 inline constexpr std::u16string_view kDriverName = u"Драйвер \"Corvane\"";
@@ -20,12 +20,12 @@ inline constexpr std::u16string_view kDriverDescription =
 inline constexpr std::u16string_view kEquipmentType = u"ЭлектронныеВесы";
 inline constexpr std::int64_t kDriverRevision = 2000;
 
-// Names accepted by SetParameter, matched exactly; positions as below.
-// "Timeout" bounds a whole weighing; the settings description leaves it
-// out, since the host's settings form has no use for it.
+// Names accepted by SetParameter, matched exactly; the positions of those
+// that change a setting are below ("EquipmentType" is accepted and changes
+// nothing). "Timeout" bounds a whole weighing; the settings description
+// leaves it out, since the host's settings form has no use for it.
 inline constexpr std::array<const char16_t*, 3> kParameterNames{
     u"EquipmentType", u"Port", u"Timeout"};
-inline constexpr long kParameterEquipmentType = 0;
 inline constexpr long kParameterPort = 1;
 inline constexpr long kParameterTimeout = 2;
 
@@ -71,4 +71,4 @@ inline constexpr std::u16string_view kSettingsSeparator = u"\t\t\t\t\t";
 // thread.
 const std::u16string& SettingsDescription();
 
-}  // namespace corvane
+}  // namespace corvane::driver

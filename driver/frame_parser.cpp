@@ -1,6 +1,6 @@
 #include "driver/frame_parser.h"
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 double Digit(unsigned char c) {
@@ -62,4 +62,4 @@ std::optional<double> ParseFrame(const FrameBuffer& buffer,
   return frame->weight;
 }
 
-}  // namespace corvane
+}  // namespace corvane::driver

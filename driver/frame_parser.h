@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace corvane {
+namespace corvane::driver {
 
 // Bytes taken from the port per read.
 inline constexpr std::size_t kFrameReadSize = 26;
@@ -43,4 +43,4 @@ std::optional<FoundFrame> FindFrame(const FrameBuffer& buffer,
 std::optional<double> ParseFrame(const FrameBuffer& buffer,
                                  std::size_t received) noexcept;
 
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 constexpr std::uint32_t kQueueSize = 128;
@@ -149,4 +149,4 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   return outcome;
 }
 
-}  // namespace corvane
+}  // namespace corvane::driver

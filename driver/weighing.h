@@ -21,7 +21,7 @@
 #include "platform/deadline.h"
 #include "platform/serial_port.h"
 
-namespace corvane {
+namespace corvane::driver {
 
 // What one attempt saw, for those who trace a weighing.
 struct AttemptTrace {
@@ -85,4 +85,4 @@ class WeighingBound {
 void ReadAttempts(WeightLine& line, const WeighingBound& bound,
                   const AttemptObserver& observer, WeighingEvidence& evidence);
 
-}  // namespace corvane
+}  // namespace corvane::driver

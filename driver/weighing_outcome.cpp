@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 using platform::OpenFailureKind;
@@ -201,4 +201,4 @@ bool LooksLikeAnotherBaudRate(std::string_view bytes) {
   return !bytes.empty() && unprintable * 2 > bytes.size();
 }
 
-}  // namespace corvane
+}  // namespace corvane::driver

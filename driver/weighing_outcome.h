@@ -43,7 +43,7 @@
 
 #include "platform/serial_port.h"
 
-namespace corvane {
+namespace corvane::driver {
 
 enum class WeighingFault : std::int32_t {
   kNone = 0,
@@ -95,4 +95,4 @@ std::string PrintableBytes(std::string_view bytes);
 // them outside printable ASCII and line ends.
 bool LooksLikeAnotherBaudRate(std::string_view bytes);
 
-}  // namespace corvane
+}  // namespace corvane::driver

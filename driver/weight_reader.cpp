@@ -2,7 +2,7 @@
 
 #include "driver/weighing.h"
 
-namespace corvane {
+namespace corvane::driver {
 
 double ReadWeightFrom(WeightLine& line, double tare) {
   WeighingEvidence evidence;
@@ -23,4 +23,4 @@ double ReadWeight(double tare, std::int32_t port) {
   return ReadWeightWithTimeouts(tare, port, kScaleTimeouts);
 }
 
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -15,7 +15,7 @@
 #include "driver/frame_parser.h"
 #include "platform/serial_port.h"
 
-namespace corvane {
+namespace corvane::driver {
 
 // The scale's time-outs: a 26-byte read waits up to 13 s between two bytes
 // and 39 s in all.
@@ -50,4 +50,4 @@ class WeightLine {
 // The attempt loop and tare of ReadWeight over any line.
 double ReadWeightFrom(WeightLine& line, double tare);
 
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace fuzz {
+namespace corvane::fuzz {
 
 // One step of the running sum: the digit at `position` of the value field,
 // times `factor` or divided by it, added to what the steps before gave.
@@ -67,4 +67,4 @@ inline std::optional<double> ReferenceWeight(const unsigned char* bytes,
                          : SumOf(kIntegerSteps, field);
 }
 
-}  // namespace fuzz
+}  // namespace corvane::fuzz

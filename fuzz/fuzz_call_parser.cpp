@@ -13,10 +13,10 @@
 
 namespace {
 
-using addinhost::Argument;
-using addinhost::Call;
-using addinhost::ParseCall;
-using addinhost::ParseResult;
+using corvane::tools::addin_host::Argument;
+using corvane::tools::addin_host::Call;
+using corvane::tools::addin_host::ParseCall;
+using corvane::tools::addin_host::ParseResult;
 
 // Characters as the user sees them: every byte that does not continue a
 // UTF-8 sequence starts one.
@@ -116,7 +116,7 @@ bool SameCall(const Call& a, const Call& b) {
   for (std::size_t i = 0; i < a.arguments.size(); ++i) {
     // operator== takes -0.0 for 0.0; the sign must survive as well.
     if (!(a.arguments[i] == b.arguments[i]) ||
-        !fuzz::SameBits(a.arguments[i].real, b.arguments[i].real)) {
+        !corvane::fuzz::SameBits(a.arguments[i].real, b.arguments[i].real)) {
       return false;
     }
   }
@@ -124,26 +124,29 @@ bool SameCall(const Call& a, const Call& b) {
 }
 
 void CheckWellFormed(const Call& call) {
-  fuzz::Check(!call.name.empty(), "an accepted call has no name");
-  fuzz::Check(call.name.front() < '0' || call.name.front() > '9',
-              "an accepted name starts with a digit");
+  corvane::fuzz::Check(!call.name.empty(), "an accepted call has no name");
+  corvane::fuzz::Check(call.name.front() < '0' || call.name.front() > '9',
+                       "an accepted name starts with a digit");
   for (const char c : call.name) {
-    fuzz::Check(IsNameByte(c), "an accepted name holds a non-name byte");
+    corvane::fuzz::Check(IsNameByte(c),
+                         "an accepted name holds a non-name byte");
   }
   switch (call.form) {
     case Call::Form::Name:
-      fuzz::Check(call.arguments.empty(), "a bare name carries arguments");
+      corvane::fuzz::Check(call.arguments.empty(),
+                           "a bare name carries arguments");
       break;
     case Call::Form::Assignment:
-      fuzz::Check(call.arguments.size() == 1,
-                  "an assignment carries other than one value");
+      corvane::fuzz::Check(call.arguments.size() == 1,
+                           "an assignment carries other than one value");
       break;
     case Call::Form::Invocation:
       break;
   }
   for (const Argument& argument : call.arguments) {
     if (argument.kind == Argument::Kind::File) {
-      fuzz::Check(!argument.text.empty(), "a file argument has no path");
+      corvane::fuzz::Check(!argument.text.empty(),
+                           "a file argument has no path");
     }
   }
 }
@@ -157,16 +160,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   if (!result.ok()) {
     // Column 1 is the first character; one past the last is the end.
-    fuzz::Check(result.column >= 1 && result.column <= CharacterCount(text) + 1,
-                "an error points outside the text");
+    corvane::fuzz::Check(
+        result.column >= 1 && result.column <= CharacterCount(text) + 1,
+        "an error points outside the text");
     return 0;
   }
   CheckWellFormed(result.call);
 
   const std::string written = Written(result.call);
   const ParseResult again = ParseCall(written);
-  fuzz::Check(again.ok(), "a written-out call does not parse again");
-  fuzz::Check(SameCall(result.call, again.call),
-              "a written-out call parses to another call");
+  corvane::fuzz::Check(again.ok(), "a written-out call does not parse again");
+  corvane::fuzz::Check(SameCall(result.call, again.call),
+                       "a written-out call parses to another call");
   return 0;
 }

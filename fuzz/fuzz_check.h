@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace fuzz {
+namespace corvane::fuzz {
 
 [[noreturn]] inline void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -29,4 +29,4 @@ inline bool SameBits(double a, double b) {
   return bitsA == bitsB;
 }
 
-}  // namespace fuzz
+}  // namespace corvane::fuzz

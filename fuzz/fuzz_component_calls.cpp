@@ -38,8 +38,8 @@
 
 namespace {
 
-using fuzz::Check;
-using testhost::ParameterList;
+using corvane::fuzz::Check;
+using corvane::testhost::ParameterList;
 
 // Methods not to reach: they weigh on a serial port, start a timer or open
 // a file. Their other call form is still tried, and must be refused.
@@ -63,10 +63,10 @@ struct MemberName {
 // What stays for the whole run: the library, the one object, and the names
 // the object gave for its members when the run began.
 struct Host {
-  std::unique_ptr<testhost::Library> library;
-  testhost::MemoryManager memory;  // only for the object's creation
-  testhost::Connection connection;
-  std::unique_ptr<testhost::Component> component;
+  std::unique_ptr<corvane::testhost::Library> library;
+  corvane::testhost::MemoryManager memory;  // only for the object's creation
+  corvane::testhost::Connection connection;
+  std::unique_ptr<corvane::testhost::Component> component;
   long methodCount = 0;
   long propertyCount = 0;
   std::vector<MemberName> methods;
@@ -113,7 +113,7 @@ bool SameRaw(const tVariant& a, const tVariant& b) {
 }
 
 bool Unchanged(const tVariant& now, const tVariant& raw, const tVariant& copy) {
-  return SameRaw(now, raw) && testhost::SameValue(now, copy);
+  return SameRaw(now, raw) && corvane::testhost::SameValue(now, copy);
 }
 
 class Session {
@@ -187,7 +187,7 @@ class Session {
 
     for (long number = 0; number < host_.propertyCount; ++number) {
       if (object_.IsPropWritable(number)) {
-        tVariant value = testhost::BoolVariant(false);
+        tVariant value = corvane::testhost::BoolVariant(false);
         object_.SetPropVal(number, &value);
       }
     }
@@ -344,7 +344,7 @@ class Session {
     if (function && method == kSetParameter && count == 2 &&
         parameters[0].vt == VTYPE_PWSTR &&
         std::u16string_view(parameters[0].pwstrVal) == kPortName) {
-      parameters[1] = testhost::IntVariant(0);
+      parameters[1] = corvane::testhost::IntVariant(0);
     }
     ParameterList resultHolder;
     AddValue(resultHolder);
@@ -390,10 +390,10 @@ class Session {
       }
     }
     for (std::size_t i = 0; i < size; ++i) {
-      Check(testhost::SameValue(parameters[i], parametersCopy[i]),
+      Check(corvane::testhost::SameValue(parameters[i], parametersCopy[i]),
             "a call wrote into a text or block the host passed in");
     }
-    Check(testhost::SameValue(resultHolder[0], resultCopy[0]),
+    Check(corvane::testhost::SameValue(resultHolder[0], resultCopy[0]),
           "a call wrote into a text or block the host passed as result");
   }
 
@@ -452,7 +452,7 @@ class Session {
   std::vector<tVariant> ReadableValues() {
     std::vector<tVariant> values;
     for (long number = 0; number < host_.propertyCount; ++number) {
-      tVariant value = testhost::EmptyVariant();
+      tVariant value = corvane::testhost::EmptyVariant();
       if (object_.GetPropVal(number, &value)) {
         values.push_back(value);
       }
@@ -492,7 +492,7 @@ class Session {
       Check(after.size() == before.size(),
             "a refused property write changed what can be read");
       for (std::size_t i = 0; i < after.size(); ++i) {
-        Check(testhost::SameValue(after[i], before[i]),
+        Check(corvane::testhost::SameValue(after[i], before[i]),
               "a refused property write changed a property");
       }
       return;
@@ -500,9 +500,9 @@ class Session {
     Check(object_.IsPropWritable(number),
           "a property that is not writable was written");
     Check(value.vt == VTYPE_BOOL, "a property took a value that is no bool");
-    tVariant read = testhost::EmptyVariant();
+    tVariant read = corvane::testhost::EmptyVariant();
     if (object_.GetPropVal(number, &read)) {
-      Check(testhost::SameValue(read, value),
+      Check(corvane::testhost::SameValue(read, value),
             "a property reads back other than it was written");
     }
   }
@@ -516,7 +516,7 @@ class Session {
       Check(parameters == 0, "a parameter count for no method");
       Check(!object_.HasRetVal(number), "a return value for no method");
     }
-    tVariant value = testhost::DoubleVariant(1.0);
+    tVariant value = corvane::testhost::DoubleVariant(1.0);
     Check(!object_.GetParamDefValue(number, input_.ConsumeIntegral<long>(),
                                     &value),
           "a parameter has a default value");
@@ -530,7 +530,7 @@ class Session {
       memory_.RefuseNext(input_.ConsumeIntegralInRange<std::size_t>(1, 3));
       // Hosts differ in what a refusal leaves in the caller's pointer.
       memory_.SetRefusalWrite(
-          static_cast<testhost::MemoryManager::RefusalWrite>(
+          static_cast<corvane::testhost::MemoryManager::RefusalWrite>(
               input_.ConsumeIntegralInRange<int>(0, 2)));
     }
   }
@@ -538,16 +538,17 @@ class Session {
   Host& host_;
   IComponentBase& object_;
   FuzzedDataProvider input_;
-  testhost::MemoryManager memory_;
-  testhost::Connection connection_;
+  corvane::testhost::MemoryManager memory_;
+  corvane::testhost::Connection connection_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::string error;
-  std::unique_ptr<testhost::Library> library =
-      testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+  std::unique_ptr<corvane::testhost::Library> library =
+      corvane::testhost::Library::Load(
+          corvane::testhost::ComponentLibraryPath(), &error);
   if (!library) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::abort();
@@ -556,7 +557,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // connection and memory manager belong to an input that has ended.
   auto* host = new Host;
   host->library = std::move(library);
-  host->component = std::make_unique<testhost::Component>(
+  host->component = std::make_unique<corvane::testhost::Component>(
       *host->library, host->memory, host->connection);
   IComponentBase& object = *host->component->get();
   host->methodCount = object.GetNMethods();

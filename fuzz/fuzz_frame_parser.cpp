@@ -14,8 +14,8 @@
 
 namespace {
 
-using corvane::FrameBuffer;
-using corvane::kFrameReadSize;
+using corvane::driver::FrameBuffer;
+using corvane::driver::kFrameReadSize;
 
 // Mostly counts a read can give (0 to 26), sometimes counts beyond the
 // buffer, up to the largest size_t.
@@ -30,7 +30,8 @@ std::size_t ReceivedCount(std::uint8_t selector) {
 
 bool SameResult(const std::optional<double>& a,
                 const std::optional<double>& b) {
-  return a.has_value() == b.has_value() && (!a || fuzz::SameBits(*a, *b));
+  return a.has_value() == b.has_value() &&
+         (!a || corvane::fuzz::SameBits(*a, *b));
 }
 
 }  // namespace
@@ -50,20 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   data += taken;
   size -= taken;
 
-  const std::optional<double> weight = corvane::ParseFrame(buffer, received);
+  const std::optional<double> weight =
+      corvane::driver::ParseFrame(buffer, received);
 
   if (received < 10) {
-    fuzz::Check(!weight, "a read shorter than one frame gave a weight");
+    corvane::fuzz::Check(!weight,
+                         "a read shorter than one frame gave a weight");
   }
   if (weight) {
-    fuzz::Check(std::isfinite(*weight), "the weight is not finite");
-    fuzz::Check(*weight >= 0.0, "the weight is negative");
-    fuzz::Check(*weight <= 99999999.0, "the weight exceeds eight digits");
+    corvane::fuzz::Check(std::isfinite(*weight), "the weight is not finite");
+    corvane::fuzz::Check(*weight >= 0.0, "the weight is negative");
+    corvane::fuzz::Check(*weight <= 99999999.0,
+                         "the weight exceeds eight digits");
   }
 
   const std::size_t valid = received < buffer.size() ? received : buffer.size();
-  fuzz::Check(SameResult(weight, fuzz::ReferenceWeight(buffer.data(), valid)),
-              "the weight differs from the documented rules");
+  corvane::fuzz::Check(
+      SameResult(weight, corvane::fuzz::ReferenceWeight(buffer.data(), valid)),
+      "the weight differs from the documented rules");
 
   // Bytes a short read left behind never count: replace them all and the
   // answer must stay the same.
@@ -72,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const std::size_t from = i - valid;
     stale[i] = from < size ? data[from] : static_cast<std::uint8_t>(~stale[i]);
   }
-  fuzz::Check(SameResult(weight, corvane::ParseFrame(stale, received)),
-              "bytes beyond the received count changed the weight");
+  corvane::fuzz::Check(
+      SameResult(weight, corvane::driver::ParseFrame(stale, received)),
+      "bytes beyond the received count changed the weight");
   return 0;
 }

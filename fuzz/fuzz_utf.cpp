@@ -92,19 +92,21 @@ void CheckBytes(std::string_view bytes) {
   const std::u16string units = corvane::text::Utf8ToUtf16(bytes);
   bool wellFormed = false;
   const std::u32string decoded = DecodeUtf16(units, &wellFormed);
-  fuzz::Check(wellFormed, "Utf8ToUtf16 gave an unpaired surrogate");
+  corvane::fuzz::Check(wellFormed, "Utf8ToUtf16 gave an unpaired surrogate");
   // One unit per byte at most: a four-byte sequence gives two units, and
   // each broken piece at least one byte's worth.
-  fuzz::Check(units.size() <= bytes.size(), "Utf8ToUtf16 output too long");
+  corvane::fuzz::Check(units.size() <= bytes.size(),
+                       "Utf8ToUtf16 output too long");
 
   const std::optional<std::u32string> expected = DecodeUtf8(bytes);
   if (expected) {
-    fuzz::Check(decoded == *expected, "Utf8ToUtf16 changed well-formed UTF-8");
-    fuzz::Check(corvane::text::Utf16ToUtf8(units) == bytes,
-                "well-formed UTF-8 did not come back exactly");
+    corvane::fuzz::Check(decoded == *expected,
+                         "Utf8ToUtf16 changed well-formed UTF-8");
+    corvane::fuzz::Check(corvane::text::Utf16ToUtf8(units) == bytes,
+                         "well-formed UTF-8 did not come back exactly");
   } else {
-    fuzz::Check(decoded.find(kReplacement) != std::u32string::npos,
-                "ill-formed UTF-8 gave no replacement character");
+    corvane::fuzz::Check(decoded.find(kReplacement) != std::u32string::npos,
+                         "ill-formed UTF-8 gave no replacement character");
   }
 }
 
@@ -113,11 +115,13 @@ void CheckUnits(std::u16string_view units) {
   const std::u32string expected = DecodeUtf16(units, &wellFormed);
   const std::string bytes = corvane::text::Utf16ToUtf8(units);
   const std::optional<std::u32string> decoded = DecodeUtf8(bytes);
-  fuzz::Check(decoded.has_value(), "Utf16ToUtf8 gave ill-formed UTF-8");
-  fuzz::Check(*decoded == expected, "Utf16ToUtf8 did not keep the code points");
+  corvane::fuzz::Check(decoded.has_value(),
+                       "Utf16ToUtf8 gave ill-formed UTF-8");
+  corvane::fuzz::Check(*decoded == expected,
+                       "Utf16ToUtf8 did not keep the code points");
   if (wellFormed) {
-    fuzz::Check(corvane::text::Utf8ToUtf16(bytes) == units,
-                "well-formed UTF-16 did not come back exactly");
+    corvane::fuzz::Check(corvane::text::Utf8ToUtf16(bytes) == units,
+                         "well-formed UTF-16 did not come back exactly");
   }
 }
 

@@ -19,22 +19,22 @@
 
 namespace {
 
-using corvane::FrameBuffer;
+using corvane::driver::FrameBuffer;
 
 struct ScriptedRead {
   bool fails = false;
   std::vector<std::uint8_t> bytes;
 };
 
-class ScriptedLine final : public corvane::WeightLine {
+class ScriptedLine final : public corvane::driver::WeightLine {
  public:
   explicit ScriptedLine(std::vector<ScriptedRead> script)
       : script_(std::move(script)) {}
 
   std::optional<std::size_t> Read(
       FrameBuffer& buffer, std::optional<std::uint32_t> /*withinMs*/) override {
-    fuzz::Check(reads_ < corvane::kWeightAttempts,
-                "more reads than the attempt limit");
+    corvane::fuzz::Check(reads_ < corvane::driver::kWeightAttempts,
+                         "more reads than the attempt limit");
     const auto index = static_cast<std::size_t>(reads_++);
     if (index >= script_.size()) {
       return 0;
@@ -48,8 +48,8 @@ class ScriptedLine final : public corvane::WeightLine {
   }
 
   void Pause(std::uint32_t milliseconds) override {
-    fuzz::Check(milliseconds == corvane::kNoFramePauseMs,
-                "a pause of an unexpected length");
+    corvane::fuzz::Check(milliseconds == corvane::driver::kNoFramePauseMs,
+                         "a pause of an unexpected length");
     ++pauses_;
   }
 
@@ -110,13 +110,14 @@ double TareFrom(InputBytes& input) {
 std::vector<ScriptedRead> ScriptFrom(InputBytes& input) {
   std::vector<ScriptedRead> script;
   while (!input.empty() &&
-         script.size() < static_cast<std::size_t>(corvane::kWeightAttempts)) {
+         script.size() <
+             static_cast<std::size_t>(corvane::driver::kWeightAttempts)) {
     const std::uint8_t control = input.Byte();
     ScriptedRead read;
     if (control >= 0xE0) {
       read.fails = true;
     } else {
-      read.bytes = input.Bytes(control % (corvane::kFrameReadSize + 1));
+      read.bytes = input.Bytes(control % (corvane::driver::kFrameReadSize + 1));
     }
     script.push_back(std::move(read));
   }
@@ -136,7 +137,7 @@ struct Expected {
 Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
   Expected expected{0.0, 0, 0};
   double weight = 0.0;
-  for (int attempt = 0; attempt < corvane::kWeightAttempts; ++attempt) {
+  for (int attempt = 0; attempt < corvane::driver::kWeightAttempts; ++attempt) {
     ++expected.reads;
     const auto index = static_cast<std::size_t>(attempt);
     if (index < script.size() && script[index].fails) {
@@ -144,8 +145,8 @@ Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
     }
     std::optional<double> frame;
     if (index < script.size()) {
-      frame = fuzz::ReferenceWeight(script[index].bytes.data(),
-                                    script[index].bytes.size());
+      frame = corvane::fuzz::ReferenceWeight(script[index].bytes.data(),
+                                             script[index].bytes.size());
     }
     if (!frame) {
       ++expected.pauses;
@@ -171,18 +172,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Expected expected = ExpectedOutcome(script, tare);
 
   ScriptedLine line(std::move(script));
-  const double net = corvane::ReadWeightFrom(line, tare);
+  const double net = corvane::driver::ReadWeightFrom(line, tare);
 
   if (std::isfinite(tare)) {
-    fuzz::Check(std::isfinite(net), "the net weight is not finite");
-    fuzz::Check(net >= 0.0, "the net weight is negative");
+    corvane::fuzz::Check(std::isfinite(net), "the net weight is not finite");
+    corvane::fuzz::Check(net >= 0.0, "the net weight is negative");
   }
-  fuzz::Check(fuzz::SameBits(net, expected.net) ||
-                  (std::isnan(net) && std::isnan(expected.net)),
-              "the net weight differs from the documented loop");
-  fuzz::Check(line.reads() == expected.reads,
-              "the number of reads differs from the documented loop");
-  fuzz::Check(line.pauses() == expected.pauses,
-              "the number of pauses differs from the documented loop");
+  corvane::fuzz::Check(corvane::fuzz::SameBits(net, expected.net) ||
+                           (std::isnan(net) && std::isnan(expected.net)),
+                       "the net weight differs from the documented loop");
+  corvane::fuzz::Check(line.reads() == expected.reads,
+                       "the number of reads differs from the documented loop");
+  corvane::fuzz::Check(line.pauses() == expected.pauses,
+                       "the number of pauses differs from the documented loop");
   return 0;
 }

@@ -3,8 +3,8 @@
 // Not thread-safe: the process-wide locale is shared by every thread.
 #pragma once
 
-namespace corvane {
+namespace corvane::platform {
 
 void SetProcessLocale(const char16_t* name);
 
-}  // namespace corvane
+}  // namespace corvane::platform

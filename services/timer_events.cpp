@@ -4,10 +4,10 @@ namespace corvane::services {
 
 TimerEventData FormatTimerEventData(std::uint64_t seconds) noexcept {
   TimerEventData data{};
-  WCHAR_T digits[20];
+  char16_t digits[20];
   std::size_t count = 0;
   do {
-    digits[count++] = static_cast<WCHAR_T>(u'0' + seconds % 10);
+    digits[count++] = static_cast<char16_t>(u'0' + seconds % 10);
     seconds /= 10;
   } while (seconds != 0);
   for (std::size_t i = 0; i < count; ++i) {
@@ -24,27 +24,25 @@ std::uint64_t SecondsSinceEpoch(
   return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-void ReportTick(IAddInDefBase* connection,
+void ReportTick(TimerEventSink* sink,
                 std::chrono::system_clock::time_point now) noexcept {
-  if (connection == nullptr) {
+  if (sink == nullptr) {
     return;
   }
-  TimerEventData data = FormatTimerEventData(SecondsSinceEpoch(now));
-  WCHAR_T source[] = u"ComponentNative";
-  WCHAR_T message[] = u"Timer";
-  connection->ExternalEvent(source, message, data.data());
+  const TimerEventData data = FormatTimerEventData(SecondsSinceEpoch(now));
+  sink->ExternalEvent(u"ComponentNative", u"Timer", data.data());
 }
 
 void Timer::OnTick(void* timer) noexcept {
   // The host may destroy the timer from inside the event, so nothing of it
   // is read after this.
-  IAddInDefBase* connection = static_cast<Timer*>(timer)->connection_.load();
-  ReportTick(connection, std::chrono::system_clock::now());
+  TimerEventSink* sink = static_cast<Timer*>(timer)->sink_.load();
+  ReportTick(sink, std::chrono::system_clock::now());
 }
 
-bool Timer::Start(IAddInDefBase* connection) noexcept {
+bool Timer::Start(TimerEventSink* sink) noexcept {
   Stop();
-  connection_.store(connection);
+  sink_.store(sink);
   // Stored before the timer is added, so a tick that stops it finds it.
   queue_ = platform::TimerQueue::Create();
   if (queue_ == nullptr) {

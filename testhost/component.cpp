@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace testhost {
+namespace corvane::testhost {
 
 Component::Component(const Library& library, MemoryManager& memory,
                      Connection& connection, const LifecycleOptions& options)
@@ -53,4 +53,4 @@ void Component::Destroy(bool callDone) {
   object_ = nullptr;
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

@@ -11,7 +11,7 @@
 #include "testhost/library.h"
 #include "testhost/memory_manager.h"
 
-namespace testhost {
+namespace corvane::testhost {
 
 struct LifecycleOptions {
   // Reported through SetPlatformCapabilities before creation; nullopt skips
@@ -52,4 +52,4 @@ class Component {
   std::optional<std::u16string> extensionName_;
 };
 
-}  // namespace testhost
+}  // namespace corvane::testhost

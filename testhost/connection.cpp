@@ -6,7 +6,7 @@
 
 #include "testhost/variant.h"
 
-namespace testhost {
+namespace corvane::testhost {
 namespace {
 
 std::u16string FromHost(const WCHAR_T* text) {
@@ -208,4 +208,4 @@ void Connection::Notify(const std::string& line) {
   }
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

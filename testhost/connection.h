@@ -14,7 +14,7 @@
 
 #include "host/connection.h"
 
-namespace testhost {
+namespace corvane::testhost {
 
 struct ErrorReport {
   unsigned short code;
@@ -116,4 +116,4 @@ class Connection final : public IAddInDefBaseEx {
   PlatformInfo platformInfo_;
 };
 
-}  // namespace testhost
+}  // namespace corvane::testhost

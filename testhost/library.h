@@ -1,13 +1,48 @@
-// Loading a component library the way the host does: at run time, resolving
-// its four exports by name.
+// Loading libraries at run time: any library of the build, and a component
+// library the way the host loads it, resolving its four exports by name.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/exports.h"
 
-namespace testhost {
+namespace corvane::testhost {
+
+// A library loaded at run time, unloaded with it unless Unload() did.
+class Module {
+ public:
+  // Loads the library at `path` (UTF-8). Returns null and describes the
+  // failure in *error when it does not load.
+  static std::unique_ptr<Module> Load(const std::string& path,
+                                      std::string* error);
+
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+  ~Module();
+
+  // The function the library exports as `name`, or null.
+  void (*Find(const char* name) const)();
+
+  // Find() cast to the export's own function type.
+  template <typename Function>
+  Function Get(const char* name) const {
+    return reinterpret_cast<Function>(Find(name));
+  }
+
+  // Unloads the library; returns whether the system accepted that. The
+  // functions found no longer exist.
+  bool Unload();
+
+  // Whether the library at `path` is mapped in the process now.
+  static bool IsLoaded(const std::string& path);
+
+ private:
+  explicit Module(void* handle) : handle_(handle) {}
+
+  void* handle_;
+};
 
 class Library {
  public:
@@ -20,7 +55,7 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
   // Unloads the library.
-  ~Library();
+  ~Library() = default;
 
   GetClassObjectFn GetClassObject() const { return getClassObject_; }
   DestroyObjectFn DestroyObject() const { return destroyObject_; }
@@ -30,9 +65,10 @@ class Library {
   }
 
  private:
-  explicit Library(void* handle) : handle_(handle) {}
+  explicit Library(std::unique_ptr<Module> module)
+      : module_(std::move(module)) {}
 
-  void* handle_;
+  std::unique_ptr<Module> module_;
   GetClassObjectFn getClassObject_ = nullptr;
   DestroyObjectFn destroyObject_ = nullptr;
   GetClassNamesFn getClassNames_ = nullptr;
@@ -46,4 +82,4 @@ std::string ComponentLibraryPath();
 // The folder holding the running executable.
 std::string ExecutableDirectory();
 
-}  // namespace testhost
+}  // namespace corvane::testhost

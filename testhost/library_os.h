@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace testhost::os {
+namespace corvane::testhost::os {
 
 // Loads the library at `path` (UTF-8). Null on failure, with the system's
 // reason in *reason.
@@ -13,9 +13,14 @@ void* OpenLibrary(const std::string& path, std::string* reason);
 // The address of the function the library exports as `name`, or null.
 void (*FindExport(void* handle, const char* name))();
 
-void CloseLibrary(void* handle);
+// Returns whether the system accepted the unloading.
+bool CloseLibrary(void* handle);
+
+// Whether the library at `path` is loaded in the process now; loads
+// nothing.
+bool IsLibraryLoaded(const std::string& path);
 
 // What separates a folder from a file name in a path.
 extern const char kPathSeparator;
 
-}  // namespace testhost::os
+}  // namespace corvane::testhost::os

@@ -8,12 +8,18 @@
 #include "testhost/library.h"
 #include "testhost/library_os.h"
 
-namespace testhost {
+namespace corvane::testhost {
 namespace {
 
 std::string LastDlError() {
   const char* text = dlerror();
   return text == nullptr ? std::string("unknown error") : std::string(text);
+}
+
+// dlopen searches the system's folders for a bare file name; a host, like
+// Windows for a DLL, takes it from the current folder.
+std::string FilePath(const std::string& path) {
+  return path.find('/') == std::string::npos ? "./" + path : path;
 }
 
 }  // namespace
@@ -23,11 +29,7 @@ namespace os {
 const char kPathSeparator = '/';
 
 void* OpenLibrary(const std::string& path, std::string* reason) {
-  // dlopen searches the system's folders for a bare file name; a host, like
-  // Windows for a DLL, takes it from the current folder.
-  const std::string file =
-      path.find('/') == std::string::npos ? "./" + path : path;
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(FilePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     *reason = LastDlError();
   }
@@ -43,7 +45,16 @@ void (*FindExport(void* handle, const char* name))() {
   return function;
 }
 
-void CloseLibrary(void* handle) { dlclose(handle); }
+bool CloseLibrary(void* handle) { return dlclose(handle) == 0; }
+
+bool IsLibraryLoaded(const std::string& path) {
+  void* handle = dlopen(FilePath(path).c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) {
+    return false;
+  }
+  dlclose(handle);
+  return true;
+}
 
 }  // namespace os
 
@@ -67,4 +78,4 @@ std::string ExecutableDirectory() {
   }
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

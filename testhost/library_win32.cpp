@@ -7,12 +7,23 @@
 #include "testhost/library_os.h"
 #include "text/utf.h"
 
-namespace testhost {
+namespace corvane::testhost {
 namespace {
 
 std::wstring WideText(const std::string& utf8) {
   const std::u16string units = corvane::text::Utf8ToUtf16(utf8);
   return std::wstring(units.begin(), units.end());
+}
+
+// The system's own form of `path`: UTF-16 with backslashes.
+std::wstring SystemPath(const std::string& path) {
+  std::wstring wide = WideText(path);
+  for (wchar_t& unit : wide) {
+    if (unit == L'/') {
+      unit = L'\\';
+    }
+  }
+  return wide;
 }
 
 std::string Utf8Text(const std::wstring& wide) {
@@ -57,12 +68,7 @@ namespace os {
 const char kPathSeparator = '\\';
 
 void* OpenLibrary(const std::string& path, std::string* reason) {
-  std::wstring wide = WideText(path);
-  for (wchar_t& unit : wide) {
-    if (unit == L'/') {
-      unit = L'\\';
-    }
-  }
+  const std::wstring wide = SystemPath(path);
   // No "bad image" or "missing drive" dialog: a failure is reported here.
   DWORD previousMode = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX,
@@ -85,7 +91,13 @@ void (*FindExport(void* handle, const char* name))() {
   return function;
 }
 
-void CloseLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+bool CloseLibrary(void* handle) {
+  return FreeLibrary(static_cast<HMODULE>(handle)) != 0;
+}
+
+bool IsLibraryLoaded(const std::string& path) {
+  return GetModuleHandleW(SystemPath(path).c_str()) != nullptr;
+}
 
 }  // namespace os
 
@@ -110,4 +122,4 @@ std::string ExecutableDirectory() {
   return Utf8Text(buffer.substr(0, separator));
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-namespace testhost {
+namespace corvane::testhost {
 namespace {
 
 // Granted blocks are filled with this byte rather than zeros, so a component
@@ -162,4 +162,4 @@ unsigned long MemoryManager::SizeOf(const void* block) const {
   return found == live_.end() ? 0 : found->second;
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

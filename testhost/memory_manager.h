@@ -12,7 +12,7 @@
 
 #include "host/memory_manager.h"
 
-namespace testhost {
+namespace corvane::testhost {
 
 class MemoryManager final : public IMemoryManager {
  public:
@@ -73,4 +73,4 @@ class MemoryManager final : public IMemoryManager {
   std::size_t refused_ = 0;
 };
 
-}  // namespace testhost
+}  // namespace corvane::testhost

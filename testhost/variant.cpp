@@ -6,7 +6,7 @@
 
 #include "text/utf.h"
 
-namespace testhost {
+namespace corvane::testhost {
 namespace {
 
 constexpr std::size_t kBlobBytesShown = 16;
@@ -297,4 +297,4 @@ bool SameValue(const tVariant& a, const tVariant& b) {
   }
 }
 
-}  // namespace testhost
+}  // namespace corvane::testhost

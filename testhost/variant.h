@@ -11,7 +11,7 @@
 
 #include "host/types.h"
 
-namespace testhost {
+namespace corvane::testhost {
 
 // A variant with every byte zero (VTYPE_EMPTY).
 tVariant EmptyVariant();
@@ -70,4 +70,4 @@ std::string Quoted(std::u16string_view text);
 // reads it (texts and blobs compared by content).
 bool SameValue(const tVariant& a, const tVariant& b);
 
-}  // namespace testhost
+}  // namespace corvane::testhost

@@ -5,7 +5,7 @@
 #include "loaded_component.h"
 #include "text/utf.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
 struct MethodExpectation {
@@ -173,4 +173,4 @@ TEST_F(Catalogue, CallsThatNameNoMethodOrCarryNoArrayAreRefused) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

@@ -4,7 +4,7 @@
 
 #include "loaded_component.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
 class Exports : public LoadedLibrary {};
@@ -18,8 +18,8 @@ TEST_F(Exports, ClassNamesNameTheOneClass) {
 TEST_F(Exports, ClassNamesSurviveUnloadAndReload) {
   for (int round = 0; round < 3; ++round) {
     std::string error;
-    auto again =
-        testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+    auto again = corvane::testhost::Library::Load(
+        corvane::testhost::ComponentLibraryPath(), &error);
     ASSERT_NE(again, nullptr) << error;
     EXPECT_EQ(std::u16string(again->GetClassNames()()), u"Corvane");
   }
@@ -87,4 +87,4 @@ TEST_F(Exports, SetPlatformCapabilitiesAlwaysAnswersLevelOne) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

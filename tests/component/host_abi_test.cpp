@@ -13,7 +13,7 @@
 #include "host/memory_manager.h"
 #include "loaded_component.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
 #if defined(_WIN32)
@@ -123,4 +123,4 @@ TEST(HostAbiDestructor, SlotZeroWithFlagOneDestroysAndFrees) {
 #endif
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

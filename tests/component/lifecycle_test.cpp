@@ -5,7 +5,7 @@
 
 #include "loaded_component.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
 // An object straight from GetClassObject, before any lifecycle step.
@@ -22,8 +22,8 @@ class BareObject : public LoadedLibrary {
   }
 
   IComponentBase* object_ = nullptr;
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
 };
 
 TEST_F(BareObject, InitAndSetMemManagerReportWhetherTheyGotAPointer) {
@@ -81,15 +81,16 @@ TEST_F(BareObject, SetLocaleSetsTheProcessLocale) {
 
 TEST(HostLifecycle, FullRunThroughTheTestHost) {
   std::string error;
-  auto library =
-      testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+  auto library = corvane::testhost::Library::Load(
+      corvane::testhost::ComponentLibraryPath(), &error);
   ASSERT_NE(library, nullptr) << error;
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
-  testhost::LifecycleOptions options;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
+  corvane::testhost::LifecycleOptions options;
   options.locale = u"C";
   {
-    testhost::Component component(*library, memory, connection, options);
+    corvane::testhost::Component component(*library, memory, connection,
+                                           options);
     ASSERT_TRUE(component.extensionName().has_value());
     EXPECT_EQ(*component.extensionName(), u"Corvane");
   }
@@ -97,4 +98,4 @@ TEST(HostLifecycle, FullRunThroughTheTestHost) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

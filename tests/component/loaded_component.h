@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,20 +12,36 @@
 #include "testhost/library.h"
 #include "testhost/memory_manager.h"
 
-namespace corvane_test {
+namespace corvane::tests {
+
+#if defined(CORVANE_FAST_TIMER_FILE_NAME)
+// The test build of the component library, built beside the tests: the
+// shipped one but for its timer period.
+inline std::string FastTimerLibraryPath() {
+  return corvane::testhost::ExecutableDirectory() + "/" +
+         CORVANE_FAST_TIMER_FILE_NAME;
+}
+inline constexpr std::chrono::milliseconds kFastTimerPeriod{
+    CORVANE_FAST_TIMER_PERIOD_MS};
+#endif
 
 class LoadedLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    library_ = testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+    library_ = corvane::testhost::Library::Load(libraryPath(), &error);
     ASSERT_NE(library_, nullptr) << error;
   }
 
-  const testhost::Library& library() const { return *library_; }
+  // The shipped library unless a fixture says otherwise.
+  virtual std::string libraryPath() const {
+    return corvane::testhost::ComponentLibraryPath();
+  }
+
+  const corvane::testhost::Library& library() const { return *library_; }
 
  private:
-  std::unique_ptr<testhost::Library> library_;
+  std::unique_ptr<corvane::testhost::Library> library_;
 };
 
 // One object through the whole start of the lifecycle.
@@ -37,15 +54,15 @@ class LoadedComponent : public LoadedLibrary {
   }
   void TearDown() override { component_.reset(); }
 
-  virtual testhost::LifecycleOptions options() const { return {}; }
+  virtual corvane::testhost::LifecycleOptions options() const { return {}; }
 
   IComponentBase* object() const { return component_->get(); }
 
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
 
  private:
-  std::optional<testhost::Component> component_;
+  std::optional<corvane::testhost::Component> component_;
 };
 
-}  // namespace corvane_test
+}  // namespace corvane::tests

@@ -15,11 +15,11 @@
 namespace corvane {
 namespace {
 
-using testhost::BoolVariant;
-using testhost::DoubleVariant;
-using testhost::EmptyVariant;
-using testhost::Int64Variant;
-using testhost::IntVariant;
+using corvane::testhost::BoolVariant;
+using corvane::testhost::DoubleVariant;
+using corvane::testhost::EmptyVariant;
+using corvane::testhost::Int64Variant;
+using corvane::testhost::IntVariant;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();

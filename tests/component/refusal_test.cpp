@@ -12,11 +12,11 @@
 #include "loaded_component.h"
 #include "testhost/variant.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
-using testhost::MemoryManager;
-using testhost::ParameterList;
+using corvane::testhost::MemoryManager;
+using corvane::testhost::ParameterList;
 using RefusalWrite = MemoryManager::RefusalWrite;
 
 // The raw bytes of `count` records, to tell "untouched" from "equal".
@@ -49,16 +49,16 @@ void ExpectRefusedUntouched(IComponentBase* object, const char16_t* name,
   for (long i = 0; i < count; ++i) {
     parameters.Int64(1000 + i);
   }
-  tVariant result = testhost::DoubleVariant(-7.25);
+  tVariant result = corvane::testhost::DoubleVariant(-7.25);
   const auto parametersBefore = RawBytes(parameters.data(), count);
   const auto resultBefore = RawBytes(&result, 1);
   EXPECT_FALSE(object->CallAsFunc(object->FindMethod(name), &result,
                                   parameters.data(), count))
-      << testhost::Quoted(name);
+      << corvane::testhost::Quoted(name);
   EXPECT_EQ(RawBytes(parameters.data(), count), parametersBefore)
-      << testhost::Quoted(name) << " changed a parameter";
+      << corvane::testhost::Quoted(name) << " changed a parameter";
   EXPECT_EQ(RawBytes(&result, 1), resultBefore)
-      << testhost::Quoted(name) << " changed the result";
+      << corvane::testhost::Quoted(name) << " changed the result";
 }
 
 class RefusedStorage : public LoadedComponent,
@@ -105,10 +105,10 @@ TEST_P(RefusedStorage, GetDescriptionIsAllOrNothingOverItsFourTexts) {
   for (int i = 0; i < 7; ++i) {
     parameters.Empty();
   }
-  tVariant result = testhost::EmptyVariant();
+  tVariant result = corvane::testhost::EmptyVariant();
   ASSERT_TRUE(object()->CallAsFunc(object()->FindMethod(u"GetDescription"),
                                    &result, parameters.data(), 7));
-  EXPECT_EQ(testhost::TextOf(parameters[2]), u"ЭлектронныеВесы");
+  EXPECT_EQ(corvane::testhost::TextOf(parameters[2]), u"ЭлектронныеВесы");
   EXPECT_EQ(memory.LiveCount(), liveBefore + 4);
 }
 
@@ -132,7 +132,7 @@ TEST_P(RefusedStorage, LoopbackIsRefusedAndChangesNothing) {
   memory.RefuseAll(true);
   ParameterList parameters;
   parameters.Blob({1, 2, 3});
-  tVariant result = testhost::DoubleVariant(-7.25);
+  tVariant result = corvane::testhost::DoubleVariant(-7.25);
   const auto before = RawBytes(&result, 1);
   EXPECT_FALSE(object()->CallAsFunc(object()->FindMethod(u"Loopback"), &result,
                                     parameters.data(), 1));
@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 // refused the same way.
 class WithoutMemoryManager : public LoadedComponent {
  protected:
-  testhost::LifecycleOptions options() const override {
-    testhost::LifecycleOptions o;
+  corvane::testhost::LifecycleOptions options() const override {
+    corvane::testhost::LifecycleOptions o;
     o.setMemManager = false;
     o.registerExtension = false;
     return o;
@@ -167,4 +167,4 @@ TEST_F(WithoutMemoryManager, EveryTextMethodIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

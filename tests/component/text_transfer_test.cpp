@@ -45,47 +45,8 @@ TEST(TemporaryText, CopiesTheTextAndKnowsItsLength) {
   EXPECT_EQ(forHost.data()[0], 0);
 }
 
-class SetTextResultTest : public ::testing::Test {
- protected:
-  testhost::MemoryManager memory;
-  tVariant target{};
-};
-
-TEST_F(SetTextResultTest, EmptyTextAsksForTwoBytesAndWritesOneZeroUnit) {
-  ASSERT_TRUE(SetTextResult(&memory, &target, u""));
-  EXPECT_EQ(target.vt, VTYPE_PWSTR);
-  EXPECT_EQ(target.wstrLen, 0U);
-  ASSERT_EQ(memory.GrantedSizes(), std::vector<unsigned long>{2});
-  EXPECT_EQ(target.pwstrVal[0], 0);
-}
-
-TEST_F(SetTextResultTest, TextGoesToHostStorageOfItsLengthPlusOne) {
-  ASSERT_TRUE(SetTextResult(&memory, &target, u"1.0.4"));
-  EXPECT_EQ(target.wstrLen, 5U);
-  EXPECT_TRUE(memory.Owns(target.pwstrVal));
-  EXPECT_EQ(memory.SizeOf(target.pwstrVal), 12U);
-  EXPECT_EQ(std::u16string(target.pwstrVal), u"1.0.4");
-}
-
-TEST_F(SetTextResultTest, RefusedAllocationRefusesAndTouchesNothing) {
-  WCHAR_T untouched[] = u"old";
-  for (const auto write : {testhost::MemoryManager::RefusalWrite::kNothing,
-                           testhost::MemoryManager::RefusalWrite::kNull,
-                           testhost::MemoryManager::RefusalWrite::kPoison}) {
-    target.vt = VTYPE_R8;
-    target.pwstrVal = untouched;
-    target.wstrLen = 99;
-    memory.SetRefusalWrite(write);
-    memory.RefuseNext(1);
-    EXPECT_FALSE(SetTextResult(&memory, &target, u"Corvane"));
-    EXPECT_EQ(target.vt, VTYPE_R8);
-    EXPECT_EQ(target.pwstrVal, untouched);
-    EXPECT_EQ(target.wstrLen, 99U);
-  }
-}
-
 TEST(PlaceTexts, ARefusalPartWayGivesBackWhatWasTaken) {
-  testhost::MemoryManager memory;
+  corvane::testhost::MemoryManager memory;
   memory.RefuseAfter(2);
   EXPECT_FALSE(PlaceTexts<3>(&memory, {u"a", u"bc", u"def"}));
   EXPECT_EQ(memory.GrantedSizes(), (std::vector<unsigned long>{4, 6}));
@@ -100,18 +61,11 @@ TEST(PlaceTexts, ARefusalPartWayGivesBackWhatWasTaken) {
   EXPECT_FALSE(PlaceTexts<1>(nullptr, {u"x"}));
 }
 
-TEST_F(SetTextResultTest, WithoutMemoryManagerRefusesAndTouchesNothing) {
-  target.vt = VTYPE_R8;
-  target.dblVal = 4.5;
-  EXPECT_FALSE(SetTextResult(nullptr, &target, u"x"));
-  EXPECT_EQ(target.vt, VTYPE_R8);
-  EXPECT_EQ(target.dblVal, 4.5);
-}
-
 TEST(ExportName, RefusedAllocationGivesNull) {
-  testhost::MemoryManager memory;
+  corvane::testhost::MemoryManager memory;
   memory.RefuseAll(true);
-  memory.SetRefusalWrite(testhost::MemoryManager::RefusalWrite::kPoison);
+  memory.SetRefusalWrite(
+      corvane::testhost::MemoryManager::RefusalWrite::kPoison);
   EXPECT_EQ(ExportName(&memory, u"Corvane"), nullptr);
   EXPECT_EQ(ExportName(nullptr, u"Corvane"), nullptr);
 }

@@ -21,10 +21,10 @@
 #include "testhost/variant.h"
 #include "tests/services/temp_folder.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
-using testhost::ParameterList;
+using corvane::testhost::ParameterList;
 
 class TimerEvents : public LoadedComponent {
  protected:
@@ -59,13 +59,35 @@ TEST_F(TimerEvents, TicksReportTheTimeOnceASecond) {
   }
 }
 
-TEST_F(TimerEvents, StopTimerEndsTheTicksAndWorksWithoutAStart) {
+// The same through the test build of the library, whose ticks come every
+// few milliseconds.
+class FastTimerEvents : public TimerEvents {
+ protected:
+  std::string libraryPath() const override { return FastTimerLibraryPath(); }
+
+  // Lets several periods pass, in which a running timer would tick.
+  static void SeveralPeriods() {
+    std::this_thread::sleep_for(kFastTimerPeriod * 6);
+  }
+};
+
+TEST_F(FastTimerEvents, TicksComeAtTheShorterPeriod) {
+  ASSERT_TRUE(Proc(u"StartTimer"));
+  ASSERT_TRUE(connection.WaitForEvents(3, std::chrono::seconds(15)));
+  ASSERT_TRUE(Proc(u"StopTimer"));
+  for (const auto& event : connection.Events()) {
+    EXPECT_EQ(event.source, u"ComponentNative");
+    EXPECT_EQ(event.message, u"Timer");
+  }
+}
+
+TEST_F(FastTimerEvents, StopTimerEndsTheTicksAndWorksWithoutAStart) {
   EXPECT_TRUE(Proc(u"StopTimer"));
   ASSERT_TRUE(Proc(u"StartTimer"));
   ASSERT_TRUE(connection.WaitForEvents(1, std::chrono::seconds(10)));
   ASSERT_TRUE(Proc(u"StopTimer"));
   const std::size_t stopped = connection.Events().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  SeveralPeriods();
   EXPECT_EQ(connection.Events().size(), stopped);
   EXPECT_TRUE(Proc(u"StopTimer"));
 }
@@ -87,28 +109,28 @@ TEST_F(TimerEvents, ASecondStartReplacesTheFirstTimer) {
 }
 
 TEST(TimerLifetime, ADestroyedObjectAndAnUnloadedLibraryTickNoMore) {
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
   {
     std::string error;
     auto library =
-        testhost::Library::Load(testhost::ComponentLibraryPath(), &error);
+        corvane::testhost::Library::Load(FastTimerLibraryPath(), &error);
     ASSERT_NE(library, nullptr) << error;
-    testhost::Component component(*library, memory, connection);
+    corvane::testhost::Component component(*library, memory, connection);
     ASSERT_TRUE(component->CallAsProc(component->FindMethod(u"StartTimer"),
                                       nullptr, 0));
     ASSERT_TRUE(connection.WaitForEvents(1, std::chrono::seconds(10)));
     component.Destroy(/*callDone=*/false);
   }  // the library is unloaded here
   const std::size_t after = connection.Events().size();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::this_thread::sleep_for(kFastTimerPeriod * 6);
   EXPECT_EQ(connection.Events().size(), after);
 }
 
 class LoadPicture : public LoadedComponent {
  protected:
   bool Load(ParameterList& parameters) {
-    result = testhost::EmptyVariant();
+    result = corvane::testhost::EmptyVariant();
     return object()->CallAsFunc(object()->FindMethod(u"LoadPicture"), &result,
                                 parameters.data(), parameters.count());
   }
@@ -124,7 +146,7 @@ class LoadPicture : public LoadedComponent {
     EXPECT_EQ(static_cast<std::uint32_t>(errors.back().scode), code);
   }
 
-  corvane::testing::TempFolder folder;
+  corvane::tests::TempFolder folder;
   tVariant result{};
 };
 
@@ -139,7 +161,7 @@ TEST_F(LoadPicture, ATenByteFileComesBackAsABlobByEitherName) {
   for (ParameterList* parameters : {&wide, &narrow}) {
     ASSERT_TRUE(Load(*parameters));
     EXPECT_EQ(result.vt, VTYPE_BLOB);
-    EXPECT_EQ(testhost::BytesOf(result),
+    EXPECT_EQ(corvane::testhost::BytesOf(result),
               std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
     EXPECT_TRUE(memory.Owns(result.pstrVal));
   }
@@ -221,7 +243,7 @@ TEST_F(LoadPicture, AFolderOrADeviceIsReportedAsNoRegularFile) {
     narrow.NarrowText(std::string(name.begin(), name.end()));
     for (ParameterList* parameters : {&wide, &narrow}) {
       const std::size_t reports = connection.Errors().size();
-      EXPECT_FALSE(Load(*parameters)) << testhost::Quoted(name);
+      EXPECT_FALSE(Load(*parameters)) << corvane::testhost::Quoted(name);
       EXPECT_EQ(result.vt, VTYPE_EMPTY);
       ExpectOneReport(u"Not a regular file", 0x80070016U, reports);
     }
@@ -274,4 +296,4 @@ TEST_F(LoadPicture, TheProcessLocaleIsKeptWhenItIsNotC) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

@@ -10,24 +10,22 @@
 
 #include "loaded_component.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(15);
 
-// Lets more than two timer periods pass.
-void PastTwoTicks() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-}
+// Lets more than two periods of the test build's timer pass.
+void PastTwoTicks() { std::this_thread::sleep_for(kFastTimerPeriod * 5); }
 
 // One object with a connection of its own, which the test may free while
 // the object still lives, as a host may after Done.
 struct HostedObject {
-  HostedObject(const testhost::Library& library,
-               testhost::MemoryManager& memory)
-      : connection(std::make_unique<testhost::Connection>()),
-        component(std::make_unique<testhost::Component>(library, memory,
-                                                        *connection)) {}
+  HostedObject(const corvane::testhost::Library& library,
+               corvane::testhost::MemoryManager& memory)
+      : connection(std::make_unique<corvane::testhost::Connection>()),
+        component(std::make_unique<corvane::testhost::Component>(
+            library, memory, *connection)) {}
 
   IComponentBase* object() const { return component->get(); }
   bool Proc(const char16_t* name) const {
@@ -38,8 +36,8 @@ struct HostedObject {
     return connection->WaitForEvents(Events() + more, kPatience);
   }
 
-  std::unique_ptr<testhost::Connection> connection;
-  std::unique_ptr<testhost::Component> component;
+  std::unique_ptr<corvane::testhost::Connection> connection;
+  std::unique_ptr<corvane::testhost::Component> component;
 };
 
 class TimerObjects : public LoadedLibrary {
@@ -56,7 +54,7 @@ class TimerObjects : public LoadedLibrary {
     ASSERT_TRUE(b->Proc(u"StartTimer"));
   }
 
-  testhost::MemoryManager memory;
+  corvane::testhost::MemoryManager memory;
   std::unique_ptr<HostedObject> a;
   std::unique_ptr<HostedObject> b;
 };
@@ -82,7 +80,14 @@ TEST_F(TimerObjects, EachObjectsTicksReachOnlyItsOwnConnection) {
   EXPECT_EQ(a->Events(), aStopped);
 }
 
-TEST_F(TimerObjects, NoTickReachesAConnectionFreedAfterDone) {
+// The rest through the test build of the library, whose ticks come every
+// few milliseconds; the test above needs a tick a second.
+class FastTimerObjects : public TimerObjects {
+ protected:
+  std::string libraryPath() const override { return FastTimerLibraryPath(); }
+};
+
+TEST_F(FastTimerObjects, NoTickReachesAConnectionFreedAfterDone) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());
   ASSERT_TRUE(b->WaitForMore(1));
   // B is done; its host frees B's connection before destroying B. A tick
@@ -96,7 +101,7 @@ TEST_F(TimerObjects, NoTickReachesAConnectionFreedAfterDone) {
   ASSERT_TRUE(a->Proc(u"StopTimer"));
 }
 
-TEST_F(TimerObjects, DestroyingOneObjectLeavesTheOthersTimerTicking) {
+TEST_F(FastTimerObjects, DestroyingOneObjectLeavesTheOthersTimerTicking) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());
   b->component->Destroy(/*callDone=*/false);
   const std::size_t bDestroyed = b->Events();
@@ -104,7 +109,7 @@ TEST_F(TimerObjects, DestroyingOneObjectLeavesTheOthersTimerTicking) {
   EXPECT_EQ(b->Events(), bDestroyed) << "a destroyed object's timer ticks";
 }
 
-TEST_F(TimerObjects, DoneTwiceWithARunningTimerStopsItHarmlessly) {
+TEST_F(FastTimerObjects, DoneTwiceWithARunningTimerStopsItHarmlessly) {
   a = NewObject();
   ASSERT_TRUE(a->Proc(u"StartTimer"));
   ASSERT_TRUE(a->WaitForMore(1));
@@ -119,4 +124,4 @@ TEST_F(TimerObjects, DoneTwiceWithARunningTimerStopsItHarmlessly) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

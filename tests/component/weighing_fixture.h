@@ -12,25 +12,26 @@
 #include "testhost/variant.h"
 #include "tests/driver/scale_ports.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 
 class Weighing : public LoadedComponent {
  protected:
-  bool Call(const char16_t* name, testhost::ParameterList& parameters) {
-    result = testhost::EmptyVariant();
+  bool Call(const char16_t* name,
+            corvane::testhost::ParameterList& parameters) {
+    result = corvane::testhost::EmptyVariant();
     return object()->CallAsFunc(object()->FindMethod(name), &result,
                                 parameters.data(), parameters.count());
   }
 
   // The port of `scenario`, or 0 with a failure.
   static std::int32_t PortOf(const std::string& scenario) {
-    const std::int32_t port = corvane::test_support::ScalePort(scenario);
-    EXPECT_NE(port, 0) << corvane::test_support::kNoScales;
+    const std::int32_t port = corvane::tests::ScalePort(scenario);
+    EXPECT_NE(port, 0) << corvane::tests::kNoScales;
     return port;
   }
 
   void SetPort(std::int32_t port) {
-    testhost::ParameterList parameters;
+    corvane::testhost::ParameterList parameters;
     parameters.Text(u"Port").Int(port);
     ASSERT_TRUE(Call(u"SetParameter", parameters));
   }
@@ -42,7 +43,7 @@ class Weighing : public LoadedComponent {
   }
 
   double Weigh() {
-    testhost::ParameterList parameters;
+    corvane::testhost::ParameterList parameters;
     parameters.Empty().Empty();
     EXPECT_TRUE(Call(u"GetWeight", parameters));
     EXPECT_EQ(result.vt, VTYPE_BOOL);
@@ -51,22 +52,22 @@ class Weighing : public LoadedComponent {
   }
 
   void Calibrate(double tare) {
-    testhost::ParameterList parameters;
+    corvane::testhost::ParameterList parameters;
     parameters.Empty().Double(tare);
     ASSERT_TRUE(Call(u"Calibrate", parameters));
   }
 
   // GetLastError's code and text.
   std::pair<std::int64_t, std::u16string> LastError() {
-    testhost::ParameterList parameters;
+    corvane::testhost::ParameterList parameters;
     parameters.Empty();
     EXPECT_TRUE(Call(u"GetLastError", parameters));
     EXPECT_EQ(result.vt, VTYPE_I8);
     EXPECT_EQ(parameters[0].vt, VTYPE_PWSTR);
-    return {result.llVal, testhost::TextOf(parameters[0])};
+    return {result.llVal, corvane::testhost::TextOf(parameters[0])};
   }
 
   tVariant result{};
 };
 
-}  // namespace corvane_test
+}  // namespace corvane::tests

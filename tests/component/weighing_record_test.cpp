@@ -25,10 +25,10 @@
 #include "tests/driver/non_ports.h"
 #endif
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
-using testhost::ParameterList;
+using corvane::testhost::ParameterList;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -58,7 +58,7 @@ class WeighingRecord : public Weighing {
     EXPECT_FALSE(Call(method, parameters));
     EXPECT_EQ(result.vt, VTYPE_EMPTY);
     for (std::size_t i = 0; i < static_cast<std::size_t>(before.count()); ++i) {
-      EXPECT_TRUE(testhost::SameValue(parameters[i], before[i]))
+      EXPECT_TRUE(corvane::testhost::SameValue(parameters[i], before[i]))
           << "parameter " << i << " changed";
     }
   }
@@ -116,7 +116,7 @@ TEST_F(WeighingRecord, AGarbageLineNamesWhatArrived) {
 // Without the bound a silent scale holds the caller for ten reads of 39 s.
 TEST_F(WeighingRecord, TheTimeoutBoundsASilentWeighing) {
   UsePort("silent");
-  ASSERT_TRUE(SetParameter(u"Timeout", testhost::IntVariant(150)));
+  ASSERT_TRUE(SetParameter(u"Timeout", corvane::testhost::IntVariant(150)));
   EXPECT_EQ(result.vt, VTYPE_BOOL);
   EXPECT_EQ(Weigh(), 0.0);
   const auto error = LastError();
@@ -130,9 +130,10 @@ TEST_F(WeighingRecord, TheTimeoutBoundsASilentWeighing) {
 TEST_F(WeighingRecord, TimeoutAcceptsWholeNumbersOfZeroOrMore) {
   UsePort("stream:ww0012.345kg");
   for (const tVariant& value :
-       {testhost::IntVariant(0), testhost::Int64Variant(250),
-        testhost::DoubleVariant(5000.0), testhost::IntVariant(0)}) {
-    SCOPED_TRACE(testhost::Describe(value));
+       {corvane::testhost::IntVariant(0), corvane::testhost::Int64Variant(250),
+        corvane::testhost::DoubleVariant(5000.0),
+        corvane::testhost::IntVariant(0)}) {
+    SCOPED_TRACE(corvane::testhost::Describe(value));
     EXPECT_TRUE(SetParameter(u"Timeout", value));
     EXPECT_EQ(Weigh(), 12.345);
   }
@@ -142,16 +143,20 @@ TEST_F(WeighingRecord, TimeoutAcceptsWholeNumbersOfZeroOrMore) {
 // weighing after the refusals still ends at 120 ms.
 TEST_F(WeighingRecord, ARefusedTimeoutChangesNothing) {
   UsePort("silent");
-  ASSERT_TRUE(SetParameter(u"Timeout", testhost::IntVariant(120)));
+  ASSERT_TRUE(SetParameter(u"Timeout", corvane::testhost::IntVariant(120)));
   const tVariant refused[] = {
-      testhost::IntVariant(-1),          testhost::Int64Variant(-5),
-      testhost::DoubleVariant(1.5),      testhost::DoubleVariant(-0.5),
-      testhost::DoubleVariant(kNaN),     testhost::DoubleVariant(kInfinity),
-      testhost::Int64Variant(1LL << 40), testhost::BoolVariant(true),
-      testhost::EmptyVariant(),
+      corvane::testhost::IntVariant(-1),
+      corvane::testhost::Int64Variant(-5),
+      corvane::testhost::DoubleVariant(1.5),
+      corvane::testhost::DoubleVariant(-0.5),
+      corvane::testhost::DoubleVariant(kNaN),
+      corvane::testhost::DoubleVariant(kInfinity),
+      corvane::testhost::Int64Variant(1LL << 40),
+      corvane::testhost::BoolVariant(true),
+      corvane::testhost::EmptyVariant(),
   };
   for (const tVariant& value : refused) {
-    SCOPED_TRACE(testhost::Describe(value));
+    SCOPED_TRACE(corvane::testhost::Describe(value));
     ExpectRefused(u"SetParameter", ParameterList().Text(u"Timeout").Add(value));
   }
   ExpectRefused(u"SetParameter", ParameterList().Text(u"Timeout").Text(u"100"));
@@ -163,7 +168,7 @@ TEST_F(WeighingRecord, TheSettingsDescriptionDoesNotOfferTheTimeout) {
   ParameterList parameters;
   parameters.Empty();
   ASSERT_TRUE(Call(u"GetParameters", parameters));
-  const std::u16string xml = testhost::TextOf(parameters[0]);
+  const std::u16string xml = corvane::testhost::TextOf(parameters[0]);
   EXPECT_EQ(xml.size(), 938U);
   EXPECT_EQ(xml.find(u"Timeout"), std::u16string::npos);
 }
@@ -171,25 +176,25 @@ TEST_F(WeighingRecord, TheSettingsDescriptionDoesNotOfferTheTimeout) {
 TEST_F(WeighingRecord, APortArrivesAsAWholeNumberOfAnyNumericType) {
   const std::int32_t port = PortOf("stream:ww0012.345kg");
   ASSERT_NE(port, 0);
-  for (const tVariant& value :
-       {testhost::DoubleVariant(port), testhost::Int64Variant(port),
-        testhost::IntVariant(port)}) {
-    SCOPED_TRACE(testhost::Describe(value));
+  for (const tVariant& value : {corvane::testhost::DoubleVariant(port),
+                                corvane::testhost::Int64Variant(port),
+                                corvane::testhost::IntVariant(port)}) {
+    SCOPED_TRACE(corvane::testhost::Describe(value));
     SetPort(kPortWithoutDevice);
     ASSERT_TRUE(SetParameter(u"Port", value));
     EXPECT_EQ(Weigh(), 12.345);
   }
   // Each refusal leaves the scale's port in place.
   const tVariant refused[] = {
-      testhost::DoubleVariant(port + 0.5),
-      testhost::DoubleVariant(1e12),
-      testhost::DoubleVariant(kNaN),
-      testhost::Int64Variant(std::int64_t{port} + (1LL << 32)),
-      testhost::BoolVariant(true),
-      testhost::EmptyVariant(),
+      corvane::testhost::DoubleVariant(port + 0.5),
+      corvane::testhost::DoubleVariant(1e12),
+      corvane::testhost::DoubleVariant(kNaN),
+      corvane::testhost::Int64Variant(std::int64_t{port} + (1LL << 32)),
+      corvane::testhost::BoolVariant(true),
+      corvane::testhost::EmptyVariant(),
   };
   for (const tVariant& value : refused) {
-    SCOPED_TRACE(testhost::Describe(value));
+    SCOPED_TRACE(corvane::testhost::Describe(value));
     ExpectRefused(u"SetParameter", ParameterList().Text(u"Port").Add(value));
   }
   ExpectRefused(u"SetParameter", ParameterList().Text(u"Port").Text(u"3"));
@@ -199,9 +204,9 @@ TEST_F(WeighingRecord, APortArrivesAsAWholeNumberOfAnyNumericType) {
 TEST_F(WeighingRecord, ATareArrivesAsANumberOfAnyNumericType) {
   UsePort("stream:ww0012.345kg");
   for (const tVariant& value :
-       {testhost::IntVariant(2), testhost::Int64Variant(2),
-        testhost::DoubleVariant(2.0)}) {
-    SCOPED_TRACE(testhost::Describe(value));
+       {corvane::testhost::IntVariant(2), corvane::testhost::Int64Variant(2),
+        corvane::testhost::DoubleVariant(2.0)}) {
+    SCOPED_TRACE(corvane::testhost::Describe(value));
     Calibrate(-100.0);
     ParameterList parameters;
     parameters.Empty().Add(value);
@@ -217,11 +222,12 @@ TEST_F(WeighingRecord, ATareArrivesAsANumberOfAnyNumericType) {
 
   // Refusals keep the tare as it was.
   Calibrate(2.0);
-  const tVariant refused[] = {
-      testhost::DoubleVariant(kNaN), testhost::DoubleVariant(kInfinity),
-      testhost::DoubleVariant(-kInfinity), testhost::BoolVariant(true)};
+  const tVariant refused[] = {corvane::testhost::DoubleVariant(kNaN),
+                              corvane::testhost::DoubleVariant(kInfinity),
+                              corvane::testhost::DoubleVariant(-kInfinity),
+                              corvane::testhost::BoolVariant(true)};
   for (const tVariant& value : refused) {
-    SCOPED_TRACE(testhost::Describe(value));
+    SCOPED_TRACE(corvane::testhost::Describe(value));
     ExpectRefused(u"Calibrate", ParameterList().Empty().Add(value));
   }
   ExpectRefused(u"Calibrate", ParameterList().Empty().Text(u"2"));
@@ -232,10 +238,13 @@ TEST_F(WeighingRecord, EquipmentTypeChangesNothing) {
   UsePort("stream:ww0012.345kg");
   Calibrate(2.0);
   for (const tVariant& value :
-       {testhost::IntVariant(0), testhost::IntVariant(kPortWithoutDevice),
-        testhost::DoubleVariant(0.0), testhost::DoubleVariant(-1.0),
-        testhost::EmptyVariant(), testhost::BoolVariant(false)}) {
-    SCOPED_TRACE(testhost::Describe(value));
+       {corvane::testhost::IntVariant(0),
+        corvane::testhost::IntVariant(kPortWithoutDevice),
+        corvane::testhost::DoubleVariant(0.0),
+        corvane::testhost::DoubleVariant(-1.0),
+        corvane::testhost::EmptyVariant(),
+        corvane::testhost::BoolVariant(false)}) {
+    SCOPED_TRACE(corvane::testhost::Describe(value));
     EXPECT_TRUE(SetParameter(u"EquipmentType", value));
     EXPECT_EQ(Weigh(), 12.345 - 2.0);
   }
@@ -293,9 +302,9 @@ TEST_F(WeighingRecord, CalibrateWithATareNeverOpensThePort) {
 TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
   const std::int32_t port = PortOf("stream:ww0012.345kg");
   ASSERT_NE(port, 0);
-  testhost::MemoryManager otherMemory;
-  testhost::Connection otherConnection;
-  testhost::Component other(library(), otherMemory, otherConnection);
+  corvane::testhost::MemoryManager otherMemory;
+  corvane::testhost::Connection otherConnection;
+  corvane::testhost::Component other(library(), otherMemory, otherConnection);
   IComponentBase* objects[] = {object(), other.get()};
   std::atomic<int> wrong{0};
   std::atomic<int> read{0};
@@ -303,7 +312,7 @@ TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
   for (IComponentBase* each : objects) {
     ParameterList set;
     set.Text(u"Port").Int(port);
-    tVariant ignored = testhost::EmptyVariant();
+    tVariant ignored = corvane::testhost::EmptyVariant();
     ASSERT_TRUE(each->CallAsFunc(each->FindMethod(u"SetParameter"), &ignored,
                                  set.data(), set.count()));
   }
@@ -314,7 +323,7 @@ TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
       threads.emplace_back([&, each] {
         ParameterList weigh;
         weigh.Empty().Empty();
-        tVariant outcome = testhost::EmptyVariant();
+        tVariant outcome = corvane::testhost::EmptyVariant();
         each->CallAsFunc(each->FindMethod(u"GetWeight"), &outcome, weigh.data(),
                          weigh.count());
         ParameterList error;
@@ -343,9 +352,9 @@ TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
 // A regular file of frame text or a FIFO linked as port 3 is no port: 0 at
 // once, and the record says what the path is.
 TEST_F(WeighingRecord, AFileOrFifoAsPortThreeGivesZeroAtOnce) {
-  using corvane::test_support::NonPort;
+  using corvane::tests::NonPort;
   const char* scales = std::getenv("CORVANE_PORTS_DIR");
-  ASSERT_NE(scales, nullptr) << corvane::test_support::kNoScales;
+  ASSERT_NE(scales, nullptr) << corvane::tests::kNoScales;
   const std::string restore = scales;
   char folder[] = "/tmp/corvane-not-ports.XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -353,19 +362,19 @@ TEST_F(WeighingRecord, AFileOrFifoAsPortThreeGivesZeroAtOnce) {
   ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder, 1), 0);
   SetPort(3);
   for (const NonPort what : {NonPort::kFrameFile, NonPort::kFifo}) {
-    const char* kind = corvane::test_support::NonPortKind(what);
+    const char* kind = corvane::tests::NonPortKind(what);
     SCOPED_TRACE(kind);
-    ASSERT_TRUE(corvane::test_support::MakeNonPort(entry, what));
+    ASSERT_TRUE(corvane::tests::MakeNonPort(entry, what));
     EXPECT_EQ(Weigh(), 0.0);
     const auto error = LastError();
     EXPECT_EQ(error.first, 2);
     EXPECT_TRUE(Contains(error.second, kind)) << Shown(error.second);
   }
-  corvane::test_support::RemoveNonPort(entry);
+  corvane::tests::RemoveNonPort(entry);
   ::setenv("CORVANE_PORTS_DIR", restore.c_str(), 1);
   ::rmdir(folder);
 }
 #endif
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

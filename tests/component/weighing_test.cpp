@@ -5,10 +5,10 @@
 #include "testhost/variant.h"
 #include "weighing_fixture.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
-using testhost::ParameterList;
+using corvane::testhost::ParameterList;
 
 TEST_F(Weighing, TheReadingWithAndWithoutATare) {
   UsePort("stream:ww0012.345kg");
@@ -33,21 +33,23 @@ TEST_F(Weighing, DeviceTestReadsTheScaleWithoutTheTare) {
   ASSERT_TRUE(Call(u"DeviceTest", parameters));
   EXPECT_EQ(parameters[0].vt, VTYPE_R8);
   EXPECT_EQ(parameters[0].dblVal, 12.345);
-  EXPECT_EQ(testhost::TextOf(parameters[1]), u"");
+  EXPECT_EQ(corvane::testhost::TextOf(parameters[1]), u"");
 }
 
 TEST_F(Weighing, DeviceTestWithoutStorageForItsTextIsRefusedUntouched) {
   UsePort("stream:ww0012.345kg");
-  memory.SetRefusalWrite(testhost::MemoryManager::RefusalWrite::kPoison);
+  memory.SetRefusalWrite(
+      corvane::testhost::MemoryManager::RefusalWrite::kPoison);
   memory.RefuseAll(true);
   ParameterList parameters;
   parameters.Int(7).Int(8);
   const ParameterList before = parameters;
   EXPECT_FALSE(Call(u"DeviceTest", parameters));
   EXPECT_EQ(result.vt, VTYPE_EMPTY);
-  EXPECT_TRUE(testhost::SameValue(parameters[0], before[0]))
-      << "the reading was written: " << testhost::Describe(parameters[0]);
-  EXPECT_TRUE(testhost::SameValue(parameters[1], before[1]));
+  EXPECT_TRUE(corvane::testhost::SameValue(parameters[0], before[0]))
+      << "the reading was written: "
+      << corvane::testhost::Describe(parameters[0]);
+  EXPECT_TRUE(corvane::testhost::SameValue(parameters[1], before[1]));
 }
 
 TEST_F(Weighing, APortAboveNineAndTheIntegerForm) {
@@ -77,4 +79,4 @@ TEST_F(Weighing, ALineThatVanishesMidFrameGivesZero) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

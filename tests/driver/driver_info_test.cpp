@@ -7,7 +7,7 @@
 
 #include "driver/driver_info.h"
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 TEST(SettingsDescription, PiecesJoinedByFiveTabsAndNothingElse) {
@@ -63,4 +63,4 @@ TEST(DriverTexts, RussianTextsAreCyrillicUnits) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::driver

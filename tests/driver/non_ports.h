@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-namespace corvane::test_support {
+namespace corvane::tests {
 
 enum class NonPort { kFrameFile, kFifo, kDirectory, kNullDevice };
 
@@ -62,4 +62,4 @@ inline bool MakeNonPort(const std::string& path, NonPort what) {
   return ::symlink("/dev/null", path.c_str()) == 0;
 }
 
-}  // namespace corvane::test_support
+}  // namespace corvane::tests

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace corvane::test_support {
+namespace corvane::tests {
 
 inline constexpr char kNoScales[] =
     "no simulated scales: run this test through tools/with-scales.sh";
@@ -34,4 +34,4 @@ inline std::int32_t ScalePort(const std::string& scenario) {
   return 0;
 }
 
-}  // namespace corvane::test_support
+}  // namespace corvane::tests

@@ -12,13 +12,13 @@
 #include "platform/serial_port.h"
 #include "tests/driver/scale_ports.h"
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 using platform::SerialPort;
 using platform::SerialTimeouts;
-using test_support::kNoScales;
-using test_support::ScalePort;
+using tests::kNoScales;
+using tests::ScalePort;
 
 // What the default scenario sends, from the start of a session.
 std::string DefaultStream(std::size_t length) {
@@ -168,4 +168,4 @@ TEST_F(SerialPortOnScale, DeviceVanishingEndsReadWithWhatArrived) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -23,12 +23,12 @@
 #include "tests/driver/non_ports.h"
 #endif
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 using platform::SerialTimeouts;
-using test_support::kNoScales;
-using test_support::ScalePort;
+using tests::kNoScales;
+using tests::ScalePort;
 
 // Each read gives up 50 ms after its last byte, or 150 ms after it began.
 constexpr SerialTimeouts kQuick{50, 0, 150, 0, 0};
@@ -213,20 +213,20 @@ TEST(Weigh, WhatIsNoTerminalGivesNothingAtOnce) {
   ASSERT_NE(dir, nullptr) << kNoScales;
   constexpr std::int32_t kPort = 30;
   const std::string entry = std::string(dir) + "/com30";
-  for (const test_support::NonPort what : test_support::kNonPorts) {
-    SCOPED_TRACE(test_support::NonPortKind(what));
-    ASSERT_TRUE(test_support::MakeNonPort(entry, what));
+  for (const tests::NonPort what : tests::kNonPorts) {
+    SCOPED_TRACE(tests::NonPortKind(what));
+    ASSERT_TRUE(tests::MakeNonPort(entry, what));
     const WeighingOutcome outcome = WeighOn(kPort, kScaleTimeouts);
     EXPECT_EQ(outcome.netWeight, 0.0);
     EXPECT_EQ(outcome.fault, WeighingFault::kNotSerialDevice);
-    EXPECT_TRUE(Contains(outcome.text, test_support::NonPortKind(what)))
+    EXPECT_TRUE(Contains(outcome.text, tests::NonPortKind(what)))
         << outcome.text;
     EXPECT_EQ(outcome.evidence.attempts, 0);
     EXPECT_EQ(ReadWeight(0.0, kPort), 0.0);
   }
-  test_support::RemoveNonPort(entry);
+  tests::RemoveNonPort(entry);
 }
 #endif
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::driver

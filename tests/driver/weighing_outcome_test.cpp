@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 using platform::LineErrorCounts;
@@ -251,4 +251,4 @@ TEST(LooksLikeAnotherBaudRate, MostBytesUnprintable) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::driver

@@ -14,7 +14,7 @@
 #include "driver/weighing.h"
 #include "driver/weight_reader.h"
 
-namespace corvane {
+namespace corvane::driver {
 namespace {
 
 // One read of the script: the bytes it writes from position 0 and the count
@@ -305,4 +305,4 @@ TEST(WeighingBound, NoneForZero) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::driver

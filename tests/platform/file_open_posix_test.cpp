@@ -16,7 +16,7 @@
 namespace corvane::services {
 namespace {
 
-using corvane::testing::TempFolder;
+using corvane::tests::TempFolder;
 
 // Sets LC_ALL in the environment for as long as it lives.
 class EnvironmentLocale {

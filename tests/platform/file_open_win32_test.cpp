@@ -13,7 +13,7 @@
 namespace corvane::services {
 namespace {
 
-using corvane::testing::TempFolder;
+using corvane::tests::TempFolder;
 
 TEST(WideNames, OpenFilesNamedOutsideTheCodePage) {
   TempFolder folder;

@@ -57,7 +57,7 @@ class PtyPort : public ::testing::Test {
     for (int port : {kPort, kDanglingPort}) {
       ::unlink(Entry(port).c_str());
     }
-    test_support::RemoveNonPort(Entry(kOtherPort));
+    tests::RemoveNonPort(Entry(kOtherPort));
     ::rmdir(dir_.c_str());
   }
 
@@ -302,16 +302,16 @@ TEST_F(PtyPort, ARefusedOpenerLeavesTheHoldersLineAlone) {
 
 TEST_F(PtyPort, OnlyATerminalDeviceIsAPort) {
   const std::string entry = Entry(kOtherPort);
-  for (const test_support::NonPort what : test_support::kNonPorts) {
-    SCOPED_TRACE(test_support::NonPortKind(what));
-    ASSERT_TRUE(test_support::MakeNonPort(entry, what));
+  for (const tests::NonPort what : tests::kNonPorts) {
+    SCOPED_TRACE(tests::NonPortKind(what));
+    ASSERT_TRUE(tests::MakeNonPort(entry, what));
     SerialPort serial;
     OpenFailure why;
     EXPECT_FALSE(serial.Open(kOtherPort, &why));
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_EQ(why.kind, OpenFailureKind::kNotATerminal);
     EXPECT_EQ(why.path, entry);
-    EXPECT_EQ(why.systemText, test_support::NonPortKind(what));
+    EXPECT_EQ(why.systemText, tests::NonPortKind(what));
   }
 }
 

@@ -14,7 +14,7 @@
 namespace corvane::services {
 namespace {
 
-using corvane::testing::TempFolder;
+using corvane::tests::TempFolder;
 
 // Storage the caller hands out, with a record of what was asked.
 struct Storage {

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace corvane::testing {
+namespace corvane::tests {
 
 class TempFolder {
  public:
@@ -44,4 +44,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::tests

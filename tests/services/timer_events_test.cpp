@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "platform/timer_queue.h"
-#include "tests/services/recording_connection.h"
+#include "tests/services/recording_sink.h"
 
 namespace corvane::services {
 namespace {
 
-using corvane::testing::RecordedEvent;
-using corvane::testing::RecordingConnection;
+using corvane::tests::RecordedEvent;
+using corvane::tests::RecordingSink;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
@@ -108,7 +108,7 @@ TEST(SecondsSinceEpoch, CountsWholeSecondsPast2038) {
 }
 
 TEST_F(TimerEvents, TickReportsComponentNativeTimerAndTheTime) {
-  RecordingConnection connection;
+  RecordingSink connection;
   const system_clock::time_point after2038(std::chrono::seconds(2147483648));
   ReportTick(&connection, after2038);
 
@@ -117,14 +117,11 @@ TEST_F(TimerEvents, TickReportsComponentNativeTimerAndTheTime) {
   EXPECT_EQ(events[0].source, u"ComponentNative");
   EXPECT_EQ(events[0].message, u"Timer");
   EXPECT_EQ(events[0].data, u"2147483648");
-  const TimerEventData expected = FormatTimerEventData(2147483648);
-  EXPECT_EQ(events[0].dataUnits,
-            std::u16string(expected.begin(), expected.end()));
-  ReportTick(nullptr, after2038);  // no connection: nothing to report to
+  ReportTick(nullptr, after2038);  // no sink: nothing to report to
 }
 
 TEST_F(TimerEvents, RunningTimerReportsTheCurrentTimeToItsConnection) {
-  RecordingConnection connection;
+  RecordingSink connection;
   Timer timer(kPeriod);
   const std::uint64_t before = SecondsSinceEpoch(system_clock::now());
   EXPECT_TRUE(timer.Start(&connection));
@@ -146,7 +143,7 @@ TEST_F(TimerEvents, RunningTimerReportsTheCurrentTimeToItsConnection) {
 }
 
 TEST_F(TimerEvents, StopEndsTheTicksAndIsHarmlessRepeatedOrFirst) {
-  RecordingConnection connection;
+  RecordingSink connection;
   Timer timer(kPeriod);
   timer.Stop();  // before any start
   EXPECT_FALSE(timer.IsRunning());
@@ -163,7 +160,7 @@ TEST_F(TimerEvents, StopEndsTheTicksAndIsHarmlessRepeatedOrFirst) {
 }
 
 TEST_F(TimerEvents, StartReportsARefusedTimer) {
-  RecordingConnection connection;
+  RecordingSink connection;
   // A period the queue refuses stands in for a system out of timers.
   Timer timer(milliseconds(0));
   EXPECT_FALSE(timer.Start(&connection));
@@ -172,8 +169,8 @@ TEST_F(TimerEvents, StartReportsARefusedTimer) {
 }
 
 TEST_F(TimerEvents, SecondStartStopsTheTimerItReplaces) {
-  RecordingConnection first;
-  RecordingConnection second;
+  RecordingSink first;
+  RecordingSink second;
   Timer timer(kPeriod);
   ASSERT_TRUE(timer.Start(&first));
   ASSERT_TRUE(timer.Start(&second));
@@ -184,8 +181,8 @@ TEST_F(TimerEvents, SecondStartStopsTheTimerItReplaces) {
 }
 
 TEST_F(TimerEvents, EachTimerReportsToItsOwnConnectionOnly) {
-  RecordingConnection first;
-  RecordingConnection second;
+  RecordingSink first;
+  RecordingSink second;
   Timer a(kPeriod);
   Timer b(std::chrono::hours(1));  // never ticks here
   ASSERT_TRUE(a.Start(&first));
@@ -196,8 +193,8 @@ TEST_F(TimerEvents, EachTimerReportsToItsOwnConnectionOnly) {
 }
 
 TEST_F(TimerEvents, StoppingOrDestroyingOneTimerLeavesTheOtherTicking) {
-  RecordingConnection first;
-  RecordingConnection second;
+  RecordingSink first;
+  RecordingSink second;
   auto a = std::make_unique<Timer>(kPeriod);
   Timer b(kPeriod);
   ASSERT_TRUE(a->Start(&first));
@@ -215,7 +212,7 @@ TEST_F(TimerEvents, StoppingOrDestroyingOneTimerLeavesTheOtherTicking) {
 }
 
 TEST_F(TimerEvents, StoppingWaitsForATickStillReportingToItsConnection) {
-  RecordingConnection connection;
+  RecordingSink connection;
   std::mutex mutex;
   std::condition_variable changed;
   bool inside = false;
@@ -253,7 +250,7 @@ TEST_F(TimerEvents, StoppingWaitsForATickStillReportingToItsConnection) {
 }
 
 TEST_F(TimerEvents, DestroyingFromInsideItsOwnTickDoesNotDeadlock) {
-  RecordingConnection connection;
+  RecordingSink connection;
   auto timer = std::make_unique<Timer>(kPeriod);
   std::mutex mutex;
   std::condition_variable changed;
@@ -277,8 +274,8 @@ TEST_F(TimerEvents, DestroyingFromInsideItsOwnTickDoesNotDeadlock) {
 }
 
 TEST_F(TimerEvents, StopOrRestartFromInsideATickDoesNotDeadlock) {
-  RecordingConnection connection;
-  RecordingConnection next;
+  RecordingSink connection;
+  RecordingSink next;
   Timer timer(kPeriod);
   std::mutex mutex;
   std::condition_variable changed;
@@ -301,7 +298,7 @@ TEST_F(TimerEvents, StopOrRestartFromInsideATickDoesNotDeadlock) {
   EXPECT_EQ(connection.Count(), 1U);
 
   // A restart from inside a tick moves the ticks to the new connection.
-  RecordingConnection first;
+  RecordingSink first;
   first.SetAction([&](std::size_t number) {
     if (number == 1) {
       timer.Start(&next);
@@ -318,13 +315,13 @@ TEST_F(TimerEvents, StopOrRestartFromInsideATickDoesNotDeadlock) {
 // ThreadSanitizer this shows ticks and the host's calls share nothing
 // unsafely; every event lands on a connection some timer was started with.
 TEST_F(TimerEvents, StartsAndStopsWhileTicksReport) {
-  RecordingConnection connections[3];
+  RecordingSink connections[3];
   Timer a(milliseconds(1));
   Timer b(milliseconds(2));
   a.Start(&connections[0]);
   b.Start(&connections[1]);
   for (int round = 0; round < 300; ++round) {
-    RecordingConnection& connection = connections[round % 3];
+    RecordingSink& connection = connections[round % 3];
     switch (round % 4) {
       case 0:
         a.Start(&connection);
@@ -348,7 +345,7 @@ TEST_F(TimerEvents, StartsAndStopsWhileTicksReport) {
   a.Stop();
   b.Stop();
   std::size_t total = 0;
-  for (RecordingConnection& connection : connections) {
+  for (RecordingSink& connection : connections) {
     for (const RecordedEvent& event : connection.Events()) {
       EXPECT_EQ(event.source, u"ComponentNative");
       EXPECT_EQ(event.message, u"Timer");

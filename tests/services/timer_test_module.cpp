@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "host/connection.h"
 #include "platform/timer_queue.h"
 #include "services/timer_events.h"
 
@@ -50,14 +49,14 @@ CORVANE_TEST_EXPORT int StartAbandonedQueue(void (*onTick)(void*),
              : 0;
 }
 
-// A "Timer" event timer reporting to `connection`, never stopped nor
-// destroyed; its address goes to *keep.
-CORVANE_TEST_EXPORT int StartAbandonedTimer(IAddInDefBase* connection,
-                                            int periodMs, void** keep) {
+// A "Timer" event timer reporting to `sink`, never stopped nor destroyed;
+// its address goes to *keep.
+CORVANE_TEST_EXPORT int StartAbandonedTimer(
+    corvane::services::TimerEventSink* sink, int periodMs, void** keep) {
   auto* timer = new (std::nothrow)
       corvane::services::Timer(std::chrono::milliseconds(periodMs));
   *keep = timer;
-  return timer != nullptr && timer->Start(connection) ? 1 : 0;
+  return timer != nullptr && timer->Start(sink) ? 1 : 0;
 }
 
 CORVANE_TEST_EXPORT std::size_t LiveQueues() {

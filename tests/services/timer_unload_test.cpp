@@ -9,20 +9,24 @@
 #include <string>
 #include <thread>
 
-#include "host/connection.h"
-#include "tests/services/module_loader.h"
-#include "tests/services/recording_connection.h"
+#include "services/timer_events.h"
+#include "testhost/library.h"
+#include "tests/services/recording_sink.h"
 
-namespace corvane::testing {
+namespace corvane::tests {
 namespace {
 
 using std::chrono::milliseconds;
 
 constexpr int kPeriodMs = 20;
-const std::string kModule = CORVANE_TIMER_TEST_MODULE;
+// The test library, built beside the test.
+std::string ModulePath() {
+  return corvane::testhost::ExecutableDirectory() + "/" +
+         CORVANE_TIMER_TEST_MODULE;
+}
 
 using StartAbandonedQueueFn = int (*)(void (*)(void*), void*, int, void**);
-using StartAbandonedTimerFn = int (*)(IAddInDefBase*, int, void**);
+using StartAbandonedTimerFn = int (*)(services::TimerEventSink*, int, void**);
 
 // What the library abandons, kept reachable so leak checkers do not count
 // it: the test abandons it on purpose.
@@ -61,15 +65,16 @@ void SleepSeveralPeriods() {
 
 TEST(TimerUnload, CancelsTimersThatStillRun) {
   Ticks ticks;
-  RecordingConnection connection;
+  RecordingSink connection;
   {
-    Module module(kModule);
-    ASSERT_TRUE(module.loaded()) << module.error();
+    std::string error;
+    const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
+    ASSERT_NE(module, nullptr) << error;
     const auto startQueue =
-        module.Get<StartAbandonedQueueFn>("StartAbandonedQueue");
+        module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
     const auto startTimer =
-        module.Get<StartAbandonedTimerFn>("StartAbandonedTimer");
-    const auto liveQueues = module.Get<LiveQueuesFn>("LiveQueues");
+        module->Get<StartAbandonedTimerFn>("StartAbandonedTimer");
+    const auto liveQueues = module->Get<LiveQueuesFn>("LiveQueues");
     ASSERT_NE(startQueue, nullptr);
     ASSERT_NE(startTimer, nullptr);
     ASSERT_NE(liveQueues, nullptr);
@@ -78,9 +83,11 @@ TEST(TimerUnload, CancelsTimersThatStillRun) {
     EXPECT_EQ(liveQueues(), 2U);
     ticks.WaitFor(2);
     ASSERT_TRUE(connection.WaitFor(2));
-    ASSERT_TRUE(module.Unload());
+    ASSERT_TRUE(corvane::testhost::Module::IsLoaded(ModulePath()));
+    ASSERT_TRUE(module->Unload());
   }
-  ASSERT_FALSE(Module::IsResident(kModule)) << "the library stayed loaded";
+  ASSERT_FALSE(corvane::testhost::Module::IsLoaded(ModulePath()))
+      << "the library stayed loaded";
   const int count = ticks.count;
   const std::size_t events = connection.Count();
   SleepSeveralPeriods();
@@ -91,18 +98,19 @@ TEST(TimerUnload, CancelsTimersThatStillRun) {
 TEST(TimerUnload, WaitsForATickInProgress) {
   Ticks ticks;
   ticks.slowFirst = true;
-  Module module(kModule);
-  ASSERT_TRUE(module.loaded()) << module.error();
+  std::string error;
+  const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
+  ASSERT_NE(module, nullptr) << error;
   const auto startQueue =
-      module.Get<StartAbandonedQueueFn>("StartAbandonedQueue");
+      module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
   ASSERT_NE(startQueue, nullptr);
   ASSERT_EQ(startQueue(&Ticks::OnTick, &ticks, kPeriodMs, Keep()), 1);
   while (!ticks.entered) {
     std::this_thread::sleep_for(milliseconds(1));
   }
-  ASSERT_TRUE(module.Unload());
+  ASSERT_TRUE(module->Unload());
   EXPECT_TRUE(ticks.left) << "unloading did not wait for the tick";
-  ASSERT_FALSE(Module::IsResident(kModule));
+  ASSERT_FALSE(corvane::testhost::Module::IsLoaded(ModulePath()));
   const int count = ticks.count;
   SleepSeveralPeriods();
   EXPECT_EQ(ticks.count, count);
@@ -111,14 +119,15 @@ TEST(TimerUnload, WaitsForATickInProgress) {
 TEST(TimerUnload, LoadsAndUnloadsRepeatedly) {
   for (int round = 0; round < 5; ++round) {
     Ticks ticks;
-    Module module(kModule);
-    ASSERT_TRUE(module.loaded()) << module.error();
+    std::string error;
+    const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
+    ASSERT_NE(module, nullptr) << error;
     const auto startQueue =
-        module.Get<StartAbandonedQueueFn>("StartAbandonedQueue");
+        module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
     ASSERT_NE(startQueue, nullptr);
     ASSERT_EQ(startQueue(&Ticks::OnTick, &ticks, 1, Keep()), 1);
     ticks.WaitFor(3);
-    ASSERT_TRUE(module.Unload());
+    ASSERT_TRUE(module->Unload());
     const int count = ticks.count;
     SleepSeveralPeriods();
     EXPECT_EQ(ticks.count, count) << "round " << round;
@@ -131,9 +140,12 @@ TEST(TimerUnload, LoadsAndUnloadsRepeatedly) {
 Ticks exitTicks;
 
 TEST(TimerUnload, ProcessExitsWithATimerStillRunning) {
-  auto* module = new Module(kModule);  // never unloaded
+  std::string error;
+  // Never unloaded.
+  corvane::testhost::Module* module =
+      corvane::testhost::Module::Load(ModulePath(), &error).release();
   abandoned[abandonedCount++] = module;
-  ASSERT_TRUE(module->loaded()) << module->error();
+  ASSERT_NE(module, nullptr) << error;
   const auto startQueue =
       module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
   ASSERT_NE(startQueue, nullptr);
@@ -143,4 +155,4 @@ TEST(TimerUnload, ProcessExitsWithATimerStillRunning) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::tests

@@ -9,11 +9,12 @@
 
 namespace {
 
-using testhost::Component;
-using testhost::LifecycleOptions;
+using corvane::testhost::Component;
+using corvane::testhost::LifecycleOptions;
 
 std::string FakePath(const std::string& name) {
-  return testhost::ExecutableDirectory() + "/" + name + FAKE_LIBRARY_SUFFIX;
+  return corvane::testhost::ExecutableDirectory() + "/" + name +
+         FAKE_LIBRARY_SUFFIX;
 }
 
 // The fake component logs every lifecycle call it receives, module-wide;
@@ -25,7 +26,8 @@ class FakeComponentTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    library_ = testhost::Library::Load(FakePath("fake_component"), &error);
+    library_ =
+        corvane::testhost::Library::Load(FakePath("fake_component"), &error);
     ASSERT_NE(library_, nullptr) << error;
     TakeLog();
   }
@@ -38,11 +40,11 @@ class FakeComponentTest : public testing::Test {
     quiet.registerExtension = false;
     Component reader(*library_, readerMemory_, connection_, quiet);
     const long method = reader->FindMethod(u"Log");
-    tVariant result = testhost::EmptyVariant();
+    tVariant result = corvane::testhost::EmptyVariant();
     EXPECT_TRUE(reader->CallAsFunc(method, &result, nullptr, 0));
     reader.Destroy(/*callDone=*/false);
 
-    std::u16string log = testhost::TextOf(result);
+    std::u16string log = corvane::testhost::TextOf(result);
     const std::u16string before = u"DestroyObject;";
     const std::u16string after = u"GetClassObject Corvane;setMemManager";
     if (log.compare(0, before.size(), before) == 0) {
@@ -58,10 +60,11 @@ class FakeComponentTest : public testing::Test {
     return log;
   }
 
-  std::unique_ptr<testhost::Library> library_;
-  testhost::MemoryManager memory_;
-  testhost::MemoryManager readerMemory_;  // keeps the reader out of memory_
-  testhost::Connection connection_;
+  std::unique_ptr<corvane::testhost::Library> library_;
+  corvane::testhost::MemoryManager memory_;
+  corvane::testhost::MemoryManager
+      readerMemory_;  // keeps the reader out of memory_
+  corvane::testhost::Connection connection_;
 };
 
 TEST_F(FakeComponentTest, RunsTheWholeLifecycleInTheHostsOrder) {
@@ -150,22 +153,22 @@ TEST_F(FakeComponentTest, ObjectUsesTheHostServicesItWasGiven) {
             std::vector<std::u16string>{u"no"});
 
   // Results placed for the host come from the host's memory manager.
-  testhost::ParameterList parameters;
+  corvane::testhost::ParameterList parameters;
   parameters.Text(u"Весы");
-  tVariant result = testhost::EmptyVariant();
+  tVariant result = corvane::testhost::EmptyVariant();
   ASSERT_TRUE(component->CallAsFunc(component->FindMethod(u"Echo"), &result,
                                     parameters.data(), parameters.count()));
-  EXPECT_EQ(testhost::TextOf(result), u"Весы");
+  EXPECT_EQ(corvane::testhost::TextOf(result), u"Весы");
   EXPECT_TRUE(memory_.Owns(result.pwstrVal));
 }
 
 TEST(ComponentCreation, ThrowsWhenGetClassObjectCreatesNothing) {
   std::string error;
-  const auto library =
-      testhost::Library::Load(FakePath("fake_creates_nothing"), &error);
+  const auto library = corvane::testhost::Library::Load(
+      FakePath("fake_creates_nothing"), &error);
   ASSERT_NE(library, nullptr) << error;
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
   EXPECT_THROW(Component(*library, memory, connection), std::runtime_error);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using testhost::Connection;
+using corvane::testhost::Connection;
 
 // Collects the observer's lines and the threads they came from.
 struct Observed {
@@ -170,13 +170,14 @@ TEST_P(MessageBoxConfirm, AnswersAsSetAndIsObserved) {
       static_cast<IAddInDefBaseEx&>(connection).GetInterface(eIMsgBox));
   ASSERT_NE(box, nullptr);
 
-  tVariant answer = testhost::EmptyVariant();
+  tVariant answer = corvane::testhost::EmptyVariant();
   EXPECT_EQ(box->Confirm(u"8.3.25.1000", &answer), c.result);
   if (c.result) {
     EXPECT_EQ(answer.vt, VTYPE_BOOL);
     EXPECT_EQ(answer.bVal, c.answer);
   } else {
-    EXPECT_TRUE(testhost::SameValue(answer, testhost::EmptyVariant()))
+    EXPECT_TRUE(
+        corvane::testhost::SameValue(answer, corvane::testhost::EmptyVariant()))
         << "a refused Confirm leaves the answer alone";
   }
   EXPECT_TRUE(box->Alert(u"OK"));
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PlatformInfoTest, GivesTheVersionSetOrNothing) {
-  testhost::PlatformInfo info;
+  corvane::testhost::PlatformInfo info;
   const AppInfo* first = info.GetPlatformInfo();
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->AppVersion, nullptr);

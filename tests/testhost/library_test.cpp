@@ -8,10 +8,11 @@
 
 namespace {
 
-using testhost::Library;
+using corvane::testhost::Library;
 
 std::string FakePath(const std::string& name) {
-  return testhost::ExecutableDirectory() + "/" + name + FAKE_LIBRARY_SUFFIX;
+  return corvane::testhost::ExecutableDirectory() + "/" + name +
+         FAKE_LIBRARY_SUFFIX;
 }
 
 TEST(LibraryLoad, ResolvesTheFourExports) {
@@ -78,7 +79,7 @@ TEST(LibraryLoad, ErrorMayBeIgnored) {
 }
 
 TEST(ExecutableDirectoryTest, HoldsTheLibrariesBuiltBesideTheTests) {
-  const std::string directory = testhost::ExecutableDirectory();
+  const std::string directory = corvane::testhost::ExecutableDirectory();
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(directory)))
       << directory;
   EXPECT_TRUE(std::filesystem::exists(
@@ -88,7 +89,8 @@ TEST(ExecutableDirectoryTest, HoldsTheLibrariesBuiltBesideTheTests) {
 #if defined(HAVE_CORVANE_COMPONENT)
 TEST(ComponentLibraryPathTest, LoadsTheProjectComponent) {
   std::string error;
-  const auto library = Library::Load(testhost::ComponentLibraryPath(), &error);
+  const auto library =
+      Library::Load(corvane::testhost::ComponentLibraryPath(), &error);
   ASSERT_NE(library, nullptr) << error;
   EXPECT_EQ(std::u16string(library->GetClassNames()()), u"Corvane");
 }

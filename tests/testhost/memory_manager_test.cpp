@@ -10,7 +10,7 @@
 
 namespace {
 
-using testhost::MemoryManager;
+using corvane::testhost::MemoryManager;
 
 TEST(MemoryManagerGrants, RecordsEachGrantAndKnowsItsBlocks) {
   MemoryManager memory;

@@ -11,14 +11,14 @@
 
 namespace {
 
-using testhost::BoolVariant;
-using testhost::Describe;
-using testhost::DoubleVariant;
-using testhost::EmptyVariant;
-using testhost::Int64Variant;
-using testhost::IntVariant;
-using testhost::ParameterList;
-using testhost::SameValue;
+using corvane::testhost::BoolVariant;
+using corvane::testhost::Describe;
+using corvane::testhost::DoubleVariant;
+using corvane::testhost::EmptyVariant;
+using corvane::testhost::Int64Variant;
+using corvane::testhost::IntVariant;
+using corvane::testhost::ParameterList;
+using corvane::testhost::SameValue;
 
 TEST(VariantBuilders, EmptyHasEveryByteZero) {
   const tVariant value = EmptyVariant();
@@ -57,7 +57,8 @@ TEST(ParameterListTest, HoldsTextsAndBlocksAsAHostPassesThem) {
   EXPECT_EQ(list[1].strLen, 8U);
   EXPECT_EQ(std::string(list[1].pstrVal, list[1].strLen), "name.bin");
   EXPECT_EQ(list[2].vt, VTYPE_BLOB);
-  EXPECT_EQ(testhost::BytesOf(list[2]), (std::vector<std::uint8_t>{0, 1, 2}));
+  EXPECT_EQ(corvane::testhost::BytesOf(list[2]),
+            (std::vector<std::uint8_t>{0, 1, 2}));
   EXPECT_EQ(list[3].lVal, 3);
 }
 
@@ -68,28 +69,30 @@ TEST(ParameterListTest, CopyOwnsItsOwnTexts) {
   EXPECT_NE(copy[0].pwstrVal, (*original)[0].pwstrVal);
   EXPECT_NE(copy[1].pstrVal, (*original)[1].pstrVal);
   original.reset();  // the copy must not point into freed storage
-  EXPECT_EQ(testhost::TextOf(copy[0]), u"GetWeight");
+  EXPECT_EQ(corvane::testhost::TextOf(copy[0]), u"GetWeight");
   EXPECT_EQ(std::u16string(copy[0].pwstrVal), u"GetWeight");
-  EXPECT_EQ(testhost::BytesOf(copy[1]), (std::vector<std::uint8_t>{7, 8}));
-  EXPECT_EQ(testhost::BytesOf(copy[2]), (std::vector<std::uint8_t>{'x'}));
+  EXPECT_EQ(corvane::testhost::BytesOf(copy[1]),
+            (std::vector<std::uint8_t>{7, 8}));
+  EXPECT_EQ(corvane::testhost::BytesOf(copy[2]),
+            (std::vector<std::uint8_t>{'x'}));
   EXPECT_EQ(copy[3].dblVal, 1.5);
 }
 
 TEST(ParameterListTest, BuildingInOneExpressionAndMovingKeepsPointersValid) {
   ParameterList built = ParameterList().Text(u"a").Text(u"b");
   ParameterList moved = std::move(built);
-  EXPECT_EQ(testhost::TextOf(moved[0]), u"a");
-  EXPECT_EQ(testhost::TextOf(moved[1]), u"b");
+  EXPECT_EQ(corvane::testhost::TextOf(moved[0]), u"a");
+  EXPECT_EQ(corvane::testhost::TextOf(moved[1]), u"b");
 }
 
 TEST(VariantReaders, TextAndBytesOfOtherTypesAreEmpty) {
-  EXPECT_EQ(testhost::TextOf(IntVariant(5)), u"");
-  EXPECT_TRUE(testhost::BytesOf(DoubleVariant(1.0)).empty());
+  EXPECT_EQ(corvane::testhost::TextOf(IntVariant(5)), u"");
+  EXPECT_TRUE(corvane::testhost::BytesOf(DoubleVariant(1.0)).empty());
   tVariant text = EmptyVariant();
   text.vt = VTYPE_PWSTR;
   text.pwstrVal = nullptr;
   text.wstrLen = 3;
-  EXPECT_EQ(testhost::TextOf(text), u"");
+  EXPECT_EQ(corvane::testhost::TextOf(text), u"");
 }
 
 TEST(VariantReaders, TextOfTakesWstrLenUnits) {
@@ -98,7 +101,7 @@ TEST(VariantReaders, TextOfTakesWstrLenUnits) {
   value.vt = VTYPE_PWSTR;
   value.pwstrVal = storage.data();
   value.wstrLen = 5;
-  EXPECT_EQ(testhost::TextOf(value), u"1.0.4");
+  EXPECT_EQ(corvane::testhost::TextOf(value), u"1.0.4");
 }
 
 struct DescribeCase {

@@ -7,9 +7,9 @@
 
 namespace {
 
-using addinhost::Argument;
-using addinhost::Call;
-using addinhost::ParseCall;
+using corvane::tools::addin_host::Argument;
+using corvane::tools::addin_host::Call;
+using corvane::tools::addin_host::ParseCall;
 
 Argument Integer(std::int32_t value) {
   Argument a;

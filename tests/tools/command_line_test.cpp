@@ -7,8 +7,8 @@
 
 namespace {
 
-using addinhost::ConfirmAnswer;
-using addinhost::ParseCommandLine;
+using corvane::tools::addin_host::ConfirmAnswer;
+using corvane::tools::addin_host::ParseCommandLine;
 
 using Words = std::vector<std::string>;
 

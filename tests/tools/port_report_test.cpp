@@ -8,7 +8,7 @@
 
 namespace {
 
-using scaleprobe::PortListen;
+using corvane::tools::scale_probe::PortListen;
 
 // A port that sent `line` during one second.
 PortListen Heard(std::int32_t port, const std::string& line) {
@@ -16,7 +16,7 @@ PortListen Heard(std::int32_t port, const std::string& line) {
   listen.port = port;
   listen.path = "/dev/ttyS" + std::to_string(port - 1);
   listen.seconds = 1.0;
-  scaleprobe::StreamFrames frames;
+  corvane::tools::scale_probe::StreamFrames frames;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
   listen.summary.AddBytes(bytes, line.size());
   for (const auto& frame : frames.Add(bytes, line.size(), 0.5)) {
@@ -56,7 +56,7 @@ TEST(PortReportTest, OneLinePerPort) {
        "break; then the device went away"},
   };
   for (const auto& [listen, line] : cases) {
-    EXPECT_EQ(scaleprobe::PortLine(listen), line);
+    EXPECT_EQ(corvane::tools::scale_probe::PortLine(listen), line);
   }
 }
 
@@ -66,24 +66,28 @@ TEST(PortReportTest, ConclusionNamesThePortToSet) {
   const PortListen other = Heard(11, "wn00000300\n");
   const PortListen silent = Heard(5, "");
   using Ports = std::vector<PortListen>;
-  EXPECT_EQ(scaleprobe::ScanConclusion({}, 1, 32),
+  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion({}, 1, 32),
             "No scale found on ports 1-32.");
-  EXPECT_EQ(scaleprobe::ScanConclusion(Ports{silent, NotOpened(6)}, 5, 5),
+  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(
+                Ports{silent, NotOpened(6)}, 5, 5),
             "No scale found on port 5.");
-  EXPECT_EQ(scaleprobe::ScanConclusion(Ports{zeros}, 1, 8),
+  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(Ports{zeros}, 1, 8),
             "Scale on port 4: use SetParameter(\"Port\", 4).");
-  EXPECT_EQ(scaleprobe::ScanConclusion(Ports{zeros, silent, scale}, 1, 9),
+  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(
+                Ports{zeros, silent, scale}, 1, 9),
             "Scale on port 9 (frames also on port 4): use "
             "SetParameter(\"Port\", 9).");
-  EXPECT_EQ(scaleprobe::ScanConclusion(Ports{zeros, scale, other}, 1, 32),
+  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(
+                Ports{zeros, scale, other}, 1, 32),
             "Scale on port 9 (frames also on ports 4, 11): use "
             "SetParameter(\"Port\", 9).");
 }
 
 TEST(PortReportTest, LineErrorsNameOnlyWhatWasCounted) {
-  EXPECT_EQ(scaleprobe::LineErrorsText({0, 0, 0, 0}), "");
-  EXPECT_EQ(scaleprobe::LineErrorsText({0, 3, 0, 0}), "3 parity");
-  EXPECT_EQ(scaleprobe::LineErrorsText({1, 2, 3, 4}),
+  EXPECT_EQ(corvane::tools::scale_probe::LineErrorsText({0, 0, 0, 0}), "");
+  EXPECT_EQ(corvane::tools::scale_probe::LineErrorsText({0, 3, 0, 0}),
+            "3 parity");
+  EXPECT_EQ(corvane::tools::scale_probe::LineErrorsText({1, 2, 3, 4}),
             "1 framing, 2 parity, 3 overrun, 4 breaks");
 }
 

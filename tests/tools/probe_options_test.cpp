@@ -7,9 +7,9 @@
 
 namespace {
 
-using scaleprobe::Mode;
-using scaleprobe::ParseProbeCommandLine;
-using scaleprobe::ProbeOptions;
+using corvane::tools::scale_probe::Mode;
+using corvane::tools::scale_probe::ParseProbeCommandLine;
+using corvane::tools::scale_probe::ProbeOptions;
 
 using Words = std::vector<std::string>;
 
@@ -118,7 +118,7 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
 }
 
 TEST(ProbeOptionsTest, UsageNamesEveryOption) {
-  const std::string usage = scaleprobe::ProbeUsageText();
+  const std::string usage = corvane::tools::scale_probe::ProbeUsageText();
   for (const char* option :
        {"--scan [FIRST-LAST]", "--watch PORT", "--seconds S", "--weigh PORT",
         "--timeout MS", "--help", "SetParameter(\"Port\", N)",

@@ -21,7 +21,7 @@ std::string Written(std::FILE* stream) {
 TEST(ProbeOutputTest, PlainLinesWhenNotATerminal) {
   std::FILE* stream = std::tmpfile();
   ASSERT_NE(stream, nullptr);
-  scaleprobe::Output out(false, stream);
+  corvane::tools::scale_probe::Output out(false, stream);
   out.Spin("Port 3: listening");
   out.Line("Port 3: a scale");
   out.Spin("Port 4: listening");
@@ -34,7 +34,7 @@ TEST(ProbeOutputTest, PlainLinesWhenNotATerminal) {
 TEST(ProbeOutputTest, SpinnerTurnsInPlaceAndIsClearedBeforeALine) {
   std::FILE* stream = std::tmpfile();
   ASSERT_NE(stream, nullptr);
-  scaleprobe::Output out(true, stream);
+  corvane::tools::scale_probe::Output out(true, stream);
   out.Spin("wait");
   out.Spin("wait");
   out.Line("Port 3: a scale");

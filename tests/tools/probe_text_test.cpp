@@ -6,9 +6,9 @@
 
 namespace {
 
-using scaleprobe::DottedText;
-using scaleprobe::HexText;
-using scaleprobe::QuotedText;
+using corvane::tools::scale_probe::DottedText;
+using corvane::tools::scale_probe::HexText;
+using corvane::tools::scale_probe::QuotedText;
 
 TEST(ProbeTextTest, BytesInEachForm) {
   struct Case {
@@ -34,27 +34,28 @@ TEST(ProbeTextTest, BytesInEachForm) {
 }
 
 TEST(ProbeTextTest, Numbers) {
-  EXPECT_EQ(scaleprobe::NumberText(12.345), "12.345");
-  EXPECT_EQ(scaleprobe::NumberText(1.7009999999999998), "1.7009999999999998");
-  EXPECT_EQ(scaleprobe::NumberText(12345.0), "12345");
-  EXPECT_EQ(scaleprobe::NumberText(0.0), "0");
-  EXPECT_EQ(scaleprobe::FixedText(13.54, 1), "13.5");
-  EXPECT_EQ(scaleprobe::FixedText(960.4, 0), "960");
+  EXPECT_EQ(corvane::tools::scale_probe::NumberText(12.345), "12.345");
+  EXPECT_EQ(corvane::tools::scale_probe::NumberText(1.7009999999999998),
+            "1.7009999999999998");
+  EXPECT_EQ(corvane::tools::scale_probe::NumberText(12345.0), "12345");
+  EXPECT_EQ(corvane::tools::scale_probe::NumberText(0.0), "0");
+  EXPECT_EQ(corvane::tools::scale_probe::FixedText(13.54, 1), "13.5");
+  EXPECT_EQ(corvane::tools::scale_probe::FixedText(960.4, 0), "960");
 }
 
 TEST(ProbeTextTest, FrameWithAndWithoutThePreviousOne) {
-  scaleprobe::StreamFrame frame;
+  corvane::tools::scale_probe::StreamFrame frame;
   const std::string bytes = "wn0012,345";
   std::copy(bytes.begin(), bytes.end(), frame.bytes.begin());
   frame.weight = 120345.0;
-  EXPECT_EQ(scaleprobe::FrameText(frame),
+  EXPECT_EQ(corvane::tools::scale_probe::FrameText(frame),
             R"(frame tag "wn" value "0012,345" weight 120345)");
   frame.length = 13;
-  EXPECT_EQ(scaleprobe::FrameText(frame),
+  EXPECT_EQ(corvane::tools::scale_probe::FrameText(frame),
             R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes after )"
             "the previous frame");
   frame.interval = 0.01354;
-  EXPECT_EQ(scaleprobe::FrameText(frame),
+  EXPECT_EQ(corvane::tools::scale_probe::FrameText(frame),
             R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes and )"
             "13.5 ms after the previous frame");
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-using scaleprobe::EstimateReadMisses;
-using scaleprobe::MissCostMs;
-using scaleprobe::ReadMisses;
+using corvane::tools::scale_probe::EstimateReadMisses;
+using corvane::tools::scale_probe::MissCostMs;
+using corvane::tools::scale_probe::ReadMisses;
 
 // One frame and the bytes after it, `length` bytes in all.
 std::vector<unsigned char> Period(std::size_t length) {
@@ -69,13 +69,15 @@ TEST(ReadMissesTest, ALineWithoutFramesAlwaysMisses) {
 }
 
 TEST(ReadMissesTest, WarningStatesTheCost) {
-  EXPECT_EQ(scaleprobe::LongFrameWarning(20, EstimateReadMisses(Period(20))),
+  EXPECT_EQ(corvane::tools::scale_probe::LongFrameWarning(
+                20, EstimateReadMisses(Period(20))),
             "warning: frames are 20 bytes long, more than 13: the driver "
             "takes a tag only at positions 0-12 of a 26-byte read, so 35% of "
             "its reads hold no whole frame there; each such read costs a 10 "
             "ms pause and a further 27 ms read, on average 15 ms more per "
             "weighing");
-  EXPECT_EQ(scaleprobe::LongFrameWarning(26, EstimateReadMisses(Period(26))),
+  EXPECT_EQ(corvane::tools::scale_probe::LongFrameWarning(
+                26, EstimateReadMisses(Period(26))),
             "warning: frames are 26 bytes long, more than 13: the driver "
             "takes a tag only at positions 0-12 of a 26-byte read, so 50% of "
             "its reads hold no whole frame there; each such read costs a 10 "

@@ -12,8 +12,8 @@
 
 namespace {
 
-using corvane::WeighingEvidence;
-using corvane::WeighingFault;
+using corvane::driver::WeighingEvidence;
+using corvane::driver::WeighingFault;
 using corvane::platform::OpenFailure;
 using corvane::platform::OpenFailureKind;
 
@@ -111,8 +111,8 @@ TEST(ReadmeFaultsTest, EveryCodeHasItsRowWithTheDriversText) {
     const int code = static_cast<int>(fault);
     const auto row = rows.find(code);
     ASSERT_NE(row, rows.end()) << "no README row for code " << code;
-    const corvane::WeighingVerdict verdict =
-        corvane::ClassifyWeighing(evidence);
+    const corvane::driver::WeighingVerdict verdict =
+        corvane::driver::ClassifyWeighing(evidence);
     EXPECT_EQ(verdict.fault, fault) << "the example case for code " << code;
     EXPECT_EQ(row->second.example, verdict.text) << "code " << code;
   }

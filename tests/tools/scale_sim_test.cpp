@@ -8,7 +8,7 @@
 #include "tools/scale-sim/sim_config.h"
 #include "tools/scale-sim/sim_stream.h"
 
-namespace scale_sim {
+namespace corvane::tools::scale_sim {
 namespace {
 
 Config Parse(const std::vector<std::string>& arguments) {
@@ -126,4 +126,4 @@ TEST(ScaleSimStream, PaceOfA9600BaudLine) {
 }
 
 }  // namespace
-}  // namespace scale_sim
+}  // namespace corvane::tools::scale_sim

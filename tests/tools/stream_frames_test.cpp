@@ -8,10 +8,10 @@
 
 namespace {
 
-using scaleprobe::LineSummary;
-using scaleprobe::LineVerdict;
-using scaleprobe::StreamFrame;
-using scaleprobe::StreamFrames;
+using corvane::tools::scale_probe::LineSummary;
+using corvane::tools::scale_probe::LineVerdict;
+using corvane::tools::scale_probe::StreamFrame;
+using corvane::tools::scale_probe::StreamFrames;
 
 const unsigned char* Bytes(const std::string& text) {
   return reinterpret_cast<const unsigned char*>(text.data());

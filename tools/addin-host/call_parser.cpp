@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 
 bool Argument::operator==(const Argument& other) const {
   return kind == other.kind && integer == other.integer && real == other.real &&
@@ -343,4 +343,4 @@ class Parser {
 
 ParseResult ParseCall(std::string_view text) { return Parser(text).Parse(); }
 
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 
 struct Argument {
   enum class Kind { Integer, Real, Text, Bool, Output, File };
@@ -46,4 +46,4 @@ struct ParseResult {
 
 ParseResult ParseCall(std::string_view text);
 
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host

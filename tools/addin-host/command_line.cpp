@@ -4,7 +4,7 @@
 
 #include "tools/common/option_words.h"
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 namespace {
 
 namespace tools = corvane::tools;
@@ -149,4 +149,4 @@ Example:
 )";
 }
 
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host

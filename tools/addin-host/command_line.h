@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 
 enum class ConfirmAnswer { Yes, No, Fail };
 
@@ -38,4 +38,4 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // The text --help prints.
 std::string UsageText();
 
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 
 // The command-line words after the program name, as UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
@@ -13,4 +13,4 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // Makes the console show the UTF-8 text the tool writes.
 void PrepareConsole();
 
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host

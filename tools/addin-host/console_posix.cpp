@@ -1,6 +1,6 @@
 #include "tools/addin-host/console.h"
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   std::vector<std::string> words;
@@ -12,4 +12,4 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 
 void PrepareConsole() {}
 
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host

@@ -5,7 +5,7 @@
 #include "text/utf.h"
 #include "tools/addin-host/console.h"
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 
 // argv holds the words in the ANSI code page, which cannot carry every
 // member name; the wide command line can.
@@ -30,4 +30,4 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 
 void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
 
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host

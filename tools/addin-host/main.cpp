@@ -25,7 +25,7 @@
 #include "tools/addin-host/command_line.h"
 #include "tools/addin-host/console.h"
 
-namespace addinhost {
+namespace corvane::tools::addin_host {
 namespace {
 
 constexpr int kAllSucceeded = 0;
@@ -71,7 +71,8 @@ std::string Utf8(const WCHAR_T* text) {
 
 // A name the component placed in host memory: copied, then released as the
 // host does once it has read it.
-std::string TakeName(testhost::MemoryManager& memory, const WCHAR_T* name) {
+std::string TakeName(corvane::testhost::MemoryManager& memory,
+                     const WCHAR_T* name) {
   std::string copy = Utf8(name);
   void* block = const_cast<WCHAR_T*>(name);
   memory.FreeMemory(&block);
@@ -117,7 +118,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-void AddArgument(testhost::ParameterList& list, const Argument& argument) {
+void AddArgument(corvane::testhost::ParameterList& list,
+                 const Argument& argument) {
   switch (argument.kind) {
     case Argument::Kind::Integer:
       list.Int(argument.integer);
@@ -145,7 +147,7 @@ enum class Action { ReadProperty, WriteProperty, CallFunction, CallProcedure };
 struct PreparedCall {
   std::string text;  // as the user wrote it
   Call call;
-  testhost::ParameterList parameters;
+  corvane::testhost::ParameterList parameters;
   Action action = Action::CallProcedure;
   long number = -1;
 };
@@ -221,7 +223,7 @@ void Resolve(PreparedCall& prepared, IComponentBase& object) {
 const char* Outcome(bool ok) { return ok ? "true" : "false"; }
 
 bool Execute(PreparedCall& prepared, IComponentBase& object, Printer& printer) {
-  testhost::ParameterList& parameters = prepared.parameters;
+  corvane::testhost::ParameterList& parameters = prepared.parameters;
   std::vector<tVariant> before;
   for (long i = 0; i < parameters.count(); ++i) {
     before.push_back(parameters[static_cast<std::size_t>(i)]);
@@ -231,25 +233,26 @@ bool Execute(PreparedCall& prepared, IComponentBase& object, Printer& printer) {
   bool ok = false;
   switch (prepared.action) {
     case Action::ReadProperty: {
-      tVariant value = testhost::EmptyVariant();
+      tVariant value = corvane::testhost::EmptyVariant();
       ok = object.GetPropVal(prepared.number, &value);
-      line += std::string(Outcome(ok)) + ", value " + testhost::Describe(value);
+      line += std::string(Outcome(ok)) + ", value " +
+              corvane::testhost::Describe(value);
       break;
     }
     case Action::WriteProperty:
       ok = object.SetPropVal(prepared.number, parameters.data());
       line += Outcome(ok);
-      if (!testhost::SameValue(before[0], parameters[0])) {
-        line += ", value now " + testhost::Describe(parameters[0]);
+      if (!corvane::testhost::SameValue(before[0], parameters[0])) {
+        line += ", value now " + corvane::testhost::Describe(parameters[0]);
       }
       printer.Line(line);
       return ok;
     case Action::CallFunction: {
-      tVariant result = testhost::EmptyVariant();
+      tVariant result = corvane::testhost::EmptyVariant();
       ok = object.CallAsFunc(prepared.number, &result, parameters.data(),
                              parameters.count());
-      line +=
-          std::string(Outcome(ok)) + ", result " + testhost::Describe(result);
+      line += std::string(Outcome(ok)) + ", result " +
+              corvane::testhost::Describe(result);
       break;
     }
     case Action::CallProcedure:
@@ -259,9 +262,9 @@ bool Execute(PreparedCall& prepared, IComponentBase& object, Printer& printer) {
       break;
   }
   for (std::size_t i = 0; i < before.size(); ++i) {
-    if (!testhost::SameValue(before[i], parameters[i])) {
-      line +=
-          ", [" + std::to_string(i) + "] " + testhost::Describe(parameters[i]);
+    if (!corvane::testhost::SameValue(before[i], parameters[i])) {
+      line += ", [" + std::to_string(i) + "] " +
+              corvane::testhost::Describe(parameters[i]);
     }
   }
   printer.Line(line);
@@ -281,8 +284,8 @@ std::string Access(bool readable, bool writable) {
   return "no access";
 }
 
-void List(IComponentBase& object, const testhost::Component& component,
-          testhost::MemoryManager& memory, Printer& printer) {
+void List(IComponentBase& object, const corvane::testhost::Component& component,
+          corvane::testhost::MemoryManager& memory, Printer& printer) {
   if (component.extensionName()) {
     printer.Line("extension " +
                  corvane::text::Utf16ToUtf8(*component.extensionName()));
@@ -312,8 +315,8 @@ void List(IComponentBase& object, const testhost::Component& component,
 }
 
 void ConfigureConnection(const Options& options,
-                         testhost::Connection& connection) {
-  testhost::MessageBox& box = connection.messageBox();
+                         corvane::testhost::Connection& connection) {
+  corvane::testhost::MessageBox& box = connection.messageBox();
   box.SetConfirmResult(options.confirm != ConfirmAnswer::Fail);
   box.SetAnswer(options.confirm == ConfirmAnswer::Yes);
   if (options.appVersion) {
@@ -339,15 +342,15 @@ int Run(const std::vector<std::string>& arguments) {
   // Declared in this order so that the object goes first, then the
   // library, and the host services it used outlive both.
   Printer printer;
-  testhost::MemoryManager memory;
-  testhost::Connection connection;
+  corvane::testhost::MemoryManager memory;
+  corvane::testhost::Connection connection;
   ConfigureConnection(options, connection);
   connection.SetObserver(
       [&printer](const std::string& line) { printer.Line(line); });
 
   std::string error;
-  const std::unique_ptr<testhost::Library> library =
-      testhost::Library::Load(options.library, &error);
+  const std::unique_ptr<corvane::testhost::Library> library =
+      corvane::testhost::Library::Load(options.library, &error);
   if (library == nullptr) {
     throw BadInput(error);
   }
@@ -357,16 +360,16 @@ int Run(const std::vector<std::string>& arguments) {
     printer.Line("class " + Utf8(library->GetClassNames()()));
   }
 
-  testhost::LifecycleOptions lifecycle;
+  corvane::testhost::LifecycleOptions lifecycle;
   lifecycle.capabilities = std::nullopt;
   if (options.capabilities) {
     lifecycle.capabilities =
         static_cast<AppCapabilities>(*options.capabilities);
   }
-  std::unique_ptr<testhost::Component> component;
+  std::unique_ptr<corvane::testhost::Component> component;
   try {
-    component = std::make_unique<testhost::Component>(*library, memory,
-                                                      connection, lifecycle);
+    component = std::make_unique<corvane::testhost::Component>(
+        *library, memory, connection, lifecycle);
   } catch (const std::runtime_error& failure) {
     throw BadInput("library '" + options.library + "': " + failure.what());
   }
@@ -401,18 +404,20 @@ void PrintError(const std::string& message) {
 }
 
 }  // namespace
-}  // namespace addinhost
+}  // namespace corvane::tools::addin_host
 
 int main(int argc, char** argv) {
   try {
-    addinhost::PrepareConsole();
-    return addinhost::Run(addinhost::Utf8Arguments(argc, argv));
-  } catch (const addinhost::BadInput& bad) {
-    addinhost::PrintError(bad.what());
+    corvane::tools::addin_host::PrepareConsole();
+    return corvane::tools::addin_host::Run(
+        corvane::tools::addin_host::Utf8Arguments(argc, argv));
+  } catch (const corvane::tools::addin_host::BadInput& bad) {
+    corvane::tools::addin_host::PrintError(bad.what());
   } catch (const std::exception& failure) {
-    addinhost::PrintError(std::string("unexpected failure: ") + failure.what());
+    corvane::tools::addin_host::PrintError(std::string("unexpected failure: ") +
+                                           failure.what());
   } catch (...) {
-    addinhost::PrintError("unexpected failure");
+    corvane::tools::addin_host::PrintError("unexpected failure");
   }
-  return addinhost::kBadInput;
+  return corvane::tools::addin_host::kBadInput;
 }

@@ -2,7 +2,7 @@
 // whether the output is a terminal, and Ctrl+C during a watch.
 #pragma once
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 // Whether standard output is a terminal (a console on Windows), where a
 // spinner may redraw its line; elsewhere output stays plain lines.
@@ -13,4 +13,4 @@ bool OutputIsTerminal();
 void CatchInterrupt();
 bool Interrupted();
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

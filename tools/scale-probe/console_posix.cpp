@@ -5,7 +5,7 @@
 
 #include "tools/scale-probe/console.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -27,4 +27,4 @@ void CatchInterrupt() {
 
 bool Interrupted() { return interrupted != 0; }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -4,7 +4,7 @@
 
 #include "tools/scale-probe/console.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 std::atomic<bool> interrupted{false};
@@ -26,4 +26,4 @@ void CatchInterrupt() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 bool Interrupted() { return interrupted; }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

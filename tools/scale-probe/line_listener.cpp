@@ -4,7 +4,7 @@
 
 #include "driver/weighing_outcome.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -22,11 +22,11 @@ bool LineListener::Open(std::int32_t port) {
   corvane::platform::OpenFailure failure;
   if (!port_.Open(port, &failure)) {
     // The driver's own words for the failure, as its last error gives them.
-    corvane::WeighingEvidence evidence;
+    corvane::driver::WeighingEvidence evidence;
     evidence.port = port;
     evidence.devicePath = path_;
     evidence.openFailure = failure;
-    failureText_ = corvane::ClassifyWeighing(evidence).text;
+    failureText_ = corvane::driver::ClassifyWeighing(evidence).text;
     noSuchDevice_ =
         failure.kind == corvane::platform::OpenFailureKind::kNoDevice;
     return false;
@@ -81,4 +81,4 @@ PortListen LineListener::Listen(std::optional<double> seconds,
   return listen;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

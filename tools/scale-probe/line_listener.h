@@ -15,7 +15,7 @@
 #include "tools/scale-probe/port_report.h"
 #include "tools/scale-probe/stream_frames.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 // What one short read brought.
 struct LinePiece {
@@ -54,4 +54,4 @@ class LineListener {
   bool settingsRefused_ = false;
 };
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

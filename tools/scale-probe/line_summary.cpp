@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 void LineSummary::AddBytes(const unsigned char* bytes, std::size_t count) {
   bytes_ += count;
@@ -80,4 +80,4 @@ std::optional<double> LineSummary::MeanInterval() const {
          static_cast<double>(frames_ - 1);
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

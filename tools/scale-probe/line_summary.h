@@ -10,7 +10,7 @@
 
 #include "tools/scale-probe/stream_frames.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 enum class LineVerdict {
   kSilent,        // no bytes at all
@@ -58,4 +58,4 @@ class LineSummary {
   std::vector<std::uint64_t> keptTags_;
 };
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -9,7 +9,7 @@
 #include "tools/scale-probe/output.h"
 #include "tools/scale-probe/probe_options.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 constexpr int kScaleFound = 0;
@@ -39,15 +39,16 @@ int Run(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe
 
 int main(int argc, char** argv) {
   try {
-    return scaleprobe::Run(std::vector<std::string>(argv + 1, argv + argc));
+    return corvane::tools::scale_probe::Run(
+        std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "scale-probe: %s\n", error.what());
   } catch (...) {
     std::fprintf(stderr, "scale-probe: unexpected failure\n");
   }
-  return scaleprobe::kNoScale;
+  return corvane::tools::scale_probe::kNoScale;
 }

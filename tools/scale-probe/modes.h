@@ -5,10 +5,10 @@
 #include "tools/scale-probe/output.h"
 #include "tools/scale-probe/probe_options.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 int RunScan(const ProbeOptions& options, Output& out);
 int RunWatch(const ProbeOptions& options, Output& out);
 int RunWeigh(const ProbeOptions& options, Output& out);
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 void Output::Line(const std::string& text) {
   ClearSpinner();
@@ -33,4 +33,4 @@ void Output::ClearSpinner() {
   spinnerWidth_ = 0;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 class Output {
  public:
@@ -29,4 +29,4 @@ class Output {
   unsigned turn_ = 0;
 };
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

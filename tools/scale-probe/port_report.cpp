@@ -8,7 +8,7 @@
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/read_misses.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 std::string Count(std::uint64_t count, const char* one, const char* many) {
@@ -32,7 +32,7 @@ std::string FrameFacts(const PortListen& listen) {
   }
   if (const std::optional<std::uint64_t> length = summary.TypicalLength()) {
     out += ", " + std::to_string(*length) + " bytes long";
-    if (*length > corvane::kLastTagPosition + 1) {
+    if (*length > corvane::driver::kLastTagPosition + 1) {
       const ReadMisses misses = EstimateReadMisses(summary.TypicalPeriod());
       out += ", too long for the driver to catch in every read (" +
              FixedText(misses.missShare * 100.0, 0) +
@@ -95,12 +95,13 @@ std::string PortLine(const PortListen& listen) {
              Tail(listen);
     case LineVerdict::kNoFrames: {
       const std::vector<unsigned char>& first = summary.FirstBytes();
-      const std::size_t shown = std::min(first.size(), corvane::kQuotedBytes);
+      const std::size_t shown =
+          std::min(first.size(), corvane::driver::kQuotedBytes);
       std::string out = port + "bytes but no weight frame: " +
                         Count(summary.Bytes(), "byte", "bytes") +
                         During(listen) + ", first " +
                         QuotedText(first.data(), shown);
-      if (corvane::LooksLikeAnotherBaudRate(
+      if (corvane::driver::LooksLikeAnotherBaudRate(
               {reinterpret_cast<const char*>(first.data()), shown})) {
         out += ", mostly unprintable: another baud rate than 9600?";
       }
@@ -151,4 +152,4 @@ std::string ScanConclusion(const std::vector<PortListen>& ports,
          ": use SetParameter(\"Port\", " + std::to_string(*found) + ").";
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -10,7 +10,7 @@
 #include "platform/serial_port.h"
 #include "tools/scale-probe/line_summary.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 struct PortListen {
   std::int32_t port = 0;
@@ -41,4 +41,4 @@ std::optional<std::int32_t> ScalePort(const std::vector<PortListen>& ports);
 std::string ScanConclusion(const std::vector<PortListen>& ports,
                            std::int32_t firstPort, std::int32_t lastPort);
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

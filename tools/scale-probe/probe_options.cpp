@@ -4,7 +4,7 @@
 
 #include "tools/common/option_words.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 namespace tools = corvane::tools;
@@ -235,4 +235,4 @@ Exit status: 0 when a scale was found or read, 1 when none was,
 )";
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

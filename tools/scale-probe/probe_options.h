@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 enum class Mode { kHelp, kScan, kWatch, kWeigh };
 
@@ -45,4 +45,4 @@ ProbeCommandLine ParseProbeCommandLine(
 // The text --help prints.
 std::string ProbeUsageText();
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

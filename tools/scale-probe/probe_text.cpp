@@ -9,7 +9,7 @@
 #include "driver/weighing_outcome.h"
 #include "driver/weight_reader.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
@@ -42,7 +42,7 @@ std::string DottedText(const unsigned char* bytes, std::size_t count) {
 
 std::string QuotedText(const unsigned char* bytes, std::size_t count) {
   return "\"" +
-         corvane::PrintableBytes(
+         corvane::driver::PrintableBytes(
              {reinterpret_cast<const char*>(bytes), count}) +
          "\"";
 }
@@ -61,11 +61,12 @@ std::string FixedText(double value, int decimals) {
 }
 
 std::string FrameText(const StreamFrame& frame) {
-  const unsigned char* field = &frame.bytes[corvane::kFrameTagSize];
-  std::string out = "frame tag " +
-                    QuotedText(frame.bytes.data(), corvane::kFrameTagSize) +
-                    " value " + QuotedText(field, corvane::kValueFieldSize) +
-                    " weight " + NumberText(frame.weight);
+  const unsigned char* field = &frame.bytes[corvane::driver::kFrameTagSize];
+  std::string out =
+      "frame tag " +
+      QuotedText(frame.bytes.data(), corvane::driver::kFrameTagSize) +
+      " value " + QuotedText(field, corvane::driver::kValueFieldSize) +
+      " weight " + NumberText(frame.weight);
   if (frame.length) {
     out += ", " + std::to_string(*frame.length) + " bytes";
     if (frame.interval) {
@@ -80,25 +81,27 @@ std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses) {
   std::string out =
       "warning: frames are " + std::to_string(length) +
       " bytes long, more than " +
-      std::to_string(corvane::kLastTagPosition + 1) +
+      std::to_string(corvane::driver::kLastTagPosition + 1) +
       ": the driver takes a tag only at positions 0-" +
-      std::to_string(corvane::kLastTagPosition) + " of a " +
-      std::to_string(corvane::kFrameReadSize) + "-byte read, so " +
+      std::to_string(corvane::driver::kLastTagPosition) + " of a " +
+      std::to_string(corvane::driver::kFrameReadSize) + "-byte read, so " +
       Percent(misses.missShare) +
       " of its reads hold no whole frame there; each such read costs a " +
-      std::to_string(corvane::kNoFramePauseMs) + " ms pause and a further " +
-      FixedText(MissCostMs() - corvane::kNoFramePauseMs, 0) +
+      std::to_string(corvane::driver::kNoFramePauseMs) +
+      " ms pause and a further " +
+      FixedText(MissCostMs() - corvane::driver::kNoFramePauseMs, 0) +
       " ms read, on average " + FixedText(misses.extraMs, 0) +
       " ms more per weighing";
   if (misses.failShare > 0.0) {
     out += ", and " + Percent(misses.failShare) +
            " of weighings find no frame in " +
-           std::to_string(corvane::kWeightAttempts) + " reads and return 0";
+           std::to_string(corvane::driver::kWeightAttempts) +
+           " reads and return 0";
   }
   return out;
 }
 
-std::string AttemptText(const corvane::AttemptTrace& trace) {
+std::string AttemptText(const corvane::driver::AttemptTrace& trace) {
   std::string out = "attempt " + std::to_string(trace.attempt) + ": ";
   if (trace.readFailed) {
     return out + "the read failed";
@@ -108,7 +111,7 @@ std::string AttemptText(const corvane::AttemptTrace& trace) {
          (trace.received == 1 ? " byte " : " bytes ") +
          QuotedText(trace.buffer.data(), shown) + "; ";
   if (trace.frame) {
-    const std::string_view field = corvane::ValueField(trace);
+    const std::string_view field = corvane::driver::ValueField(trace);
     out += "tag at " + std::to_string(trace.frame->tagAt) + ", value " +
            QuotedText(reinterpret_cast<const unsigned char*>(field.data()),
                       field.size()) +
@@ -117,12 +120,14 @@ std::string AttemptText(const corvane::AttemptTrace& trace) {
       out += ", so the driver reads again at once";
     }
   } else {
-    out += "no tag at positions 0-" + std::to_string(corvane::kLastTagPosition);
+    out += "no tag at positions 0-" +
+           std::to_string(corvane::driver::kLastTagPosition);
   }
   if (trace.paused) {
-    out += "; pause of " + std::to_string(corvane::kNoFramePauseMs) + " ms";
+    out += "; pause of " + std::to_string(corvane::driver::kNoFramePauseMs) +
+           " ms";
   }
   return out;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

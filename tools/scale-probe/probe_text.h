@@ -10,7 +10,7 @@
 #include "tools/scale-probe/read_misses.h"
 #include "tools/scale-probe/stream_frames.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 // "77 77 30": each byte as two hex digits, separated by blanks.
 std::string HexText(const unsigned char* bytes, std::size_t count);
@@ -40,6 +40,6 @@ std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses);
 // One attempt of a weighing: the bytes the read brought, where the tag
 // stood (or that there was none), the value field and weight, and the
 // pause that followed.
-std::string AttemptText(const corvane::AttemptTrace& trace);
+std::string AttemptText(const corvane::driver::AttemptTrace& trace);
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -5,11 +5,11 @@
 #include "driver/frame_parser.h"
 #include "driver/weight_reader.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 double MissCostMs() {
-  return static_cast<double>(corvane::kNoFramePauseMs) +
-         static_cast<double>(corvane::kFrameReadSize) * 1000.0 /
+  return static_cast<double>(corvane::driver::kNoFramePauseMs) +
+         static_cast<double>(corvane::driver::kFrameReadSize) * 1000.0 /
              kLineBytesPerSecond;
 }
 
@@ -24,15 +24,15 @@ ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period) {
   std::size_t missedReads = 0;
   for (std::size_t start = 0; start < length; ++start) {
     bool found = false;
-    for (int attempt = 0; attempt < corvane::kWeightAttempts && !found;
+    for (int attempt = 0; attempt < corvane::driver::kWeightAttempts && !found;
          ++attempt) {
-      const std::size_t readStart =
-          start + static_cast<std::size_t>(attempt) * corvane::kFrameReadSize;
-      corvane::FrameBuffer buffer{};
+      const std::size_t readStart = start + static_cast<std::size_t>(attempt) *
+                                                corvane::driver::kFrameReadSize;
+      corvane::driver::FrameBuffer buffer{};
       for (std::size_t i = 0; i < buffer.size(); ++i) {
         buffer[i] = period[(readStart + i) % length];
       }
-      found = corvane::FindFrame(buffer, buffer.size()).has_value();
+      found = corvane::driver::FindFrame(buffer, buffer.size()).has_value();
       if (!found) {
         ++missedReads;
         if (attempt == 0) {
@@ -51,4 +51,4 @@ ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period) {
   return result;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

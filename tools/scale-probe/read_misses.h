@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 // 9600 baud with one start, eight data and one stop bit.
 inline constexpr double kLineBytesPerSecond = 960.0;
@@ -34,4 +34,4 @@ double MissCostMs();
 // frame rules.
 ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period);
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

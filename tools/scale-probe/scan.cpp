@@ -6,7 +6,7 @@
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 // Long enough for a dozen frames of a streaming scale, short enough that a
@@ -53,4 +53,4 @@ int RunScan(const ProbeOptions& options, Output& out) {
   return ScalePort(heard) ? 0 : 1;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

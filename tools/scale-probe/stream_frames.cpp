@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 std::vector<StreamFrame> StreamFrames::Add(const unsigned char* bytes,
                                            std::size_t count, double seconds) {
@@ -10,7 +10,7 @@ std::vector<StreamFrame> StreamFrames::Add(const unsigned char* bytes,
   std::vector<StreamFrame> found;
   std::size_t at = 0;
   while (at + kFrameSize <= pending_.size()) {
-    if (!corvane::IsFrameTag(pending_[at], pending_[at + 1])) {
+    if (!corvane::driver::IsFrameTag(pending_[at], pending_[at + 1])) {
       ++at;
       continue;
     }
@@ -18,8 +18,8 @@ std::vector<StreamFrame> StreamFrames::Add(const unsigned char* bytes,
     frame.offset = pendingOffset_ + at;
     std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(at), kFrameSize,
                 frame.bytes.begin());
-    frame.weight =
-        corvane::ValueFieldWeight(&frame.bytes[corvane::kFrameTagSize]);
+    frame.weight = corvane::driver::ValueFieldWeight(
+        &frame.bytes[corvane::driver::kFrameTagSize]);
     frame.seconds = seconds;
     if (previous_) {
       frame.length = frame.offset - previous_->offset;
@@ -37,4 +37,4 @@ std::vector<StreamFrame> StreamFrames::Add(const unsigned char* bytes,
   return found;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

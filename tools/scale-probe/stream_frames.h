@@ -12,10 +12,10 @@
 
 #include "driver/frame_parser.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 
 inline constexpr std::size_t kFrameSize =
-    corvane::kFrameTagSize + corvane::kValueFieldSize;
+    corvane::driver::kFrameTagSize + corvane::driver::kValueFieldSize;
 
 struct StreamFrame {
   std::uint64_t offset = 0;  // position of the tag in the stream, from 0
@@ -45,4 +45,4 @@ class StreamFrames {
   std::optional<StreamFrame> previous_;
 };
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -11,7 +11,7 @@
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/read_misses.h"
 
-namespace scaleprobe {
+namespace corvane::tools::scale_probe {
 namespace {
 
 // Frame lengths seen before the view judges them: the first few may be cut
@@ -24,7 +24,7 @@ std::string Stamp(double seconds) { return FixedText(seconds, 3) + " s  "; }
 // catch in every read, else nothing.
 std::optional<std::string> LongFrames(const LineSummary& heard) {
   const std::optional<std::uint64_t> length = heard.TypicalLength();
-  if (!length || *length <= corvane::kLastTagPosition + 1) {
+  if (!length || *length <= corvane::driver::kLastTagPosition + 1) {
     return std::nullopt;
   }
   return LongFrameWarning(*length, EstimateReadMisses(heard.TypicalPeriod()));
@@ -137,4 +137,4 @@ int RunWatch(const ProbeOptions& options, Output& out) {
   return heard.Frames() > 0 ? 0 : 1;
 }
 
-}  // namespace scaleprobe
+}  // namespace corvane::tools::scale_probe

@@ -21,7 +21,7 @@
 #include "tools/scale-sim/sim_config.h"
 #include "tools/scale-sim/sim_stream.h"
 
-namespace scale_sim {
+namespace corvane::tools::scale_sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -361,14 +361,14 @@ int Run(const Config& config) {
 }
 
 }  // namespace
-}  // namespace scale_sim
+}  // namespace corvane::tools::scale_sim
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  const scale_sim::ParsedArguments parsed =
-      scale_sim::ParseArguments(arguments);
+  const corvane::tools::scale_sim::ParsedArguments parsed =
+      corvane::tools::scale_sim::ParseArguments(arguments);
   if (parsed.help) {
-    std::fputs(scale_sim::HelpText().c_str(), stdout);
+    std::fputs(corvane::tools::scale_sim::HelpText().c_str(), stdout);
     return 0;
   }
   if (!parsed.config) {
@@ -376,5 +376,5 @@ int main(int argc, char** argv) {
                  parsed.error.c_str());
     return 2;
   }
-  return scale_sim::Run(*parsed.config);
+  return corvane::tools::scale_sim::Run(*parsed.config);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace scale_sim {
+namespace corvane::tools::scale_sim {
 namespace {
 
 int HexValue(char c) {
@@ -223,4 +223,4 @@ Examples:
 )";
 }
 
-}  // namespace scale_sim
+}  // namespace corvane::tools::scale_sim

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scale_sim {
+namespace corvane::tools::scale_sim {
 
 enum class Content {
   kFrames,   // the frames in turn, each followed by the separator
@@ -45,4 +45,4 @@ std::string HelpText();
 // Decodes \r, \n, \t, \\ and \xHH; nullopt for any other escape.
 std::optional<std::string> Unescape(std::string_view text);
 
-}  // namespace scale_sim
+}  // namespace corvane::tools::scale_sim

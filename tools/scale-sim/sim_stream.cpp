@@ -1,6 +1,6 @@
 #include "tools/scale-sim/sim_stream.h"
 
-namespace scale_sim {
+namespace corvane::tools::scale_sim {
 namespace {
 
 bool FormsTag(unsigned char previous, unsigned char next) {
@@ -82,4 +82,4 @@ std::uint64_t Session::DueMicros(std::uint64_t index) const {
   return lineMicros + chunkIndex * std::uint64_t{config_.gapMs} * 1000;
 }
 
-}  // namespace scale_sim
+}  // namespace corvane::tools::scale_sim

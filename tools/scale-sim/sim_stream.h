@@ -7,7 +7,7 @@
 
 #include "tools/scale-sim/sim_config.h"
 
-namespace scale_sim {
+namespace corvane::tools::scale_sim {
 
 // 9600 baud with 8N1 framing: ten bit times per byte.
 inline constexpr std::uint64_t kBytesPerSecond = 960;
@@ -39,4 +39,4 @@ class Session {
   unsigned char previous_ = 0;
 };
 
-}  // namespace scale_sim
+}  // namespace corvane::tools::scale_sim

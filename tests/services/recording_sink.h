@@ -1,5 +1,5 @@
-// A connection that records the external events it receives, from any
-// thread, and can run an action inside ExternalEvent.
+// A timer event sink that records the events it receives, from any thread,
+// and can run an action inside ExternalEvent.
 #pragma once
 
 #include <chrono>
@@ -8,47 +8,36 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "host/connection.h"
+#include "services/timer_events.h"
 
-namespace corvane::testing {
+namespace corvane::tests {
 
 struct RecordedEvent {
   std::u16string source;
   std::u16string message;
-  std::u16string data;       // up to the terminator
-  std::u16string dataUnits;  // all 65 units of the buffer
+  std::u16string data;
 };
 
-class RecordingConnection final : public IAddInDefBaseEx {
+class RecordingSink final : public services::TimerEventSink {
  public:
-  static constexpr std::size_t kDataUnits = 65;
-
-  bool AddError(unsigned short /*code*/, const WCHAR_T* /*source*/,
-                const WCHAR_T* /*description*/, long /*scode*/) override {
-    return true;
-  }
-
-  bool ExternalEvent(WCHAR_T* source, WCHAR_T* message,
-                     WCHAR_T* data) override {
+  void ExternalEvent(std::u16string_view source, std::u16string_view message,
+                     std::u16string_view data) noexcept override {
     std::size_t number = 0;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back(RecordedEvent{source, message, data,
-                                      std::u16string(data, kDataUnits)});
+      events_.push_back(RecordedEvent{std::u16string(source),
+                                      std::u16string(message),
+                                      std::u16string(data)});
       number = events_.size();
     }
     arrived_.notify_all();
     if (action_) {
       action_(number);
     }
-    return true;
   }
-
-  bool SetStatusLine(WCHAR_T* /*text*/) override { return true; }
-
-  void* GetInterface(Interfaces /*selector*/) override { return nullptr; }
 
   // Runs inside ExternalEvent with the event's number, from 1. Set it
   // before any tick can reach this connection.
@@ -80,4 +69,4 @@ class RecordingConnection final : public IAddInDefBaseEx {
   std::function<void(std::size_t)> action_;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::tests

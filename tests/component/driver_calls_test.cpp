@@ -7,10 +7,10 @@
 #include "loaded_component.h"
 #include "testhost/variant.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
-using testhost::ParameterList;
+using corvane::testhost::ParameterList;
 
 class DriverMethods : public LoadedComponent {
  protected:
@@ -21,7 +21,7 @@ class DriverMethods : public LoadedComponent {
   }
 
   bool Call(const char16_t* name, ParameterList& parameters) {
-    result = testhost::EmptyVariant();
+    result = corvane::testhost::EmptyVariant();
     return object()->CallAsFunc(Method(name), &result, parameters.data(),
                                 parameters.count());
   }
@@ -36,7 +36,7 @@ class DriverMethods : public LoadedComponent {
     EXPECT_EQ(result.vt, VTYPE_EMPTY);
     for (long i = 0; i < count; ++i) {
       const auto at = static_cast<std::size_t>(i);
-      EXPECT_TRUE(testhost::SameValue(parameters[at], before[at]))
+      EXPECT_TRUE(corvane::testhost::SameValue(parameters[at], before[at]))
           << "parameter " << i << " changed";
     }
   }
@@ -85,7 +85,7 @@ TEST_F(DriverMethods, GetVersionReturnsItsTextWhateverTheCount) {
     for (long i = 0; i < count; ++i) parameters.Empty();
     ASSERT_TRUE(Call(u"GetVersion", parameters));
     EXPECT_EQ(result.vt, VTYPE_PWSTR);
-    EXPECT_EQ(testhost::TextOf(result), u"1.0.4");
+    EXPECT_EQ(corvane::testhost::TextOf(result), u"1.0.4");
     EXPECT_TRUE(memory.Owns(result.pwstrVal));
   }
 }
@@ -96,10 +96,10 @@ TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
   ASSERT_TRUE(Call(u"GetDescription", parameters));
   EXPECT_EQ(result.vt, VTYPE_BOOL);
   EXPECT_TRUE(result.bVal);
-  EXPECT_EQ(testhost::TextOf(parameters[0]), u"Драйвер \"Corvane\"");
-  EXPECT_EQ(testhost::TextOf(parameters[1]),
+  EXPECT_EQ(corvane::testhost::TextOf(parameters[0]), u"Драйвер \"Corvane\"");
+  EXPECT_EQ(corvane::testhost::TextOf(parameters[1]),
             u"Подходит для весового оборудования фирмы \"Corvane\".");
-  EXPECT_EQ(testhost::TextOf(parameters[2]), u"ЭлектронныеВесы");
+  EXPECT_EQ(corvane::testhost::TextOf(parameters[2]), u"ЭлектронныеВесы");
   EXPECT_EQ(parameters[3].vt, VTYPE_I8);
   EXPECT_EQ(parameters[3].llVal, 2000);
   EXPECT_EQ(parameters[4].vt, VTYPE_BOOL);
@@ -168,7 +168,7 @@ TEST_F(DriverMethods, GetParametersGivesTheSettingsDescription) {
   EXPECT_EQ(result.vt, VTYPE_BOOL);
   EXPECT_EQ(parameters[0].vt, VTYPE_PWSTR);
   EXPECT_EQ(parameters[0].wstrLen, 938U);
-  EXPECT_EQ(testhost::TextOf(parameters[0]), expected);
+  EXPECT_EQ(corvane::testhost::TextOf(parameters[0]), expected);
   EXPECT_EQ(parameters[0].pwstrVal[938], 0) << "no terminator";
   // One request: 938 units and the terminator, two bytes each.
   EXPECT_EQ(memory.RequestCount(), requests + 1);
@@ -181,7 +181,7 @@ TEST_F(DriverMethods, GetAdditionalActionsAndGetLastErrorGiveEmptyTexts) {
   actions.Empty();
   ASSERT_TRUE(Call(u"GetAdditionalActions", actions));
   EXPECT_EQ(actions[0].vt, VTYPE_PWSTR);
-  EXPECT_EQ(testhost::TextOf(actions[0]), u"");
+  EXPECT_EQ(corvane::testhost::TextOf(actions[0]), u"");
 
   ParameterList error;
   error.Empty();
@@ -189,7 +189,7 @@ TEST_F(DriverMethods, GetAdditionalActionsAndGetLastErrorGiveEmptyTexts) {
   EXPECT_EQ(result.vt, VTYPE_I8);
   EXPECT_EQ(result.llVal, 0);
   EXPECT_EQ(error[0].vt, VTYPE_PWSTR);
-  EXPECT_EQ(testhost::TextOf(error[0]), u"");
+  EXPECT_EQ(corvane::testhost::TextOf(error[0]), u"");
 }
 
 TEST_F(DriverMethods, SetParameterAcceptsOnlyItsNamesAsTexts) {
@@ -209,10 +209,10 @@ TEST_F(DriverMethods, SetParameterAcceptsOnlyItsNamesAsTexts) {
   for (auto c : cases) {
     const ParameterList before = c.parameters;
     EXPECT_EQ(Call(u"SetParameter", c.parameters), c.accepted)
-        << testhost::Describe(c.parameters[0]);
+        << corvane::testhost::Describe(c.parameters[0]);
     if (!c.accepted) {
       EXPECT_EQ(result.vt, VTYPE_EMPTY);
-      EXPECT_TRUE(testhost::SameValue(c.parameters[1], before[1]));
+      EXPECT_TRUE(corvane::testhost::SameValue(c.parameters[1], before[1]));
     }
   }
 }
@@ -225,7 +225,7 @@ TEST_F(DriverMethods, AWeighingOnAPortWithNoDeviceGivesZero) {
   EXPECT_EQ(test[0].vt, VTYPE_R8);  // a number, not a text
   EXPECT_EQ(test[0].dblVal, 0.0);
   EXPECT_EQ(test[1].vt, VTYPE_PWSTR);
-  EXPECT_EQ(testhost::TextOf(test[1]), u"");
+  EXPECT_EQ(corvane::testhost::TextOf(test[1]), u"");
 }
 
 TEST_F(DriverMethods, CalibrateWithAValueStoresItAsTheTare) {
@@ -253,4 +253,4 @@ TEST_F(DriverMethods, ThePortNumberComesFromTheIntegerMember) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests

@@ -8,10 +8,10 @@
 #include "loaded_component.h"
 #include "testhost/variant.h"
 
-namespace corvane_test {
+namespace corvane::tests {
 namespace {
 
-using testhost::ParameterList;
+using corvane::testhost::ParameterList;
 
 class ServiceMethods : public LoadedComponent {
  protected:
@@ -21,13 +21,13 @@ class ServiceMethods : public LoadedComponent {
   }
 
   bool Func(const char16_t* name, ParameterList& parameters) {
-    result = testhost::EmptyVariant();
+    result = corvane::testhost::EmptyVariant();
     return object()->CallAsFunc(object()->FindMethod(name), &result,
                                 parameters.data(), parameters.count());
   }
 
   bool Enabled() {
-    tVariant value = testhost::EmptyVariant();
+    tVariant value = corvane::testhost::EmptyVariant();
     EXPECT_TRUE(object()->GetPropVal(object()->FindProp(u"IsEnabled"), &value));
     return value.bVal;
   }
@@ -62,7 +62,7 @@ TEST_F(ServiceMethods, LoopbackEchoesABlobIntoHostStorage) {
   parameters.Blob(bytes);
   ASSERT_TRUE(Func(u"Loopback", parameters));
   EXPECT_EQ(result.vt, VTYPE_BLOB);
-  EXPECT_EQ(testhost::BytesOf(result), bytes);
+  EXPECT_EQ(corvane::testhost::BytesOf(result), bytes);
   EXPECT_TRUE(memory.Owns(result.pstrVal));
   EXPECT_NE(static_cast<const void*>(result.pstrVal),
             static_cast<const void*>(parameters[0].pstrVal));
@@ -109,7 +109,7 @@ TEST_F(ServiceMethods, MessageBoxConfirmsTheVersionThenTellsTheAnswer) {
       {false, true, {}},  // the dialog failed: nothing more
   };
   for (const auto& c : cases) {
-    testhost::Connection fresh;
+    corvane::testhost::Connection fresh;
     fresh.platformInfo().SetAppVersion(u"8.3.24.1");
     fresh.messageBox().SetConfirmResult(c.confirmed);
     fresh.messageBox().SetAnswer(c.answer);
@@ -137,7 +137,7 @@ TEST_F(ServiceMethods, MessageBoxShowsNothingWithoutItsInterfaces) {
 
 TEST_F(ServiceMethods, MessageBoxNeedsCapabilityLevelOne) {
   for (const int level : {-1, 0, 1, 2}) {
-    testhost::Connection fresh;
+    corvane::testhost::Connection fresh;
     ASSERT_TRUE(object()->Init(&fresh));
     library().SetPlatformCapabilities()(static_cast<AppCapabilities>(level));
     EXPECT_TRUE(Proc(u"ShowMessageBox"));
@@ -150,8 +150,8 @@ TEST_F(ServiceMethods, MessageBoxNeedsCapabilityLevelOne) {
 
 class ServiceMethodsBeforeInit : public ServiceMethods {
  protected:
-  testhost::LifecycleOptions options() const override {
-    testhost::LifecycleOptions o;
+  corvane::testhost::LifecycleOptions options() const override {
+    corvane::testhost::LifecycleOptions o;
     o.init = false;
     return o;
   }
@@ -165,4 +165,4 @@ TEST_F(ServiceMethodsBeforeInit, NothingIsShownWithoutAConnection) {
 }
 
 }  // namespace
-}  // namespace corvane_test
+}  // namespace corvane::tests
