@@ -4,52 +4,25 @@
 
 #include <string>
 
-#include "loaded_component.h"
+#include "refused_call.h"
 #include "testhost/variant.h"
+#include "weighing_fixture.h"
 
 namespace corvane::tests {
 namespace {
 
 using corvane::testhost::ParameterList;
 
-class DriverMethods : public LoadedComponent {
+class DriverMethods : public Weighing {
  protected:
-  long Method(const char16_t* name) {
-    const long number = object()->FindMethod(name);
-    EXPECT_GE(number, 0);
-    return number;
-  }
-
-  bool Call(const char16_t* name, ParameterList& parameters) {
-    result = corvane::testhost::EmptyVariant();
-    return object()->CallAsFunc(Method(name), &result, parameters.data(),
-                                parameters.count());
-  }
-
   // Calls with `count` parameters that all hold the same marker value, and
   // checks a refusal left them and the result untouched.
-  void ExpectRefusedUntouched(const char16_t* name, long count) {
+  void ExpectRefusedWithMarkers(const char16_t* name, long count) {
     ParameterList parameters;
     for (long i = 0; i < count; ++i) parameters.Double(-7.25);
-    const ParameterList before = parameters;
-    EXPECT_FALSE(Call(name, parameters)) << count << " parameters";
-    EXPECT_EQ(result.vt, VTYPE_EMPTY);
-    for (long i = 0; i < count; ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      EXPECT_TRUE(corvane::testhost::SameValue(parameters[at], before[at]))
-          << "parameter " << i << " changed";
-    }
+    ExpectRefusedUntouched(object(), name, parameters,
+                           corvane::testhost::EmptyVariant());
   }
-
-  double Weigh() {
-    ParameterList parameters;
-    parameters.Empty().Empty();
-    EXPECT_TRUE(Call(u"GetWeight", parameters));
-    EXPECT_EQ(parameters[1].vt, VTYPE_R8);
-    return parameters[1].dblVal;
-  }
-
-  tVariant result{};
 };
 
 TEST_F(DriverMethods, WrongParameterCountsAreRefusedAndChangeNothing) {
@@ -62,7 +35,7 @@ TEST_F(DriverMethods, WrongParameterCountsAreRefusedAndChangeNothing) {
                  {u"GetLastError", 1},   {u"DeviceTest", 2}};
   for (const auto& m : methods) {
     for (const long count : {m.required - 1, m.required + 1}) {
-      ExpectRefusedUntouched(m.name, count);
+      ExpectRefusedWithMarkers(m.name, count);
     }
   }
 }

@@ -5,11 +5,10 @@
 // was.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "loaded_component.h"
+#include "refused_call.h"
 #include "testhost/variant.h"
 
 namespace corvane::tests {
@@ -18,16 +17,6 @@ namespace {
 using corvane::testhost::MemoryManager;
 using corvane::testhost::ParameterList;
 using RefusalWrite = MemoryManager::RefusalWrite;
-
-// The raw bytes of `count` records, to tell "untouched" from "equal".
-std::vector<unsigned char> RawBytes(const tVariant* values, long count) {
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(count) *
-                                   sizeof(tVariant));
-  if (!bytes.empty()) {
-    std::memcpy(bytes.data(), values, bytes.size());
-  }
-  return bytes;
-}
 
 const char* ModeName(RefusalWrite write) {
   switch (write) {
@@ -43,22 +32,13 @@ const char* ModeName(RefusalWrite write) {
 
 // Calls `name` with `count` marker parameters and a marker result, and
 // checks that it was refused with every record left byte for byte.
-void ExpectRefusedUntouched(IComponentBase* object, const char16_t* name,
-                            long count) {
+void ExpectRefusedWithMarkers(IComponentBase* object, const char16_t* name,
+                              long count) {
   ParameterList parameters;
   for (long i = 0; i < count; ++i) {
     parameters.Int64(1000 + i);
   }
-  tVariant result = corvane::testhost::DoubleVariant(-7.25);
-  const auto parametersBefore = RawBytes(parameters.data(), count);
-  const auto resultBefore = RawBytes(&result, 1);
-  EXPECT_FALSE(object->CallAsFunc(object->FindMethod(name), &result,
-                                  parameters.data(), count))
-      << corvane::testhost::Quoted(name);
-  EXPECT_EQ(RawBytes(parameters.data(), count), parametersBefore)
-      << corvane::testhost::Quoted(name) << " changed a parameter";
-  EXPECT_EQ(RawBytes(&result, 1), resultBefore)
-      << corvane::testhost::Quoted(name) << " changed the result";
+  ExpectRefusedUntouched(object, name, parameters);
 }
 
 class RefusedStorage : public LoadedComponent,
@@ -84,7 +64,7 @@ const TextMethod kTextMethods[] = {
 TEST_P(RefusedStorage, EveryTextMethodIsRefusedAndChangesNothing) {
   memory.RefuseAll(true);
   for (const TextMethod& method : kTextMethods) {
-    ExpectRefusedUntouched(object(), method.name, method.count);
+    ExpectRefusedWithMarkers(object(), method.name, method.count);
   }
 }
 
@@ -93,7 +73,7 @@ TEST_P(RefusedStorage, GetDescriptionIsAllOrNothingOverItsFourTexts) {
   for (std::size_t granted = 1; granted < 4; ++granted) {
     const std::size_t requestsBefore = memory.RequestCount();
     memory.RefuseAfter(granted);
-    ExpectRefusedUntouched(object(), u"GetDescription", 7);
+    ExpectRefusedWithMarkers(object(), u"GetDescription", 7);
     memory.RefuseAll(false);
     EXPECT_EQ(memory.RequestCount() - requestsBefore, granted + 1)
         << "asks until the first refusal, then stops";
@@ -132,11 +112,7 @@ TEST_P(RefusedStorage, LoopbackIsRefusedAndChangesNothing) {
   memory.RefuseAll(true);
   ParameterList parameters;
   parameters.Blob({1, 2, 3});
-  tVariant result = corvane::testhost::DoubleVariant(-7.25);
-  const auto before = RawBytes(&result, 1);
-  EXPECT_FALSE(object()->CallAsFunc(object()->FindMethod(u"Loopback"), &result,
-                                    parameters.data(), 1));
-  EXPECT_EQ(RawBytes(&result, 1), before);
+  ExpectRefusedUntouched(object(), u"Loopback", parameters);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +137,7 @@ class WithoutMemoryManager : public LoadedComponent {
 
 TEST_F(WithoutMemoryManager, EveryTextMethodIsRefusedAndChangesNothing) {
   for (const TextMethod& method : kTextMethods) {
-    ExpectRefusedUntouched(object(), method.name, method.count);
+    ExpectRefusedWithMarkers(object(), method.name, method.count);
   }
   EXPECT_EQ(memory.RequestCount(), 0U);
 }

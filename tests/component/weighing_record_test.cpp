@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "refused_call.h"
 #include "testhost/component.h"
 #include "testhost/variant.h"
 #include "text/utf.h"
@@ -54,13 +55,7 @@ class WeighingRecord : public Weighing {
   // A call that must be refused and leave its parameters and the result
   // as they were.
   void ExpectRefused(const char16_t* method, ParameterList parameters) {
-    const ParameterList before = parameters;
-    EXPECT_FALSE(Call(method, parameters));
-    EXPECT_EQ(result.vt, VTYPE_EMPTY);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(before.count()); ++i) {
-      EXPECT_TRUE(corvane::testhost::SameValue(parameters[i], before[i]))
-          << "parameter " << i << " changed";
-    }
+    ExpectRefusedUntouched(object(), method, parameters);
   }
 
   double DeviceTest() {

@@ -1,30 +1,14 @@
 #include <unistd.h>
 
-#include <csignal>
-#include <initializer_list>
-
+#include "tools/common/stop_signals_posix.h"
 #include "tools/scale-probe/console.h"
 
 namespace corvane::tools::scale_probe {
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int /*signal*/) { interrupted = 1; }
-
-}  // namespace
 
 bool OutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-void CatchInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(signal, &action, nullptr);
-  }
-}
+void CatchInterrupt() { CatchStopSignals(); }
 
-bool Interrupted() { return interrupted != 0; }
+bool Interrupted() { return StopSignalled(); }
 
 }  // namespace corvane::tools::scale_probe

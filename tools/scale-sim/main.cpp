@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/common/stop_signals_posix.h"
 #include "tools/scale-sim/sim_config.h"
 #include "tools/scale-sim/sim_stream.h"
 
@@ -26,18 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void OnStopSignal(int /*signal*/) { stopRequested = 1; }
-
 void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a signal cuts poll and sleeps short.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(signal, &action, nullptr);
-  }
+  CatchStopSignals();
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -295,7 +286,7 @@ bool RunSession(const Config& config, const Device& device) {
   std::optional<Clock::time_point> closeAt;
   constexpr int kIdlePollMs = 20;
 
-  while (stopRequested == 0) {
+  while (!StopSignalled()) {
     if (next) {
       const Clock::time_point now = Clock::now();
       std::string due;
@@ -340,7 +331,7 @@ int Run(const Config& config) {
     std::fprintf(stderr, "scale-sim: %s\n", error.c_str());
     return 1;
   }
-  while (stopRequested == 0) {
+  while (!StopSignalled()) {
     if (!device.SlaveOpen()) {
       device.WaitForOpen();
       continue;
