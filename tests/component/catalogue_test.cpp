@@ -59,9 +59,11 @@ class Catalogue : public LoadedComponent {
  protected:
   std::u16string Name(const WCHAR_T* exported) {
     EXPECT_NE(exported, nullptr);
-    if (exported == nullptr) return {};
+    if (exported == nullptr) {
+      return {};
+    }
     EXPECT_TRUE(memory.Owns(exported)) << "name not in host storage";
-    const std::u16string name(exported);
+    std::u16string name(exported);
     EXPECT_EQ(memory.SizeOf(exported), (name.size() + 1) * 2);
     return name;
   }

@@ -19,7 +19,9 @@ class DriverMethods : public Weighing {
   // checks a refusal left them and the result untouched.
   void ExpectRefusedWithMarkers(const char16_t* name, long count) {
     ParameterList parameters;
-    for (long i = 0; i < count; ++i) parameters.Double(-7.25);
+    for (long i = 0; i < count; ++i) {
+      parameters.Double(-7.25);
+    }
     ExpectRefusedUntouched(object(), name, parameters,
                            corvane::testhost::EmptyVariant());
   }
@@ -44,7 +46,9 @@ TEST_F(DriverMethods, MethodsThatNeedNoWorkSucceedWithAnyCount) {
   for (const char16_t* name : {u"DoAdditionalAction", u"Open", u"Close"}) {
     for (const long count : {0L, 1L, 3L}) {
       ParameterList parameters;
-      for (long i = 0; i < count; ++i) parameters.Empty();
+      for (long i = 0; i < count; ++i) {
+        parameters.Empty();
+      }
       EXPECT_TRUE(Call(name, parameters));
       EXPECT_EQ(result.vt, VTYPE_BOOL);
       EXPECT_TRUE(result.bVal);
@@ -55,7 +59,9 @@ TEST_F(DriverMethods, MethodsThatNeedNoWorkSucceedWithAnyCount) {
 TEST_F(DriverMethods, GetVersionReturnsItsTextWhateverTheCount) {
   for (const long count : {0L, 3L}) {
     ParameterList parameters;
-    for (long i = 0; i < count; ++i) parameters.Empty();
+    for (long i = 0; i < count; ++i) {
+      parameters.Empty();
+    }
     ASSERT_TRUE(Call(u"GetVersion", parameters));
     EXPECT_EQ(result.vt, VTYPE_PWSTR);
     EXPECT_EQ(corvane::testhost::TextOf(result), u"1.0.4");
@@ -65,7 +71,9 @@ TEST_F(DriverMethods, GetVersionReturnsItsTextWhateverTheCount) {
 
 TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
   ParameterList parameters;
-  for (int i = 0; i < 7; ++i) parameters.Empty();
+  for (int i = 0; i < 7; ++i) {
+    parameters.Empty();
+  }
   ASSERT_TRUE(Call(u"GetDescription", parameters));
   EXPECT_EQ(result.vt, VTYPE_BOOL);
   EXPECT_TRUE(result.bVal);

@@ -13,12 +13,16 @@ class BareObject : public LoadedLibrary {
  protected:
   void SetUp() override {
     LoadedLibrary::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure()) {
+      return;
+    }
     library().GetClassObject()(u"Corvane", &object_);
     ASSERT_NE(object_, nullptr);
   }
   void TearDown() override {
-    if (object_ != nullptr) library().DestroyObject()(&object_);
+    if (object_ != nullptr) {
+      library().DestroyObject()(&object_);
+    }
   }
 
   IComponentBase* object_ = nullptr;

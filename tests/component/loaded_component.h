@@ -49,7 +49,9 @@ class LoadedComponent : public LoadedLibrary {
  protected:
   void SetUp() override {
     LoadedLibrary::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure()) {
+      return;
+    }
     component_.emplace(library(), memory, connection, options());
   }
   void TearDown() override { component_.reset(); }

@@ -38,7 +38,7 @@ WeighingEvidence With(WeighingEvidence evidence, Change change) {
   return evidence;
 }
 
-void Bytes(WeighingEvidence& evidence, std::string bytes,
+void Bytes(WeighingEvidence& evidence, const std::string& bytes,
            std::size_t total = 0) {
   evidence.firstBytes = bytes.substr(0, kQuotedBytes);
   evidence.bytesReceived = total != 0 ? total : bytes.size();
@@ -115,7 +115,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
               Bytes(e, std::string("\x8c\xf0\xfe\x80\x00\x1b w", 8));
             }),
        WeighingFault::kNoFrame,
-       {"Port 3: ", "8 bytes", "\\x8c\\xf0\\xfe\\x80\\x00\\x1b w",
+       {"Port 3: ", "8 bytes", R"(\x8c\xf0\xfe\x80\x00\x1b w)",
         "another baud rate"}},
       {"framing errors reported",
        With(Opened(),
@@ -232,9 +232,9 @@ TEST(PrintableBytes, ShowsEveryByteOnOneLine) {
     std::string shown;
   } cases[] = {
       {"ww0012.345kg", "ww0012.345kg"},
-      {"a\r\n\tb", "a\\r\\n\\tb"},
-      {"\"q\" \\", "\\\"q\\\" \\\\"},
-      {std::string("\x00\x7f\x80\xff", 4), "\\x00\\x7f\\x80\\xff"},
+      {"a\r\n\tb", R"(a\r\n\tb)"},
+      {R"("q" \)", R"(\"q\" \\)"},
+      {std::string("\x00\x7f\x80\xff", 4), R"(\x00\x7f\x80\xff)"},
       {"", ""},
   };
   for (const auto& c : cases) {

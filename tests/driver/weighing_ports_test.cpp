@@ -183,6 +183,7 @@ TEST(Weigh, ConcurrentWeighingsOnOnePortNeverMakeAWrongWeight) {
   std::atomic<int> refused{0};
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&] {
         const WeighingOutcome outcome = WeighOn(port);

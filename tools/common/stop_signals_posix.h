@@ -3,8 +3,6 @@
 // without SA_RESTART, so a signal also cuts a poll or a sleep short.
 #pragma once
 
-#include <signal.h>
-
 #include <csignal>
 #include <initializer_list>
 
