@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -63,19 +64,28 @@ void SleepSeveralPeriods() {
   std::this_thread::sleep_for(milliseconds(kPeriodMs * 10));
 }
 
+using corvane::testhost::Module;
+
+// Loads the test library into *module and finds its StartAbandonedQueue.
+void LoadTestModule(std::unique_ptr<Module>* module,
+                    StartAbandonedQueueFn* startQueue) {
+  std::string error;
+  *module = Module::Load(ModulePath(), &error);
+  ASSERT_NE(*module, nullptr) << error;
+  *startQueue = (*module)->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
+  ASSERT_NE(*startQueue, nullptr);
+}
+
 TEST(TimerUnload, CancelsTimersThatStillRun) {
   Ticks ticks;
   RecordingSink connection;
   {
-    std::string error;
-    const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
-    ASSERT_NE(module, nullptr) << error;
-    const auto startQueue =
-        module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
+    std::unique_ptr<Module> module;
+    StartAbandonedQueueFn startQueue = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LoadTestModule(&module, &startQueue));
     const auto startTimer =
         module->Get<StartAbandonedTimerFn>("StartAbandonedTimer");
     const auto liveQueues = module->Get<LiveQueuesFn>("LiveQueues");
-    ASSERT_NE(startQueue, nullptr);
     ASSERT_NE(startTimer, nullptr);
     ASSERT_NE(liveQueues, nullptr);
     ASSERT_EQ(startQueue(&Ticks::OnTick, &ticks, kPeriodMs, Keep()), 1);
@@ -83,11 +93,10 @@ TEST(TimerUnload, CancelsTimersThatStillRun) {
     EXPECT_EQ(liveQueues(), 2U);
     ticks.WaitFor(2);
     ASSERT_TRUE(connection.WaitFor(2));
-    ASSERT_TRUE(corvane::testhost::Module::IsLoaded(ModulePath()));
+    ASSERT_TRUE(Module::IsLoaded(ModulePath()));
     ASSERT_TRUE(module->Unload());
   }
-  ASSERT_FALSE(corvane::testhost::Module::IsLoaded(ModulePath()))
-      << "the library stayed loaded";
+  ASSERT_FALSE(Module::IsLoaded(ModulePath())) << "the library stayed loaded";
   const int count = ticks.count;
   const std::size_t events = connection.Count();
   SleepSeveralPeriods();
@@ -98,19 +107,16 @@ TEST(TimerUnload, CancelsTimersThatStillRun) {
 TEST(TimerUnload, WaitsForATickInProgress) {
   Ticks ticks;
   ticks.slowFirst = true;
-  std::string error;
-  const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
-  ASSERT_NE(module, nullptr) << error;
-  const auto startQueue =
-      module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
-  ASSERT_NE(startQueue, nullptr);
+  std::unique_ptr<Module> module;
+  StartAbandonedQueueFn startQueue = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadTestModule(&module, &startQueue));
   ASSERT_EQ(startQueue(&Ticks::OnTick, &ticks, kPeriodMs, Keep()), 1);
   while (!ticks.entered) {
     std::this_thread::sleep_for(milliseconds(1));
   }
   ASSERT_TRUE(module->Unload());
   EXPECT_TRUE(ticks.left) << "unloading did not wait for the tick";
-  ASSERT_FALSE(corvane::testhost::Module::IsLoaded(ModulePath()));
+  ASSERT_FALSE(Module::IsLoaded(ModulePath()));
   const int count = ticks.count;
   SleepSeveralPeriods();
   EXPECT_EQ(ticks.count, count);
@@ -119,12 +125,9 @@ TEST(TimerUnload, WaitsForATickInProgress) {
 TEST(TimerUnload, LoadsAndUnloadsRepeatedly) {
   for (int round = 0; round < 5; ++round) {
     Ticks ticks;
-    std::string error;
-    const auto module = corvane::testhost::Module::Load(ModulePath(), &error);
-    ASSERT_NE(module, nullptr) << error;
-    const auto startQueue =
-        module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
-    ASSERT_NE(startQueue, nullptr);
+    std::unique_ptr<Module> module;
+    StartAbandonedQueueFn startQueue = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LoadTestModule(&module, &startQueue));
     ASSERT_EQ(startQueue(&Ticks::OnTick, &ticks, 1, Keep()), 1);
     ticks.WaitFor(3);
     ASSERT_TRUE(module->Unload());
@@ -140,15 +143,10 @@ TEST(TimerUnload, LoadsAndUnloadsRepeatedly) {
 Ticks exitTicks;
 
 TEST(TimerUnload, ProcessExitsWithATimerStillRunning) {
-  std::string error;
-  // Never unloaded.
-  corvane::testhost::Module* module =
-      corvane::testhost::Module::Load(ModulePath(), &error).release();
-  abandoned[abandonedCount++] = module;
-  ASSERT_NE(module, nullptr) << error;
-  const auto startQueue =
-      module->Get<StartAbandonedQueueFn>("StartAbandonedQueue");
-  ASSERT_NE(startQueue, nullptr);
+  std::unique_ptr<Module> module;
+  StartAbandonedQueueFn startQueue = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadTestModule(&module, &startQueue));
+  abandoned[abandonedCount++] = module.release();  // never unloaded
   ASSERT_EQ(startQueue(&Ticks::OnTick, &exitTicks, kPeriodMs, Keep()), 1);
   exitTicks.WaitFor(2);
   EXPECT_GE(exitTicks.count, 2);
