@@ -4,13 +4,12 @@
 namespace corvane::platform {
 
 std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
-                                            std::size_t size) {
+                                            std::size_t size) noexcept {
   return ReadUpTo(buffer, size, std::nullopt);
 }
 
-std::optional<std::size_t> SerialPort::ReadWithin(unsigned char* buffer,
-                                                  std::size_t size,
-                                                  std::uint32_t withinMs) {
+std::optional<std::size_t> SerialPort::ReadWithin(
+    unsigned char* buffer, std::size_t size, std::uint32_t withinMs) noexcept {
   return ReadUpTo(buffer, size, withinMs);
 }
 

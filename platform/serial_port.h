@@ -90,53 +90,55 @@ class SerialPort {
   // or it cannot be opened; the port is then closed and, when `why` is
   // given, *why says what went wrong. A port that was open is closed first.
   bool Open(std::int32_t number, OpenFailure* why = nullptr);
-  bool IsOpen() const;
+  bool IsOpen() const noexcept;
 
   // Asks for receive and transmit queues of these sizes. On POSIX the
   // terminal driver keeps its own buffers and this only reports whether the
   // port is open.
-  bool SetQueueSizes(std::uint32_t input, std::uint32_t output);
+  bool SetQueueSizes(std::uint32_t input, std::uint32_t output) noexcept;
 
   // Sets 9600 baud, 8 data bits, no parity, one stop bit, and no abort on
   // errors; on POSIX also raw input (no line editing, echo, signal
   // characters or input translation). Every other setting - flow control,
   // modem lines, the rest - stays as the port had it. Returns false when
   // the port's settings could not be read or written.
-  bool ConfigureLine();
+  bool ConfigureLine() noexcept;
 
   // Sets the time-outs that later reads obey.
-  bool SetTimeouts(const SerialTimeouts& timeouts);
+  bool SetTimeouts(const SerialTimeouts& timeouts) noexcept;
 
   // Reads up to `size` bytes into `buffer`, waiting as the time-outs say.
   // Returns the number of bytes received (0 when the time-outs passed with
   // nothing), or nullopt when the read failed: the port is not open, or the
   // device went away before anything arrived. Bytes of `buffer` past the
   // count returned are left as they were.
-  std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size);
+  std::optional<std::size_t> Read(unsigned char* buffer,
+                                  std::size_t size) noexcept;
 
   // The same, but the read also ends `withinMs` after it began, whatever
   // the time-outs allow: how a bound on a whole weighing cuts short the
   // read in progress. The time-outs set before stay in force for later
   // reads.
   std::optional<std::size_t> ReadWithin(unsigned char* buffer, std::size_t size,
-                                        std::uint32_t withinMs);
+                                        std::uint32_t withinMs) noexcept;
 
   // Whether a read since the open found that the device had gone away
   // (unplugged, or the line closed).
-  bool DeviceGone() const { return gone_; }
+  bool DeviceGone() const noexcept { return gone_; }
 
   // The line errors the system counted since the open, or nullopt where it
   // does not count them (pseudo-terminals, USB adapters without the
   // counters, a port that is not open).
-  std::optional<LineErrorCounts> LineErrors();
+  std::optional<LineErrorCounts> LineErrors() noexcept;
 
   // Closes the port, first putting back the line settings it found at the
   // open.
-  void Close();
+  void Close() noexcept;
 
  private:
-  std::optional<std::size_t> ReadUpTo(unsigned char* buffer, std::size_t size,
-                                      std::optional<std::uint32_t> withinMs);
+  std::optional<std::size_t> ReadUpTo(
+      unsigned char* buffer, std::size_t size,
+      std::optional<std::uint32_t> withinMs) noexcept;
 
   // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
   std::intptr_t handle_ = -1;
@@ -149,6 +151,6 @@ class SerialPort {
 };
 
 // Blocks the calling thread for about `milliseconds`.
-void SleepMs(std::uint32_t milliseconds);
+void SleepMs(std::uint32_t milliseconds) noexcept;
 
 }  // namespace corvane::platform

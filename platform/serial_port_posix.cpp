@@ -203,18 +203,18 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   return true;
 }
 
-bool SerialPort::IsOpen() const { return handle_ >= 0; }
+bool SerialPort::IsOpen() const noexcept { return handle_ >= 0; }
 
 // These act on the device, so they are not const even where the compiler
 // would allow it.
 // NOLINTNEXTLINE(readability-make-member-function-const)
 bool SerialPort::SetQueueSizes(std::uint32_t /*input*/,
-                               std::uint32_t /*output*/) {
+                               std::uint32_t /*output*/) noexcept {
   return IsOpen();
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::ConfigureLine() {
+bool SerialPort::ConfigureLine() noexcept {
   if (!IsOpen()) {
     return false;
   }
@@ -238,7 +238,7 @@ bool SerialPort::ConfigureLine() {
   return ::tcsetattr(Fd(handle_), TCSANOW, &settings) == 0;
 }
 
-bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
+bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
   if (!IsOpen()) {
     return false;
   }
@@ -248,7 +248,7 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
 
 std::optional<std::size_t> SerialPort::ReadUpTo(
     unsigned char* buffer, std::size_t size,
-    std::optional<std::uint32_t> withinMs) {
+    std::optional<std::uint32_t> withinMs) noexcept {
   if (!IsOpen()) {
     return std::nullopt;
   }
@@ -308,7 +308,7 @@ std::optional<std::size_t> SerialPort::ReadUpTo(
   return received;
 }
 
-std::optional<LineErrorCounts> SerialPort::LineErrors() {
+std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {
   if (!IsOpen() || !saved_->counters) {
     return std::nullopt;
   }
@@ -323,7 +323,7 @@ std::optional<LineErrorCounts> SerialPort::LineErrors() {
       Since(now->brk, then.brk)};
 }
 
-void SerialPort::Close() {
+void SerialPort::Close() noexcept {
   if (!IsOpen()) {
     return;
   }
@@ -337,7 +337,7 @@ void SerialPort::Close() {
   saved_.reset();
 }
 
-void SleepMs(std::uint32_t milliseconds) {
+void SleepMs(std::uint32_t milliseconds) noexcept {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -152,12 +152,13 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   return true;
 }
 
-bool SerialPort::IsOpen() const { return handle_ != -1; }
+bool SerialPort::IsOpen() const noexcept { return handle_ != -1; }
 
 // These act on the device, so they are not const even where the compiler
 // would allow it.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::SetQueueSizes(std::uint32_t input, std::uint32_t output) {
+bool SerialPort::SetQueueSizes(std::uint32_t input,
+                               std::uint32_t output) noexcept {
   if (!IsOpen()) {
     return false;
   }
@@ -165,7 +166,7 @@ bool SerialPort::SetQueueSizes(std::uint32_t input, std::uint32_t output) {
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::ConfigureLine() {
+bool SerialPort::ConfigureLine() noexcept {
   if (!IsOpen()) {
     return false;
   }
@@ -184,7 +185,7 @@ bool SerialPort::ConfigureLine() {
   return readOk && writeOk;
 }
 
-bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
+bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
   if (!IsOpen()) {
     return false;
   }
@@ -203,7 +204,7 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
 
 std::optional<std::size_t> SerialPort::ReadUpTo(
     unsigned char* buffer, std::size_t size,
-    std::optional<std::uint32_t> withinMs) {
+    std::optional<std::uint32_t> withinMs) noexcept {
   if (!IsOpen()) {
     return std::nullopt;
   }
@@ -243,7 +244,7 @@ std::optional<std::size_t> SerialPort::ReadUpTo(
   return received;
 }
 
-std::optional<LineErrorCounts> SerialPort::LineErrors() {
+std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {
   if (!IsOpen()) {
     return std::nullopt;
   }
@@ -259,7 +260,7 @@ std::optional<LineErrorCounts> SerialPort::LineErrors() {
   return seen;
 }
 
-void SerialPort::Close() {
+void SerialPort::Close() noexcept {
   if (!IsOpen()) {
     return;
   }
@@ -277,6 +278,6 @@ void SerialPort::Close() {
   saved_.reset();
 }
 
-void SleepMs(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void SleepMs(std::uint32_t milliseconds) noexcept { ::Sleep(milliseconds); }
 
 }  // namespace corvane::platform
