@@ -63,25 +63,35 @@ build: configure with -DCORVANE_HOST_SCALE_SIM=PATH (make test does this)' \
 >&2; exit 1")
 endfunction()
 
+# corvane_add_scale_test(NAME <name> SCALES <scales...>
+#                        (TARGET <test program> | COMMAND <command...>))
+# A TARGET runs under Wine in the Windows build; a COMMAND runs as given.
 function(corvane_add_scale_test)
-  cmake_parse_arguments(ARG "" "NAME;TARGET" "SCALES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TARGET" "SCALES;COMMAND" ${ARGN})
   set(with_scales ${PROJECT_SOURCE_DIR}/tools/with-scales.sh)
+  if(ARG_TARGET)
+    set(command $<TARGET_FILE:${ARG_TARGET}>)
+  else()
+    set(command ${ARG_COMMAND})
+  endif()
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     if(NOT CORVANE_HOST_SCALE_SIM)
       corvane_add_test_missing_host_scale_sim(${ARG_NAME})
       return()
     endif()
+    if(ARG_TARGET)
+      list(PREPEND command ${CMAKE_BINARY_DIR}/wine-run)
+    endif()
     add_test(NAME ${ARG_NAME}
              COMMAND sh ${with_scales} --sim ${CORVANE_HOST_SCALE_SIM}
                      --wine-prefix ${CORVANE_WINEPREFIX} ${ARG_SCALES}
-                     -- ${CMAKE_BINARY_DIR}/wine-run
-                        $<TARGET_FILE:${ARG_TARGET}>)
+                     -- ${command})
     set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine
                          RESOURCE_LOCK wine_com_ports)
   else()
     add_test(NAME ${ARG_NAME}
              COMMAND sh ${with_scales} --sim $<TARGET_FILE:scale-sim>
-                     ${ARG_SCALES} -- $<TARGET_FILE:${ARG_TARGET}>)
+                     ${ARG_SCALES} -- ${command})
   endif()
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 900)
 endfunction()

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string_view>
+#include <tuple>
 
 #include "host/connection.h"
 #include "services/timer_events.h"
@@ -13,8 +15,9 @@ namespace corvane {
 class ConnectionEvents final : public services::TimerEventSink {
  public:
   // Texts longer than this are cut to it; the data buffer is zero-filled
-  // to one more unit.
-  static constexpr std::size_t kMaxUnits = 64;
+  // to one more unit. The longest text a service sends is the timer's data.
+  static constexpr std::size_t kMaxUnits =
+      std::tuple_size_v<services::TimerEventData> - 1;
 
   // Null sends nothing. Set while no tick reports here.
   void Connect(IAddInDefBase* connection) noexcept {

@@ -161,7 +161,15 @@ bool CallDeviceTest(Corvane& component, const MethodCall& call) {
   if (!text) {
     return false;
   }
-  SetDouble(call.at(0), WeighAndRecord(component.state(), 0));
+  double weight = 0.0;
+  try {
+    weight = WeighAndRecord(component.state(), 0);
+  } catch (...) {
+    // The call is refused (out of memory): the storage goes back.
+    ReleaseText(*component.state().memoryManager, *text);
+    throw;
+  }
+  SetDouble(call.at(0), weight);
   WriteText(call.at(1), *text);
   return Succeed(call.result);
 }

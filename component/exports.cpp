@@ -2,6 +2,7 @@
 
 #include "host/exports.h"
 #include "component/boundary.h"
+#include "component/class_name.h"
 #include "component/corvane.h"
 #include "component/export.h"
 #include "component/module_state.h"
@@ -32,9 +33,7 @@ CORVANE_EXPORT long DestroyObject(IComponentBase** slot) {
   });
 }
 
-CORVANE_EXPORT const WCHAR_T* GetClassNames() {
-  return corvane::ClassNamesText();
-}
+CORVANE_EXPORT const WCHAR_T* GetClassNames() { return corvane::kClassName; }
 
 CORVANE_EXPORT AppCapabilities SetPlatformCapabilities(AppCapabilities level) {
   corvane::SetPlatformCapabilitiesLevel(level);

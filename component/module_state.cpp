@@ -1,7 +1,5 @@
 #include "component/module_state.h"
 
-#include "component/class_name.h"
-
 namespace corvane {
 
 namespace {
@@ -9,8 +7,6 @@ namespace {
 AppCapabilities platformCapabilities = eAppCapabilitiesInvalid;
 
 }  // namespace
-
-const WCHAR_T* ClassNamesText() noexcept { return kClassName; }
 
 AppCapabilities PlatformCapabilities() noexcept { return platformCapabilities; }
 

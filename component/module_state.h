@@ -6,10 +6,6 @@
 
 namespace corvane {
 
-// The library's one class name, with its terminator: what GetClassNames
-// hands the host.
-const WCHAR_T* ClassNamesText() noexcept;
-
 // The capability level the host last reported; eAppCapabilitiesInvalid
 // until it reports one.
 AppCapabilities PlatformCapabilities() noexcept;

@@ -43,8 +43,7 @@ std::optional<FoundFrame> FindFrame(const FrameBuffer& buffer,
   // Stopping at the last position whose frame was received whole is the same
   // as finding the first tag and then checking it: no later tag could be
   // whole when an earlier one is not.
-  for (std::size_t at = 0;
-       at <= kLastTagPosition && at + kFrameTagSize + kValueFieldSize <= valid;
+  for (std::size_t at = 0; at <= kLastTagPosition && at + kFrameSize <= valid;
        ++at) {
     if (IsFrameTag(buffer[at], buffer[at + 1])) {
       return FoundFrame{at, ValueFieldWeight(&buffer[at + kFrameTagSize])};

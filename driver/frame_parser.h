@@ -11,11 +11,15 @@ namespace corvane::driver {
 
 // Bytes taken from the port per read.
 inline constexpr std::size_t kFrameReadSize = 26;
-// Highest position of a tag that counts. A frame repeating every 13 bytes or
-// less always shows a whole tag and value field within one read.
+// Highest position of a tag that counts.
 inline constexpr std::size_t kLastTagPosition = 12;
+// A frame repeating every this many bytes or fewer always shows a whole tag
+// and value field within one read; longer ones are missed by some reads.
+inline constexpr std::size_t kLongestFrameAlwaysCaught = kLastTagPosition + 1;
 inline constexpr std::size_t kFrameTagSize = 2;
 inline constexpr std::size_t kValueFieldSize = 8;
+// A tag and its value field.
+inline constexpr std::size_t kFrameSize = kFrameTagSize + kValueFieldSize;
 
 using FrameBuffer = std::array<unsigned char, kFrameReadSize>;
 

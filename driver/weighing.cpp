@@ -12,10 +12,7 @@ class PortLine final : public WeightLine {
   explicit PortLine(platform::SerialPort& port) : port_(port) {}
   std::optional<std::size_t> Read(
       FrameBuffer& buffer, std::optional<std::uint32_t> withinMs) override {
-    if (withinMs) {
-      return port_.ReadWithin(buffer.data(), buffer.size(), *withinMs);
-    }
-    return port_.Read(buffer.data(), buffer.size());
+    return port_.Read(buffer.data(), buffer.size(), withinMs);
   }
   void Pause(std::uint32_t milliseconds) override {
     platform::SleepMs(milliseconds);
@@ -115,31 +112,38 @@ void ReadAttempts(WeightLine& line, const WeighingBound& bound,
   evidence.timedOut = bound.Passed();
 }
 
+bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
+                   const platform::SerialTimeouts& timeouts,
+                   WeighingEvidence& evidence) {
+  evidence.port = port;
+  evidence.devicePath = platform::SerialPortPath(port);
+  platform::OpenFailure failure;
+  if (!serial.Open(port, &failure)) {
+    evidence.openFailure = failure;
+    return false;
+  }
+  static_cast<void>(serial.SetQueueSizes(kQueueSize, kQueueSize));
+  const bool lineSet = serial.ConfigureLine();
+  const bool timeoutsSet = serial.SetTimeouts(timeouts);
+  evidence.settingsRefused = !lineSet || !timeoutsSet;
+  return true;
+}
+
 WeighingOutcome Weigh(const WeighingRequest& request) {
   const WeighingBound bound = WeighingBound::In(request.boundMs);
   WeighingOutcome outcome;
   WeighingEvidence& evidence = outcome.evidence;
-  evidence.port = request.port;
-  evidence.devicePath = platform::SerialPortPath(request.port);
   evidence.boundMs = request.boundMs;
 
+  // A port that does not open has nothing to read: the ten failing reads it
+  // would make change nothing.
   platform::SerialPort serial;
-  platform::OpenFailure failure;
-  if (serial.Open(request.port, &failure)) {
-    // Refused settings are noted, and the port is read all the same.
-    static_cast<void>(serial.SetQueueSizes(kQueueSize, kQueueSize));
-    const bool lineSet = serial.ConfigureLine();
-    const bool timeoutsSet = serial.SetTimeouts(request.timeouts);
-    evidence.settingsRefused = !lineSet || !timeoutsSet;
+  if (OpenScalePort(serial, request.port, request.timeouts, evidence)) {
     PortLine line(serial);
     ReadAttempts(line, bound, request.observer, evidence);
     evidence.deviceGone = serial.DeviceGone();
     evidence.lineErrors = serial.LineErrors();
     serial.Close();
-  } else {
-    // A port that does not open has nothing to read: the ten failing reads
-    // it would make change nothing.
-    evidence.openFailure = failure;
   }
 
   WeighingVerdict verdict = ClassifyWeighing(evidence);

@@ -64,6 +64,15 @@ struct WeighingOutcome {
 
 WeighingOutcome Weigh(const WeighingRequest& request);
 
+// Opens port `port` into `serial` as a weighing does: the driver's port
+// numbers, its exclusive open, its queue sizes and line settings, and
+// `timeouts`. Notes in `evidence` the port, its device path, and the open's
+// failure or the settings refused (a port that refuses them stays open and
+// is read all the same). Returns whether the port is open.
+bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
+                   const platform::SerialTimeouts& timeouts,
+                   WeighingEvidence& evidence);
+
 // The net weight for a reading and a tare: never below zero.
 double NetWeight(double reading, double tare);
 

@@ -135,9 +135,8 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
   }
   if (evidence.settingsRefused) {
     return {WeighingFault::kSettingsRefused,
-            port + ": " + Device(evidence) +
-                " refused the line settings (9600 baud, 8 data bits, no "
-                "parity, 1 stop bit)"};
+            port + ": " + Device(evidence) + " refused the line settings (" +
+                platform::kLineSettingsText + ")"};
   }
   if (evidence.framesFound > 0) {
     return {WeighingFault::kOnlyZeros,
@@ -177,7 +176,7 @@ std::string PrintableBytes(std::string_view bytes) {
       default:
         break;
     }
-    if (byte >= 0x20 && byte < 0x7f) {
+    if (IsPrintableAscii(byte)) {
       shown += c;
     } else {
       char hex[5];
@@ -192,8 +191,8 @@ bool LooksLikeAnotherBaudRate(std::string_view bytes) {
   std::size_t unprintable = 0;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool printable = (byte >= 0x20 && byte < 0x7f) || byte == '\r' ||
-                           byte == '\n' || byte == '\t';
+    const bool printable =
+        IsPrintableAscii(byte) || byte == '\r' || byte == '\n' || byte == '\t';
     if (!printable) {
       ++unprintable;
     }

@@ -87,6 +87,11 @@ struct WeighingVerdict {
 // The fault and its text for what a weighing saw. Pure.
 WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence);
 
+// Whether `byte` is printable ASCII, space to '~'.
+constexpr bool IsPrintableAscii(unsigned char byte) noexcept {
+  return byte >= 0x20 && byte < 0x7f;
+}
+
 // `bytes` on one line in printable form: printable ASCII as it is (with
 // '"' and '\' escaped), \r \n \t, and \xHH for every other byte.
 std::string PrintableBytes(std::string_view bytes);

@@ -70,6 +70,12 @@ struct SerialTimeouts {
   std::uint32_t writeTotalConstantMs;
 };
 
+// The line ConfigureLine sets, in words, and its bytes per second: one
+// start, eight data and one stop bit per byte.
+inline constexpr char kLineSettingsText[] =
+    "9600 baud, 8 data bits, no parity, 1 stop bit";
+inline constexpr unsigned kLineBytesPerSecond = 960;
+
 class SerialPort {
  public:
   SerialPort();
@@ -107,20 +113,17 @@ class SerialPort {
   // Sets the time-outs that later reads obey.
   bool SetTimeouts(const SerialTimeouts& timeouts) noexcept;
 
-  // Reads up to `size` bytes into `buffer`, waiting as the time-outs say.
-  // Returns the number of bytes received (0 when the time-outs passed with
-  // nothing), or nullopt when the read failed: the port is not open, or the
-  // device went away before anything arrived. Bytes of `buffer` past the
-  // count returned are left as they were.
-  std::optional<std::size_t> Read(unsigned char* buffer,
-                                  std::size_t size) noexcept;
-
-  // The same, but the read also ends `withinMs` after it began, whatever
-  // the time-outs allow: how a bound on a whole weighing cuts short the
-  // read in progress. The time-outs set before stay in force for later
-  // reads.
-  std::optional<std::size_t> ReadWithin(unsigned char* buffer, std::size_t size,
-                                        std::uint32_t withinMs) noexcept;
+  // Reads up to `size` bytes into `buffer`, waiting as the time-outs say;
+  // with `withinMs`, the read also ends that long after it began, whatever
+  // the time-outs allow (how a bound on a whole weighing cuts short the read
+  // in progress; the time-outs stay in force for later reads). Returns the
+  // number of bytes received (0 when the time passed with nothing), or
+  // nullopt when the read failed: the port is not open, or the device went
+  // away before anything arrived. Bytes of `buffer` past the count returned
+  // are left as they were.
+  std::optional<std::size_t> Read(
+      unsigned char* buffer, std::size_t size,
+      std::optional<std::uint32_t> withinMs = std::nullopt) noexcept;
 
   // Whether a read since the open found that the device had gone away
   // (unplugged, or the line closed).
@@ -136,10 +139,6 @@ class SerialPort {
   void Close() noexcept;
 
  private:
-  std::optional<std::size_t> ReadUpTo(
-      unsigned char* buffer, std::size_t size,
-      std::optional<std::uint32_t> withinMs) noexcept;
-
   // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
   std::intptr_t handle_ = -1;
   SerialTimeouts timeouts_{};

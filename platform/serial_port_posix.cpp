@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "platform/deadline.h"
+#include "platform/file_open.h"
 #include "platform/serial_port.h"
+#include "text/utf.h"
 
 namespace corvane::platform {
 namespace {
@@ -64,22 +66,24 @@ OpenFailureKind KindOfError(int error) {
 
 // What a user refused a device needs to do: serial devices belong to a
 // group (dialout on Debian and Ubuntu) whose members may open them.
-std::string PermissionHint(const std::string& path) {
-  struct stat entry {};
+std::string PermissionHint(gid_t deviceGroup) {
   std::string owner = "dialout";
-  if (::stat(path.c_str(), &entry) == 0) {
-    std::vector<char> buffer(4096);
-    struct group found {};
-    struct group* result = nullptr;
-    if (::getgrgid_r(entry.st_gid, &found, buffer.data(), buffer.size(),
-                     &result) == 0 &&
-        result != nullptr) {
-      owner = result->gr_name;
-    }
+  std::vector<char> buffer(4096);
+  struct group found {};
+  struct group* result = nullptr;
+  if (::getgrgid_r(deviceGroup, &found, buffer.data(), buffer.size(),
+                   &result) == 0 &&
+      result != nullptr) {
+    owner = result->gr_name;
   }
   return "the device belongs to the group \"" + owner +
          "\": add the user to it (usermod -aG " + owner +
          " USER) and log in again";
+}
+
+// The system's text for error number `error`, in UTF-8.
+std::string SystemText(int error) {
+  return text::Utf16ToUtf8(ErrorMessage(error));
 }
 
 void Report(OpenFailure* why, OpenFailureKind kind, const std::string& path,
@@ -104,8 +108,7 @@ std::uint32_t Since(int now, int then) {
 }  // namespace
 
 struct SerialPort::Saved {
-  termios settings{};
-  bool haveSettings = false;
+  termios settings{};  // as Open found them
   bool changedSettings = false;
   std::optional<serial_icounter_struct> counters;
 };
@@ -147,7 +150,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   struct stat entry {};
   if (::stat(path.c_str(), &entry) != 0) {
     const int error = errno;
-    Report(why, KindOfError(error), path, std::strerror(error));
+    Report(why, KindOfError(error), path, SystemText(error));
     return false;
   }
   if (!S_ISCHR(entry.st_mode)) {
@@ -165,8 +168,9 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
     const int error = errno;
     const OpenFailureKind kind = KindOfError(error);
     Report(why, kind, path,
-           kind == OpenFailureKind::kPermissionDenied ? PermissionHint(path)
-                                                      : std::strerror(error));
+           kind == OpenFailureKind::kPermissionDenied
+               ? PermissionHint(entry.st_gid)
+               : SystemText(error));
     return false;
   }
   auto saved = std::make_unique<Saved>();
@@ -176,7 +180,6 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
            "a device that is not a terminal");
     return false;
   }
-  saved->haveSettings = true;
   // The lock comes before anything that touches the line, so a second
   // opener never flushes or reconfigures a port another weighing reads.
   // The terminal's exclusive mode keeps out openers that do not take the
@@ -191,7 +194,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
     Report(
         why,
         error == EWOULDBLOCK ? OpenFailureKind::kHeld : OpenFailureKind::kOther,
-        path, std::strerror(error));
+        path, SystemText(error));
     return false;
   }
   ::ioctl(fd, TIOCEXCL);
@@ -246,7 +249,7 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
   return true;
 }
 
-std::optional<std::size_t> SerialPort::ReadUpTo(
+std::optional<std::size_t> SerialPort::Read(
     unsigned char* buffer, std::size_t size,
     std::optional<std::uint32_t> withinMs) noexcept {
   if (!IsOpen()) {
@@ -328,7 +331,7 @@ void SerialPort::Close() noexcept {
     return;
   }
   const int fd = Fd(handle_);
-  if (saved_ && saved_->changedSettings && saved_->haveSettings && !gone_) {
+  if (saved_->changedSettings && !gone_) {
     ::tcsetattr(fd, TCSANOW, &saved_->settings);
   }
   ::ioctl(fd, TIOCNXCL);

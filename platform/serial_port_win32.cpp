@@ -18,6 +18,17 @@ std::wstring DeviceName(std::int32_t number) {
   return L"\\\\.\\Com" + std::to_wstring(number);
 }
 
+// The device's time-outs for `timeouts`; they are all of its time-outs.
+COMMTIMEOUTS CommTimeouts(const SerialTimeouts& timeouts) {
+  COMMTIMEOUTS values{};
+  values.ReadIntervalTimeout = timeouts.readIntervalMs;
+  values.ReadTotalTimeoutMultiplier = timeouts.readTotalMultiplierMs;
+  values.ReadTotalTimeoutConstant = timeouts.readTotalConstantMs;
+  values.WriteTotalTimeoutMultiplier = timeouts.writeTotalMultiplierMs;
+  values.WriteTotalTimeoutConstant = timeouts.writeTotalConstantMs;
+  return values;
+}
+
 // The system's text for an error code, on one line.
 std::string SystemText(DWORD error) {
   wchar_t* text = nullptr;
@@ -192,17 +203,13 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
   timeouts_ = timeouts;
   COMMTIMEOUTS values{};
   const bool readOk = ::GetCommTimeouts(Handle(handle_), &values) != FALSE;
-  values.ReadIntervalTimeout = timeouts.readIntervalMs;
-  values.ReadTotalTimeoutMultiplier = timeouts.readTotalMultiplierMs;
-  values.ReadTotalTimeoutConstant = timeouts.readTotalConstantMs;
-  values.WriteTotalTimeoutMultiplier = timeouts.writeTotalMultiplierMs;
-  values.WriteTotalTimeoutConstant = timeouts.writeTotalConstantMs;
+  values = CommTimeouts(timeouts);
   saved_->changed = true;
   const bool writeOk = ::SetCommTimeouts(Handle(handle_), &values) != FALSE;
   return readOk && writeOk;
 }
 
-std::optional<std::size_t> SerialPort::ReadUpTo(
+std::optional<std::size_t> SerialPort::Read(
     unsigned char* buffer, std::size_t size,
     std::optional<std::uint32_t> withinMs) noexcept {
   if (!IsOpen()) {
@@ -214,9 +221,8 @@ std::optional<std::size_t> SerialPort::ReadUpTo(
       std::uint64_t{timeouts_.readTotalMultiplierMs} * size;
   const bool noTotal = timeouts_.readTotalConstantMs == 0 &&
                        timeouts_.readTotalMultiplierMs == 0;
-  COMMTIMEOUTS values{};
-  const bool cut = withinMs && (noTotal || *withinMs < total) &&
-                   ::GetCommTimeouts(Handle(handle_), &values) != FALSE;
+  COMMTIMEOUTS values = CommTimeouts(timeouts_);
+  const bool cut = withinMs && (noTotal || *withinMs < total);
   if (cut) {
     COMMTIMEOUTS shorter = values;
     shorter.ReadTotalTimeoutMultiplier = 0;

@@ -5,22 +5,6 @@
 #include "tools/common/option_words.h"
 
 namespace corvane::tools::addin_host {
-namespace {
-
-namespace tools = corvane::tools;
-
-// A week: long enough for any watch, short enough to stay a valid duration.
-constexpr double kLongestWait = 7 * 24 * 3600;
-
-std::optional<double> ParseSeconds(std::string_view text) {
-  const std::optional<double> value = tools::ParseDecimal(text);
-  if (!value || *value < 0.0 || *value > kLongestWait) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
@@ -67,7 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
 
     if (option.name == "--wait") {
-      options.waitSeconds = ParseSeconds(value);
+      options.waitSeconds = tools::ParseSeconds(value);
       if (!options.waitSeconds) {
         result.error =
             "--wait needs a number of seconds from 0 to 604800, not '" +

@@ -50,4 +50,18 @@ inline std::optional<double> ParseDecimal(std::string_view text) {
   return value;
 }
 
+// The longest wait a tool takes: a week, long enough for any watch and short
+// enough to stay a valid duration.
+inline constexpr double kLongestWaitSeconds = 7 * 24 * 3600;
+
+// A number of seconds from 0 to kLongestWaitSeconds that `text` spells, or
+// nullopt.
+inline std::optional<double> ParseSeconds(std::string_view text) {
+  const std::optional<double> value = ParseDecimal(text);
+  if (!value || *value < 0.0 || *value > kLongestWaitSeconds) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 }  // namespace corvane::tools

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "driver/weighing.h"
 #include "driver/weighing_outcome.h"
 
 namespace corvane::tools::scale_probe {
@@ -18,23 +19,18 @@ constexpr corvane::platform::SerialTimeouts kPieceTimeouts{0, 0, 100, 0, 0};
 
 bool LineListener::Open(std::int32_t port) {
   number_ = port;
-  path_ = corvane::platform::SerialPortPath(port);
-  corvane::platform::OpenFailure failure;
-  if (!port_.Open(port, &failure)) {
+  corvane::driver::WeighingEvidence evidence;
+  const bool opened =
+      corvane::driver::OpenScalePort(port_, port, kPieceTimeouts, evidence);
+  path_ = evidence.devicePath;
+  settingsRefused_ = evidence.settingsRefused;
+  if (!opened) {
     // The driver's own words for the failure, as its last error gives them.
-    corvane::driver::WeighingEvidence evidence;
-    evidence.port = port;
-    evidence.devicePath = path_;
-    evidence.openFailure = failure;
     failureText_ = corvane::driver::ClassifyWeighing(evidence).text;
-    noSuchDevice_ =
-        failure.kind == corvane::platform::OpenFailureKind::kNoDevice;
-    return false;
+    noSuchDevice_ = evidence.openFailure->kind ==
+                    corvane::platform::OpenFailureKind::kNoDevice;
   }
-  const bool lineSet = port_.ConfigureLine();
-  const bool timeoutsSet = port_.SetTimeouts(kPieceTimeouts);
-  settingsRefused_ = !lineSet || !timeoutsSet;
-  return true;
+  return opened;
 }
 
 PortListen LineListener::Listen(std::optional<double> seconds,

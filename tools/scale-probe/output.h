@@ -18,7 +18,6 @@ class Output {
   void Line(const std::string& text);
   // Shows `text` and the next turn of the spinner in place.
   void Spin(const std::string& text);
-  bool Terminal() const { return terminal_; }
 
  private:
   void ClearSpinner();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "driver/frame_parser.h"
 #include "driver/weighing_outcome.h"
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/read_misses.h"
@@ -32,10 +31,9 @@ std::string FrameFacts(const PortListen& listen) {
   }
   if (const std::optional<std::uint64_t> length = summary.TypicalLength()) {
     out += ", " + std::to_string(*length) + " bytes long";
-    if (*length > corvane::driver::kLastTagPosition + 1) {
-      const ReadMisses misses = EstimateReadMisses(summary.TypicalPeriod());
+    if (const std::optional<ReadMisses> misses = LongFrameMisses(summary)) {
       out += ", too long for the driver to catch in every read (" +
-             FixedText(misses.missShare * 100.0, 0) +
+             FixedText(misses->missShare * 100.0, 0) +
              "% of reads miss; see --watch)";
     }
   }

@@ -7,11 +7,6 @@
 namespace corvane::tools::scale_probe {
 namespace {
 
-namespace tools = corvane::tools;
-
-// A week: long enough for any watch.
-constexpr double kLongestWatch = 7 * 24 * 3600;
-
 // Port 0 and below name no device, so they are refused here rather than
 // probed.
 std::optional<std::int32_t> ParsePort(std::string_view text) {
@@ -23,9 +18,10 @@ std::optional<std::int32_t> ParsePort(std::string_view text) {
   return value;
 }
 
-std::optional<double> ParseSeconds(std::string_view text) {
-  const std::optional<double> value = tools::ParseDecimal(text);
-  if (!value || *value <= 0.0 || *value > kLongestWatch) {
+// A watch of no time would show nothing.
+std::optional<double> ParseWatchSeconds(std::string_view text) {
+  const std::optional<double> value = tools::ParseSeconds(text);
+  if (!value || *value == 0.0) {
     return std::nullopt;
   }
   return value;
@@ -173,7 +169,7 @@ ProbeCommandLine ParseProbeCommandLine(
       result.error = "--seconds goes with --watch only";
       return result;
     }
-    options.seconds = ParseSeconds(*secondsText);
+    options.seconds = ParseWatchSeconds(*secondsText);
     if (!options.seconds) {
       result.error =
           "--seconds needs a number of seconds above 0 and up to 604800, "

@@ -14,8 +14,6 @@ namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
 
-bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte < 0x7f; }
-
 std::string Percent(double share) { return FixedText(share * 100.0, 0) + "%"; }
 
 }  // namespace
@@ -35,7 +33,9 @@ std::string HexText(const unsigned char* bytes, std::size_t count) {
 std::string DottedText(const unsigned char* bytes, std::size_t count) {
   std::string out;
   for (std::size_t i = 0; i < count; ++i) {
-    out.push_back(IsPrintable(bytes[i]) ? static_cast<char>(bytes[i]) : '.');
+    out.push_back(corvane::driver::IsPrintableAscii(bytes[i])
+                      ? static_cast<char>(bytes[i])
+                      : '.');
   }
   return out;
 }
@@ -81,7 +81,7 @@ std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses) {
   std::string out =
       "warning: frames are " + std::to_string(length) +
       " bytes long, more than " +
-      std::to_string(corvane::driver::kLastTagPosition + 1) +
+      std::to_string(corvane::driver::kLongestFrameAlwaysCaught) +
       ": the driver takes a tag only at positions 0-" +
       std::to_string(corvane::driver::kLastTagPosition) + " of a " +
       std::to_string(corvane::driver::kFrameReadSize) + "-byte read, so " +

@@ -1,16 +1,18 @@
 #include "tools/scale-probe/read_misses.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "driver/frame_parser.h"
 #include "driver/weight_reader.h"
+#include "platform/serial_port.h"
 
 namespace corvane::tools::scale_probe {
 
 double MissCostMs() {
   return static_cast<double>(corvane::driver::kNoFramePauseMs) +
          static_cast<double>(corvane::driver::kFrameReadSize) * 1000.0 /
-             kLineBytesPerSecond;
+             corvane::platform::kLineBytesPerSecond;
 }
 
 ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period) {
@@ -49,6 +51,14 @@ ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period) {
   result.failShare = static_cast<double>(failedWeighings) / starts;
   result.extraMs = static_cast<double>(missedReads) / starts * MissCostMs();
   return result;
+}
+
+std::optional<ReadMisses> LongFrameMisses(const LineSummary& heard) {
+  const std::optional<std::uint64_t> length = heard.TypicalLength();
+  if (!length || *length <= corvane::driver::kLongestFrameAlwaysCaught) {
+    return std::nullopt;
+  }
+  return EstimateReadMisses(heard.TypicalPeriod());
 }
 
 }  // namespace corvane::tools::scale_probe

@@ -4,12 +4,12 @@
 // there; each such read costs the driver's pause and a further read.
 #pragma once
 
+#include <optional>
 #include <vector>
 
-namespace corvane::tools::scale_probe {
+#include "tools/scale-probe/line_summary.h"
 
-// 9600 baud with one start, eight data and one stop bit.
-inline constexpr double kLineBytesPerSecond = 960.0;
+namespace corvane::tools::scale_probe {
 
 struct ReadMisses {
   // Share of 26-byte reads that find no frame, over every point of the
@@ -33,5 +33,9 @@ double MissCostMs();
 // queue while the driver pauses. Each read is judged by the driver's own
 // frame rules.
 ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period);
+
+// What the frames `heard` cost the driver when they are longer than it
+// always catches, else nullopt (frames short enough, or none yet).
+std::optional<ReadMisses> LongFrameMisses(const LineSummary& heard);
 
 }  // namespace corvane::tools::scale_probe

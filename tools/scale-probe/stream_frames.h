@@ -14,8 +14,7 @@
 
 namespace corvane::tools::scale_probe {
 
-inline constexpr std::size_t kFrameSize =
-    corvane::driver::kFrameTagSize + corvane::driver::kValueFieldSize;
+using corvane::driver::kFrameSize;
 
 struct StreamFrame {
   std::uint64_t offset = 0;  // position of the tag in the stream, from 0

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/frame_parser.h"
+#include "platform/serial_port.h"
 #include "tools/scale-probe/console.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
@@ -23,11 +23,11 @@ std::string Stamp(double seconds) { return FixedText(seconds, 3) + " s  "; }
 // The long-frame warning when the frames are too long for the driver to
 // catch in every read, else nothing.
 std::optional<std::string> LongFrames(const LineSummary& heard) {
-  const std::optional<std::uint64_t> length = heard.TypicalLength();
-  if (!length || *length <= corvane::driver::kLastTagPosition + 1) {
+  const std::optional<ReadMisses> misses = LongFrameMisses(heard);
+  if (!misses) {
     return std::nullopt;
   }
-  return LongFrameWarning(*length, EstimateReadMisses(heard.TypicalPeriod()));
+  return LongFrameWarning(*heard.TypicalLength(), *misses);
 }
 
 bool SameErrors(const corvane::platform::LineErrorCounts& a,
@@ -98,8 +98,8 @@ int RunWatch(const ProbeOptions& options, Output& out) {
   }
   CatchInterrupt();
   out.Line("Watching port " + std::to_string(options.port) + " (" +
-           corvane::platform::SerialPortPath(options.port) +
-           ") at 9600 baud, 8 data bits, no parity, 1 stop bit" +
+           corvane::platform::SerialPortPath(options.port) + ") at " +
+           corvane::platform::kLineSettingsText +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");
