@@ -58,6 +58,12 @@ std::string SystemText(DWORD error) {
 // two openers there share the byte stream. A named semaphore per port, taken
 // for as long as the port is open, keeps the driver's own openers apart on
 // both. Nullptr when another opener has the claim.
+//
+// An opener that finds no device holds the claim only for an instant, so a
+// taken claim is waited for briefly: otherwise two openers of a missing port
+// at once would make one of them report the port held.
+constexpr DWORD kClaimWaitMs = 200;
+
 HANDLE ClaimPort(std::int32_t number, DWORD* error) {
   const std::wstring name =
       L"Local\\Corvane.SerialPort.Com" + std::to_wstring(number);
@@ -66,7 +72,7 @@ HANDLE ClaimPort(std::int32_t number, DWORD* error) {
     *error = ::GetLastError();
     return nullptr;
   }
-  if (::WaitForSingleObject(claim, 0) != WAIT_OBJECT_0) {
+  if (::WaitForSingleObject(claim, kClaimWaitMs) != WAIT_OBJECT_0) {
     ::CloseHandle(claim);
     *error = ERROR_SHARING_VIOLATION;
     return nullptr;

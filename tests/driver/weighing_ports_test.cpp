@@ -87,8 +87,35 @@ TEST(Weigh, NoSuchDeviceNamesThePathTried) {
   EXPECT_EQ(outcome.evidence.attempts, 0);
 }
 
-// While another opener holds the port, a weighing is refused at once and
-// says so; it reads again once the port is free.
+// Openers of a missing device at the same moment each find no device; none
+// takes another's brief attempt for a port held elsewhere.
+TEST(Weigh, ConcurrentWeighingsOfAMissingDeviceAllFindNoDevice) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::mutex lock;
+  std::vector<std::string> texts;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&] {
+        const WeighingOutcome outcome = WeighOn(kPortWithoutDevice);
+        if (outcome.fault != WeighingFault::kNoDevice) {
+          const std::lock_guard<std::mutex> guard(lock);
+          texts.push_back(outcome.text);
+        }
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  EXPECT_TRUE(texts.empty()) << texts.size() << " weighings said otherwise, "
+                             << "first: " << texts.front();
+}
+
+// While another opener holds the port, a weighing is refused and says so;
+// it reads again once the port is free.
 TEST(Weigh, APortHeldElsewhereIsRefusedAndSaysSo) {
   const std::int32_t port = ScalePort("stream:ww0012.345kg");
   ASSERT_NE(port, 0) << kNoScales;
