@@ -10,9 +10,11 @@
 #include "component/connection_events.h"
 #include "component/member_table.h"
 #include "component/timer_period.h"
+#include "driver/dialect.h"
 #include "host/component_base.h"
 #include "host/connection.h"
 #include "host/memory_manager.h"
+#include "platform/line_settings.h"
 #include "services/timer_events.h"
 
 namespace corvane {
@@ -27,7 +29,12 @@ struct CorvaneState {
   double tareWeight = 0.0;
   // SetParameter("Timeout"): the bound on a whole weighing in milliseconds,
   // 0 for none.
-  std::uint32_t weighingTimeoutMs = 0;
+  std::uint32_t timeoutMs = 0;
+  // SetParameter("Speed", "DataBits", "Parity", "StopBits").
+  platform::LineSettings line;
+  // SetParameter("Protocol"): an entry of the driver's dialect table, which
+  // lives as long as the module.
+  const driver::Dialect* dialect = nullptr;
   IAddInDefBase* connection = nullptr;
   IMemoryManager* memoryManager = nullptr;
   bool enabled = false;

@@ -25,13 +25,109 @@ double WeighAndRecord(CorvaneState& state, double tare) {
   driver::WeighingRequest request;
   request.port = state.portNumber;
   request.tare = tare;
-  request.boundMs = state.weighingTimeoutMs;
+  request.line = state.line;
+  request.dialect = state.dialect;
+  request.timeoutMs = state.timeoutMs;
   const driver::WeighingOutcome outcome = driver::Weigh(request);
   // Converted first, so the record is replaced whole or not at all.
   std::u16string text = text::Utf8ToUtf16(outcome.text);
   state.lastErrorCode = static_cast<std::int32_t>(outcome.fault);
   state.lastErrorText = std::move(text);
   return outcome.netWeight;
+}
+
+// A line setting that is one of `choices`.
+template <typename Choices>
+std::optional<std::uint32_t> ChoiceOf(const tVariant& value,
+                                      const Choices& choices) {
+  const std::optional<std::int32_t> number = WholeNumberOf(value);
+  if (!number) {
+    return std::nullopt;
+  }
+  for (const std::uint32_t choice : choices) {
+    if (static_cast<std::int64_t>(choice) == *number) {
+      return choice;
+    }
+  }
+  return std::nullopt;
+}
+
+// The UTF-8 form of a text value, or nullopt for any other type.
+std::optional<std::string> TextOf(const tVariant& value) {
+  if (value.vt != VTYPE_PWSTR || value.pwstrVal == nullptr) {
+    return std::nullopt;
+  }
+  return text::Utf16ToUtf8(TemporaryText::FromHost(value.pwstrVal).view());
+}
+
+// Sets parameter number `parameter` of kParameterNames to `value`; a value
+// of the wrong type or outside the parameter's choices is refused with
+// nothing changed.
+bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
+  switch (parameter) {
+    case driver::kParameterPort: {
+      const std::optional<std::int32_t> port = WholeNumberOf(value);
+      if (!port) {
+        return false;
+      }
+      state.portNumber = *port;
+      return true;
+    }
+    case driver::kParameterTimeout: {
+      const std::optional<std::uint32_t> bound = MillisecondsOf(value);
+      if (!bound) {
+        return false;
+      }
+      state.timeoutMs = *bound;
+      return true;
+    }
+    case driver::kParameterSpeed: {
+      const auto speed = ChoiceOf(value, platform::kBaudRates);
+      if (!speed) {
+        return false;
+      }
+      state.line.baudRate = *speed;
+      return true;
+    }
+    case driver::kParameterDataBits: {
+      const auto bits = ChoiceOf(value, platform::kDataBitsChoices);
+      if (!bits) {
+        return false;
+      }
+      state.line.dataBits = *bits;
+      return true;
+    }
+    case driver::kParameterStopBits: {
+      const auto bits = ChoiceOf(value, platform::kStopBitsChoices);
+      if (!bits) {
+        return false;
+      }
+      state.line.stopBits = *bits;
+      return true;
+    }
+    case driver::kParameterParity: {
+      const std::optional<std::string> name = TextOf(value);
+      const std::optional<platform::Parity> parity =
+          name ? driver::ParityNamed(*name) : std::nullopt;
+      if (!parity) {
+        return false;
+      }
+      state.line.parity = *parity;
+      return true;
+    }
+    case driver::kParameterProtocol: {
+      const std::optional<std::string> name = TextOf(value);
+      const driver::Dialect* dialect =
+          name ? driver::FindDialect(*name) : nullptr;
+      if (dialect == nullptr) {
+        return false;
+      }
+      state.dialect = dialect;
+      return true;
+    }
+    default:
+      return true;  // "EquipmentType": accepted, changes nothing
+  }
 }
 
 }  // namespace
@@ -102,19 +198,8 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
   if (parameter < 0) {
     return false;
   }
-  // A value of the wrong kind is refused before anything changes.
-  if (parameter == driver::kParameterPort) {
-    const std::optional<std::int32_t> port = WholeNumberOf(call.at(1));
-    if (!port) {
-      return false;
-    }
-    component.state().portNumber = *port;
-  } else if (parameter == driver::kParameterTimeout) {
-    const std::optional<std::uint32_t> bound = MillisecondsOf(call.at(1));
-    if (!bound) {
-      return false;
-    }
-    component.state().weighingTimeoutMs = *bound;
+  if (!SetSetting(component.state(), parameter, call.at(1))) {
+    return false;
   }
   return Succeed(call.result);
 }

@@ -1,15 +1,19 @@
 // The scale driver's fixed values, as the driver methods hand them to the
 // host: its version, names, revision, parameter names and the settings
-// description the host uses to ask the user for the port.
+// description the host uses to ask the user for the port, the line and the
+// dialect.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corvane/version.h"
+#include "platform/line_settings.h"
 
 namespace corvane::driver {
 
@@ -22,15 +26,27 @@ inline constexpr std::int64_t kDriverRevision = 2000;
 
 // Names accepted by SetParameter, matched exactly; the positions of those
 // that change a setting are below ("EquipmentType" is accepted and changes
-// nothing). "Timeout" bounds a whole weighing; the settings description
-// leaves it out, since the host's settings form has no use for it.
-inline constexpr std::array<const char16_t*, 3> kParameterNames{
-    u"EquipmentType", u"Port", u"Timeout"};
+// nothing). "Timeout" bounds a whole weighing; "Speed", "DataBits",
+// "Parity" and "StopBits" set the line; "Protocol" names the dialect.
+inline constexpr std::array<const char16_t*, 8> kParameterNames{
+    u"EquipmentType", u"Port",   u"Timeout",  u"Speed",
+    u"DataBits",      u"Parity", u"StopBits", u"Protocol"};
 inline constexpr long kParameterPort = 1;
 inline constexpr long kParameterTimeout = 2;
+inline constexpr long kParameterSpeed = 3;
+inline constexpr long kParameterDataBits = 4;
+inline constexpr long kParameterParity = 5;
+inline constexpr long kParameterStopBits = 6;
+inline constexpr long kParameterProtocol = 7;
 
-// The pieces of the settings description, in order.
-inline constexpr std::array<std::u16string_view, 30> kSettingsPieces{
+// The names "Parity" takes: "None", "Even", "Odd".
+const char* ParityName(platform::Parity parity) noexcept;
+std::optional<platform::Parity> ParityNamed(std::string_view name) noexcept;
+
+// The settings description's first pieces, in order, up to the end of the
+// port's parameter; the line's parameters, the dialect's group and the
+// closing pieces follow (SettingsDescription).
+inline constexpr std::array<std::u16string_view, 27> kPortSettingsPieces{
     u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
     u"<Settings>",
     u"<Page Caption = \"Parameters\">",
@@ -59,12 +75,16 @@ inline constexpr std::array<std::u16string_view, 30> kSettingsPieces{
     u"<Item Value=\"19\">COM19</Item>",
     u"</ChoiceList>",
     u"</Parameter>",
-    u"</Group>",
-    u"</Page>",
-    u"</Settings>",
 };
 // What separates two consecutive pieces.
 inline constexpr std::u16string_view kSettingsSeparator = u"\t\t\t\t\t";
+
+// Every piece of the settings description, in order: the port's pieces;
+// "Speed", "DataBits", "Parity" and "StopBits" in the connection group,
+// each with its choice list and default; a group of its own with
+// "Protocol", a choice list of every dialect (default "Corvane"), and
+// "Timeout", a number (default 0); the closing pieces.
+std::vector<std::u16string> SettingsPieces();
 
 // The settings description: the pieces joined by the separator. Built on
 // first use and kept for the life of the module; safe to call from any

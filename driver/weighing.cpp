@@ -1,18 +1,22 @@
 #include "driver/weighing.h"
 
-#include <algorithm>
+#include "platform/deadline.h"
 
 namespace corvane::driver {
 namespace {
 
 constexpr std::uint32_t kQueueSize = 128;
 
-class PortLine final : public WeightLine {
+class PortLine final : public ScaleLine {
  public:
   explicit PortLine(platform::SerialPort& port) : port_(port) {}
-  std::optional<std::size_t> Read(
-      FrameBuffer& buffer, std::optional<std::uint32_t> withinMs) override {
-    return port_.Read(buffer.data(), buffer.size(), withinMs);
+  std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
+                                  const platform::Deadline& until) override {
+    return port_.Read(buffer, size, until);
+  }
+  bool Write(std::string_view bytes) override {
+    return port_.Write(reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size());
   }
   void Pause(std::uint32_t milliseconds) override {
     platform::SleepMs(milliseconds);
@@ -22,125 +26,77 @@ class PortLine final : public WeightLine {
   platform::SerialPort& port_;
 };
 
-void Remember(WeighingEvidence& evidence, const FrameBuffer& buffer,
-              std::size_t received) {
-  const std::size_t count = std::min(received, buffer.size());
-  if (evidence.firstBytes.size() < kQuotedBytes) {
-    const std::size_t take =
-        std::min(count, kQuotedBytes - evidence.firstBytes.size());
-    evidence.firstBytes.append(reinterpret_cast<const char*>(buffer.data()),
-                               take);
-  }
-  evidence.bytesReceived += count;
+// Another dialect reads one byte at a time; each such read may wait as long
+// as a 26-byte read of the default dialect, so a silent scale takes as long
+// in every dialect.
+platform::SerialTimeouts OneByteTimeouts(const platform::SerialTimeouts& t) {
+  platform::SerialTimeouts longer = t;
+  longer.readTotalConstantMs =
+      t.readTotalConstantMs +
+      t.readTotalMultiplierMs * static_cast<std::uint32_t>(kFrameReadSize);
+  longer.readTotalMultiplierMs = 0;
+  return longer;
 }
 
 }  // namespace
-
-std::string_view ValueField(const AttemptTrace& trace) {
-  if (!trace.frame) {
-    return {};
-  }
-  return {reinterpret_cast<const char*>(trace.buffer.data()) +
-              trace.frame->tagAt + kFrameTagSize,
-          kValueFieldSize};
-}
 
 double NetWeight(double reading, double tare) {
   const double net = reading - tare;
   return net < 0.0 ? 0.0 : net;
 }
 
-WeighingBound WeighingBound::In(std::uint32_t milliseconds) {
-  WeighingBound bound;
-  if (milliseconds != 0) {
-    bound.deadline_ = platform::Deadline::In(milliseconds);
+const Dialect& DialectOf(const WeighingRequest& request) {
+  if (request.dialect != nullptr) {
+    return *request.dialect;
   }
-  return bound;
-}
-
-bool WeighingBound::Passed() const { return deadline_.Passed(); }
-
-std::optional<std::uint32_t> WeighingBound::LeftMs() const {
-  const std::optional<std::uint64_t> left = deadline_.LeftMs();
-  if (!left) {
-    return std::nullopt;
-  }
-  // Never more than the milliseconds the bound was made with.
-  return static_cast<std::uint32_t>(*left);
-}
-
-void ReadAttempts(WeightLine& line, const WeighingBound& bound,
-                  const AttemptObserver& observer, WeighingEvidence& evidence) {
-  AttemptTrace trace;
-  for (int attempt = 1; attempt <= kWeightAttempts; ++attempt) {
-    if (bound.Passed()) {
-      evidence.timedOut = true;
-      return;
-    }
-    ++evidence.attempts;
-    trace.attempt = attempt;
-    trace.buffer[0] = 0;
-    trace.frame.reset();
-    trace.paused = false;
-    const std::optional<std::size_t> received =
-        line.Read(trace.buffer, bound.LeftMs());
-    trace.readFailed = !received;
-    trace.received = received.value_or(0);
-    if (received) {
-      Remember(evidence, trace.buffer, *received);
-      trace.frame = FindFrame(trace.buffer, *received);
-    } else {
-      ++evidence.failedReads;
-    }
-    if (received && !trace.frame) {
-      const std::optional<std::uint32_t> left = bound.LeftMs();
-      line.Pause(left ? std::min(kNoFramePauseMs, *left) : kNoFramePauseMs);
-      trace.paused = true;
-    }
-    if (observer) {
-      observer(trace);
-    }
-    if (trace.frame) {
-      ++evidence.framesFound;
-      if (trace.frame->weight != 0.0) {
-        evidence.reading = trace.frame->weight;
-        return;
-      }
-    }
-  }
-  // The last read may have been the one the bound cut short.
-  evidence.timedOut = bound.Passed();
+  return *FindDialect(kDefaultDialect);
 }
 
 bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
+                   const platform::LineSettings& line,
                    const platform::SerialTimeouts& timeouts,
-                   WeighingEvidence& evidence) {
+                   platform::PortAccess access, WeighingEvidence& evidence) {
   evidence.port = port;
+  evidence.line = line;
   evidence.devicePath = platform::SerialPortPath(port);
   platform::OpenFailure failure;
-  if (!serial.Open(port, &failure)) {
+  if (!serial.Open(port, &failure, access)) {
     evidence.openFailure = failure;
     return false;
   }
   static_cast<void>(serial.SetQueueSizes(kQueueSize, kQueueSize));
-  const bool lineSet = serial.ConfigureLine();
+  const bool lineSet = serial.ConfigureLine(line);
   const bool timeoutsSet = serial.SetTimeouts(timeouts);
   evidence.settingsRefused = !lineSet || !timeoutsSet;
   return true;
 }
 
 WeighingOutcome Weigh(const WeighingRequest& request) {
-  const WeighingBound bound = WeighingBound::In(request.boundMs);
+  const platform::Deadline until =
+      request.timeoutMs == 0 ? platform::Deadline::Never()
+                             : platform::Deadline::In(request.timeoutMs);
+  const Dialect& dialect = DialectOf(request);
+  const bool isDefault = IsDefaultDialect(dialect);
   WeighingOutcome outcome;
   WeighingEvidence& evidence = outcome.evidence;
-  evidence.boundMs = request.boundMs;
+  evidence.boundMs = request.timeoutMs;
+  if (!isDefault) {
+    evidence.dialect = std::string(dialect.name);
+  }
 
   // A port that does not open has nothing to read: the ten failing reads it
-  // would make change nothing.
+  // would make change nothing. Only a polled dialect writes, so only it
+  // opens the port for writing.
   platform::SerialPort serial;
-  if (OpenScalePort(serial, request.port, request.timeouts, evidence)) {
+  const platform::PortAccess access = dialect.request.empty()
+                                          ? platform::PortAccess::kReadOnly
+                                          : platform::PortAccess::kReadWrite;
+  if (OpenScalePort(serial, request.port, request.line,
+                    isDefault ? request.timeouts
+                              : OneByteTimeouts(request.timeouts),
+                    access, evidence)) {
     PortLine line(serial);
-    ReadAttempts(line, bound, request.observer, evidence);
+    ReadScale(line, dialect, until, request.observers, evidence);
     evidence.deviceGone = serial.DeviceGone();
     evidence.lineErrors = serial.LineErrors();
     serial.Close();
@@ -149,7 +105,10 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   WeighingVerdict verdict = ClassifyWeighing(evidence);
   outcome.fault = verdict.fault;
   outcome.text = std::move(verdict.text);
-  outcome.netWeight = NetWeight(evidence.reading.value_or(0.0), request.tare);
+  // A negative reading weighs nothing, whatever the tare.
+  outcome.netWeight =
+      evidence.negative ? 0.0
+                        : NetWeight(evidence.reading.value_or(0.0), request.tare);
   return outcome;
 }
 

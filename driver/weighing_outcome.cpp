@@ -1,6 +1,7 @@
 #include "driver/weighing_outcome.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace corvane::driver {
 namespace {
@@ -8,7 +9,31 @@ namespace {
 using platform::OpenFailureKind;
 
 std::string PortName(const WeighingEvidence& evidence) {
-  return "Port " + std::to_string(evidence.port);
+  std::string name = "Port " + std::to_string(evidence.port);
+  if (!evidence.dialect.empty()) {
+    name += " (" + evidence.dialect + ")";
+  }
+  return name;
+}
+
+// The shortest decimal form that reads back as the same number.
+std::string ShortestNumber(double value) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) {
+      break;
+    }
+  }
+  return text;
+}
+
+// "-12.5 kg" for a reading with a value, else what the scale sent.
+std::string ReadingWords(const Reading& reading) {
+  if (reading.hasValue) {
+    return ShortestNumber(reading.value) + " " + UnitSymbol(reading.unit);
+  }
+  return "\"" + PrintableBytes(reading.text) + "\"";
 }
 
 // "/dev/ttyS2", or the port number's own words when it names no device.
@@ -78,6 +103,14 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 
 // What bytes without a frame suggest about the scale's set-up.
 std::string NoFrameHint(const WeighingEvidence& evidence) {
+  const std::string speed = std::to_string(evidence.line.baudRate);
+  if (evidence.garbledFrames != 0) {
+    return "; " +
+           Plural(evidence.garbledFrames, "frame was", "frames were") +
+           " garbled on the line: the line settings look wrong (" +
+           platform::LineSettingsText(evidence.line) +
+           "); set those the scale uses";
+  }
   if (evidence.lineErrors) {
     const std::uint32_t errors =
         evidence.lineErrors->framing + evidence.lineErrors->parity;
@@ -85,12 +118,13 @@ std::string NoFrameHint(const WeighingEvidence& evidence) {
       return "; the system reported " +
              Plural(errors, "framing or parity error",
                     "framing or parity errors") +
-             ": the scale probably sends at another baud rate than 9600";
+             ": the scale probably sends at another baud rate than " + speed;
     }
   }
   if (LooksLikeAnotherBaudRate(evidence.firstBytes)) {
     return "; mostly unprintable: the scale may send at another baud rate "
-           "than 9600";
+           "than " +
+           speed;
   }
   return "; the scale may send another frame format";
 }
@@ -122,11 +156,42 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
     return {OpenFault(*evidence.openFailure),
             OpenFailureText(evidence, *evidence.openFailure)};
   }
+  if (evidence.overload) {
+    return {WeighingFault::kOverload,
+            port + ": the scale reports an overload (" +
+                ReadingWords(*evidence.overload) + "): take the load off"};
+  }
+  if (evidence.negative) {
+    const std::string what =
+        evidence.negative->hasValue
+            ? "a negative weight (" + ReadingWords(*evidence.negative) + ")"
+            : "below its zero range (" + ReadingWords(*evidence.negative) +
+                  ")";
+    return {WeighingFault::kNegative,
+            port + ": the scale reads " + what +
+                ": zero the scale, or take the container off the tare"};
+  }
   if (evidence.deviceGone) {
     return {WeighingFault::kVanished,
             port +
                 ": the device vanished during the weighing (unplugged, "
                 "or the line closed)"};
+  }
+  if (evidence.unsettled &&
+      (evidence.settleTimeRanOut || evidence.timedOut)) {
+    const std::uint32_t waited =
+        evidence.timedOut && evidence.boundMs != 0 &&
+                (evidence.settleMs == 0 || evidence.boundMs < evidence.settleMs)
+            ? evidence.boundMs
+            : evidence.settleMs;
+    return {WeighingFault::kNotSettled,
+            port + ": the weight did not settle within " +
+                std::to_string(waited) + " ms (" +
+                Plural(static_cast<std::size_t>(evidence.unsettledReadings),
+                       "unsettled reading", "unsettled readings") +
+                ", the last " + ReadingWords(*evidence.unsettled) +
+                "): keep the load still, or check that nothing touches the "
+                "scale"};
   }
   if (evidence.timedOut) {
     return {WeighingFault::kTimedOut, port + ": timed out after " +
@@ -136,7 +201,7 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
   if (evidence.settingsRefused) {
     return {WeighingFault::kSettingsRefused,
             port + ": " + Device(evidence) + " refused the line settings (" +
-                platform::kLineSettingsText + ")"};
+                platform::LineSettingsText(evidence.line) + ")"};
   }
   if (evidence.framesFound > 0) {
     return {WeighingFault::kOnlyZeros,
@@ -145,8 +210,22 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
                        "frames") +
                 "): is the load on the scale?"};
   }
+  if (evidence.requestRefused) {
+    return {WeighingFault::kNoFrame,
+            port +
+                ": the scale refused the request as a command error: is it "
+                "set to this dialect?"};
+  }
   if (evidence.bytesReceived > 0) {
     return {WeighingFault::kNoFrame, port + ": " + WhatArrived(evidence)};
+  }
+  if (evidence.unansweredRequests > 0) {
+    return {WeighingFault::kSilent,
+            port + ": no reply to " +
+                Plural(static_cast<std::size_t>(evidence.unansweredRequests),
+                       "request", "requests") +
+                ": is the scale switched on, its cable connected, and does "
+                "it answer requests?"};
   }
   return {WeighingFault::kSilent,
           port +

@@ -5,7 +5,7 @@
 // The codes, and the text each one gives (UTF-8, one line, always naming
 // the port number):
 //
-//   0  kNone             a weight frame with a non-zero reading was found;
+//   0  kNone             a settled, in-range, positive reading was found;
 //                        the text is empty
 //   1  kNoDevice         "Port 3: no such device (tried /dev/ttyS2)"
 //   2  kNotSerialDevice  "Port 3: /tmp/ports/com3 is not a serial device (a
@@ -15,24 +15,36 @@
 //                        device is busy", "permission denied (...)" with
 //                        the device's group on Linux, or the system's text
 //   4  kSettingsRefused  "Port 3: /dev/ttyS2 refused the line settings
-//                        (9600 baud, 8 data bits, no parity, 1 stop bit)"
+//                        (9600 baud, 8 data bits, no parity, 1 stop bit)",
+//                        naming the settings asked for
 //   5  kSilent           "Port 3: no bytes arrived within the time-outs: is
 //                        the scale switched on and its cable connected?"
 //   6  kNoFrame          "Port 3: 260 bytes arrived but no weight frame;
 //                        first bytes "\x8c\xf0..."; ..." followed by what
 //                        they suggest: another baud rate (framing errors
 //                        reported, or mostly unprintable bytes) or another
-//                        frame format (printable text)
+//                        frame format (printable text); when only garbled
+//                        frames came, that the line settings look wrong
 //   7  kOnlyZeros        "Port 3: the scale sent only zero readings (10
 //                        frames): is the load on the scale?"
 //   8  kVanished         "Port 3: the device vanished during the weighing
 //                        (unplugged, or the line closed)"
 //   9  kTimedOut         "Port 3: timed out after 500 ms; no bytes arrived"
 //                        (or what did arrive)
+//  10  kNegative         "Port 3: the scale reads a negative weight (-12.5
+//                        kg): zero the scale, or take the container off
+//                        the tare"
+//  11  kNotSettled       "Port 3 (ST,GS): the weight did not settle within
+//                        3 s (last reading 1.234 kg): ..."
+//  12  kOverload         "Port 3 (ST,GS): the scale reports an overload
+//                        (...): take the load off"
 //
-// When several apply, the most specific wins, in this order: the open's
-// failure, the device vanishing, the bound running out, refused settings,
-// zero readings, bytes without a frame, silence.
+// A dialect other than the default is named after the port number. When
+// several apply, the most specific wins, in this order: the open's
+// failure; what the scale itself said last (an overload, a negative
+// reading); the device vanishing; a weight that did not settle before its
+// time or the bound ran out; the bound running out; refused settings; zero
+// readings; bytes without a frame; silence.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +53,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/reading.h"
+#include "platform/line_settings.h"
 #include "platform/serial_port.h"
 
 namespace corvane::driver {
@@ -56,6 +70,9 @@ enum class WeighingFault : std::int32_t {
   kOnlyZeros = 7,
   kVanished = 8,
   kTimedOut = 9,
+  kNegative = 10,
+  kNotSettled = 11,
+  kOverload = 12,
 };
 
 // How many of the first bytes received a text quotes.
@@ -64,6 +81,9 @@ inline constexpr std::size_t kQuotedBytes = 16;
 // Everything a weighing learnt, filled in as it goes.
 struct WeighingEvidence {
   std::int32_t port = 0;
+  // The dialect, empty for the default one, whose texts stay as they were.
+  std::string dialect;
+  platform::LineSettings line;  // the line settings asked for
   std::string devicePath;  // UTF-8, empty when the number names no device
   std::optional<platform::OpenFailure> openFailure;
   bool settingsRefused = false;
@@ -71,8 +91,25 @@ struct WeighingEvidence {
   int failedReads = 0;  // reads that failed outright
   std::size_t bytesReceived = 0;
   std::string firstBytes;         // the first kQuotedBytes bytes received, raw
-  int framesFound = 0;            // frames found, zero readings included
-  std::optional<double> reading;  // the non-zero reading, when one came
+  // Settled readings found, zero readings included.
+  int framesFound = 0;
+  // The settled, positive reading in kilograms, when one came.
+  std::optional<double> reading;
+  // Frames dropped because a byte in them was garbled on the line.
+  std::size_t garbledFrames = 0;
+  int unsettledReadings = 0;
+  // The latest reading while it is unsettled; a settled one clears it.
+  std::optional<Reading> unsettled;
+  // How long unsettled readings are waited through; whether that ran out.
+  std::uint32_t settleMs = 0;
+  bool settleTimeRanOut = false;
+  // A settled negative reading, or one below the scale's zero range.
+  std::optional<Reading> negative;
+  std::optional<Reading> overload;
+  // A polled dialect: requests without a reply in a row at the end, and
+  // whether the scale refused the request.
+  int unansweredRequests = 0;
+  bool requestRefused = false;
   bool deviceGone = false;
   std::uint32_t boundMs = 0;  // the bound on the weighing, 0 for none
   bool timedOut = false;

@@ -4,10 +4,12 @@
 
 namespace corvane::driver {
 
-double ReadWeightFrom(WeightLine& line, double tare) {
+double ReadWeightFrom(ScaleLine& line, double tare) {
   WeighingEvidence evidence;
-  ReadAttempts(line, WeighingBound::In(0), {}, evidence);
-  return NetWeight(evidence.reading.value_or(0.0), tare);
+  ReadFrameAttempts(line, platform::Deadline::Never(), {}, evidence);
+  return evidence.negative
+             ? 0.0
+             : NetWeight(evidence.reading.value_or(0.0), tare);
 }
 
 double ReadWeightWithTimeouts(double tare, std::int32_t port,

@@ -1,7 +1,7 @@
-// A serial port opened by number for reading, one weighing at a time.
+// A serial port opened by number, one weighing at a time.
 //
 // The operations mirror the Windows serial service: open, receive and
-// transmit queue sizes, line settings, time-outs, read, close. Every
+// transmit queue sizes, line settings, time-outs, read, write, close. Every
 // operation on a port that is not open fails at once and touches nothing, so
 // a caller may run the whole sequence without checking each step, as the
 // weight reader does. The object is used on one thread at a time; it closes
@@ -21,6 +21,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/deadline.h"
+#include "platform/line_settings.h"
 
 namespace corvane::platform {
 
@@ -61,7 +64,8 @@ std::string SerialPortPath(std::int32_t number);
 // interval limit; it starts with the first byte), or when
 // `readTotalConstantMs` + `readTotalMultiplierMs` x N have passed since the
 // read began (both 0: no total limit). The write time-outs are only handed
-// to the Windows service; nothing here writes.
+// bound Write: it gives up once `writeTotalConstantMs` +
+// `writeTotalMultiplierMs` x N have passed.
 struct SerialTimeouts {
   std::uint32_t readIntervalMs;
   std::uint32_t readTotalMultiplierMs;
@@ -70,11 +74,8 @@ struct SerialTimeouts {
   std::uint32_t writeTotalConstantMs;
 };
 
-// The line ConfigureLine sets, in words, and its bytes per second: one
-// start, eight data and one stop bit per byte.
-inline constexpr char kLineSettingsText[] =
-    "9600 baud, 8 data bits, no parity, 1 stop bit";
-inline constexpr unsigned kLineBytesPerSecond = 960;
+// Whether a port is only listened to or also written to.
+enum class PortAccess { kReadOnly, kReadWrite };
 
 class SerialPort {
  public:
@@ -83,7 +84,8 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort();
 
-  // Opens port `number` read-only as an existing device, held by this
+  // Opens port `number` as an existing device, read-only unless `access`
+  // asks for writing too, held by this
   // object alone: a second opener, in this process or another, fails at
   // once (kHeld) instead of sharing the byte stream. On POSIX the hold is
   // the terminal's exclusive mode and an advisory flock, which serial tools
@@ -95,7 +97,8 @@ class SerialPort {
   // which would let them share. Returns false when there is no such device
   // or it cannot be opened; the port is then closed and, when `why` is
   // given, *why says what went wrong. A port that was open is closed first.
-  bool Open(std::int32_t number, OpenFailure* why = nullptr);
+  bool Open(std::int32_t number, OpenFailure* why = nullptr,
+            PortAccess access = PortAccess::kReadOnly);
   bool IsOpen() const noexcept;
 
   // Asks for receive and transmit queues of these sizes. On POSIX the
@@ -103,27 +106,34 @@ class SerialPort {
   // port is open.
   bool SetQueueSizes(std::uint32_t input, std::uint32_t output) noexcept;
 
-  // Sets 9600 baud, 8 data bits, no parity, one stop bit, and no abort on
-  // errors; on POSIX also raw input (no line editing, echo, signal
-  // characters or input translation). Every other setting - flow control,
+  // Sets the speed, data bits, parity and stop bits of `line` (by default
+  // 9600 baud, 8 data bits, no parity, one stop bit) and no abort on
+  // errors; on POSIX also raw input and output (no line editing, echo,
+  // signal characters or translation). Every other setting - flow control,
   // modem lines, the rest - stays as the port had it. Returns false when
-  // the port's settings could not be read or written.
-  bool ConfigureLine() noexcept;
+  // the port's settings could not be read or written, or `line` holds a
+  // value the port cannot take.
+  bool ConfigureLine(const LineSettings& line = LineSettings{}) noexcept;
 
   // Sets the time-outs that later reads obey.
   bool SetTimeouts(const SerialTimeouts& timeouts) noexcept;
 
   // Reads up to `size` bytes into `buffer`, waiting as the time-outs say;
-  // with `withinMs`, the read also ends that long after it began, whatever
-  // the time-outs allow (how a bound on a whole weighing cuts short the read
-  // in progress; the time-outs stay in force for later reads). Returns the
+  // the read also ends at `until`, whatever the time-outs allow (how a
+  // bound on a whole weighing cuts short the read in progress; the
+  // time-outs stay in force for later reads). Returns the
   // number of bytes received (0 when the time passed with nothing), or
   // nullopt when the read failed: the port is not open, or the device went
   // away before anything arrived. Bytes of `buffer` past the count returned
   // are left as they were.
   std::optional<std::size_t> Read(
       unsigned char* buffer, std::size_t size,
-      std::optional<std::uint32_t> withinMs = std::nullopt) noexcept;
+      const Deadline& until = Deadline::Never()) noexcept;
+
+  // Writes all `size` bytes of `bytes` within the write time-outs; false
+  // when they could not all be written (a port opened read-only, a line
+  // that does not take them, a device gone).
+  bool Write(const unsigned char* bytes, std::size_t size) noexcept;
 
   // Whether a read since the open found that the device had gone away
   // (unplugged, or the line closed).

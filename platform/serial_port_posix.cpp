@@ -101,6 +101,29 @@ std::optional<serial_icounter_struct> Counters(int fd) {
   return counters;
 }
 
+std::optional<speed_t> SpeedOf(std::uint32_t baudRate) {
+  switch (baudRate) {
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::uint32_t Since(int now, int then) {
   return now >= then ? static_cast<std::uint32_t>(now - then) : 0U;
 }
@@ -110,6 +133,7 @@ std::uint32_t Since(int now, int then) {
 struct SerialPort::Saved {
   termios settings{};  // as Open found them
   bool changedSettings = false;
+  bool writable = false;
   std::optional<serial_icounter_struct> counters;
 };
 
@@ -138,7 +162,8 @@ std::string SerialPortPath(std::int32_t number) { return DevicePath(number); }
 SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
-bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
+bool SerialPort::Open(std::int32_t number, OpenFailure* why,
+                      PortAccess access) {
   Close();
   const std::string path = DevicePath(number);
   if (path.empty()) {
@@ -162,7 +187,9 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   do {
     // Non-blocking, so a port without carrier opens at once; reads wait in
     // poll, never in read.
-    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(path.c_str(),
+                (access == PortAccess::kReadWrite ? O_RDWR : O_RDONLY) |
+                    O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
@@ -200,6 +227,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   ::ioctl(fd, TIOCEXCL);
   ::tcflush(fd, TCIFLUSH);
   saved->counters = Counters(fd);
+  saved->writable = access == PortAccess::kReadWrite;
   handle_ = fd;
   gone_ = false;
   saved_ = std::move(saved);
@@ -217,24 +245,43 @@ bool SerialPort::SetQueueSizes(std::uint32_t /*input*/,
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::ConfigureLine() noexcept {
+bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   if (!IsOpen()) {
+    return false;
+  }
+  const std::optional<speed_t> speed = SpeedOf(line.baudRate);
+  if (!speed || !IsSupported(line)) {
     return false;
   }
   termios settings{};
   if (::tcgetattr(Fd(handle_), &settings) != 0) {
     return false;
   }
-  ::cfsetispeed(&settings, B9600);
-  ::cfsetospeed(&settings, B9600);
-  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
-  settings.c_cflag |= CS8 | CREAD;
+  ::cfsetispeed(&settings, *speed);
+  ::cfsetospeed(&settings, *speed);
+  settings.c_cflag &=
+      ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+  settings.c_cflag |= (line.dataBits == 7 ? CS7 : CS8) | CREAD;
+  if (line.parity != Parity::kNone) {
+    settings.c_cflag |= PARENB;
+  }
+  if (line.parity == Parity::kOdd) {
+    settings.c_cflag |= PARODD;
+  }
+  if (line.stopBits == 2) {
+    settings.c_cflag |= CSTOPB;
+  }
   // A Windows port hands over every byte as received; a terminal does so
   // only in raw input mode.
   settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
                                              INLCR | IGNCR | ICRNL | INPCK);
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK |
                                              ECHONL | ISIG | IEXTEN);
+  // A request goes out as written; a port only listened to keeps its
+  // output settings.
+  if (saved_->writable) {
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  }
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
   saved_->changedSettings = true;
@@ -251,7 +298,7 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
 
 std::optional<std::size_t> SerialPort::Read(
     unsigned char* buffer, std::size_t size,
-    std::optional<std::uint32_t> withinMs) noexcept {
+    const Deadline& until) noexcept {
   if (!IsOpen()) {
     return std::nullopt;
   }
@@ -259,13 +306,11 @@ std::optional<std::size_t> SerialPort::Read(
   const std::uint64_t total =
       std::uint64_t{timeouts_.readTotalConstantMs} +
       std::uint64_t{timeouts_.readTotalMultiplierMs} * size;
-  Deadline totalDeadline =
+  const Deadline totalDeadline = Deadline::Earlier(
       timeouts_.readTotalConstantMs == 0 && timeouts_.readTotalMultiplierMs == 0
           ? Deadline::Never()
-          : Deadline::In(total);
-  if (withinMs) {
-    totalDeadline = Deadline::Earlier(totalDeadline, Deadline::In(*withinMs));
-  }
+          : Deadline::In(total),
+      until);
   // The interval limit runs from the latest byte, so only after the first.
   Deadline intervalDeadline = Deadline::Never();
   std::size_t received = 0;
@@ -309,6 +354,46 @@ std::optional<std::size_t> SerialPort::Read(
     return std::nullopt;
   }
   return received;
+}
+
+bool SerialPort::Write(const unsigned char* bytes, std::size_t size) noexcept {
+  if (!IsOpen()) {
+    return false;
+  }
+  const int fd = Fd(handle_);
+  const std::uint64_t total =
+      std::uint64_t{timeouts_.writeTotalConstantMs} +
+      std::uint64_t{timeouts_.writeTotalMultiplierMs} * size;
+  const Deadline deadline = timeouts_.writeTotalConstantMs == 0 &&
+                                    timeouts_.writeTotalMultiplierMs == 0
+                                ? Deadline::Never()
+                                : Deadline::In(total);
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t put = ::write(fd, bytes + written, size - written);
+    if (put > 0) {
+      written += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0 && errno != EAGAIN) {
+      if (errno == EIO || errno == ENXIO) {
+        gone_ = true;
+      }
+      return false;
+    }
+    const int timeout = deadline.PollTimeout();
+    if (timeout == 0) {
+      return false;
+    }
+    pollfd watch{fd, POLLOUT, 0};
+    if (::poll(&watch, 1, timeout) < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/serial_port.h"
@@ -85,6 +86,18 @@ void ReleaseClaim(HANDLE claim) {
   ::CloseHandle(claim);
 }
 
+BYTE ParityOf(Parity parity) {
+  switch (parity) {
+    case Parity::kEven:
+      return EVENPARITY;
+    case Parity::kOdd:
+      return ODDPARITY;
+    case Parity::kNone:
+      break;
+  }
+  return NOPARITY;
+}
+
 OpenFailureKind KindOfError(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -126,7 +139,8 @@ std::string SerialPortPath(std::int32_t number) {
 SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
-bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
+bool SerialPort::Open(std::int32_t number, OpenFailure* why,
+                      PortAccess access) {
   Close();
   // The claim comes first, so a second opener never touches a device that
   // another weighing reads. No sharing: a serial device has one opener.
@@ -134,7 +148,10 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   HANDLE claim = ClaimPort(number, &error);
   HANDLE device = INVALID_HANDLE_VALUE;
   if (claim != nullptr) {
-    device = ::CreateFileW(DeviceName(number).c_str(), GENERIC_READ, 0, nullptr,
+    const DWORD rights = access == PortAccess::kReadWrite
+                             ? GENERIC_READ | GENERIC_WRITE
+                             : GENERIC_READ;
+    device = ::CreateFileW(DeviceName(number).c_str(), rights, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();
@@ -183,8 +200,8 @@ bool SerialPort::SetQueueSizes(std::uint32_t input,
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::ConfigureLine() noexcept {
-  if (!IsOpen()) {
+bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
+  if (!IsOpen() || !IsSupported(line)) {
     return false;
   }
   DCB settings{};
@@ -192,10 +209,10 @@ bool SerialPort::ConfigureLine() noexcept {
   // Written back even when it could not be read: the five settings below
   // are then the only defined ones.
   const bool readOk = ::GetCommState(Handle(handle_), &settings) != FALSE;
-  settings.BaudRate = CBR_9600;
-  settings.ByteSize = 8;
-  settings.Parity = NOPARITY;
-  settings.StopBits = ONESTOPBIT;
+  settings.BaudRate = line.baudRate;
+  settings.ByteSize = static_cast<BYTE>(line.dataBits);
+  settings.Parity = ParityOf(line.parity);
+  settings.StopBits = line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
   settings.fAbortOnError = FALSE;
   saved_->changed = true;
   const bool writeOk = ::SetCommState(Handle(handle_), &settings) != FALSE;
@@ -217,10 +234,12 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
 
 std::optional<std::size_t> SerialPort::Read(
     unsigned char* buffer, std::size_t size,
-    std::optional<std::uint32_t> withinMs) noexcept {
+    const Deadline& until) noexcept {
   if (!IsOpen()) {
     return std::nullopt;
   }
+  // The device takes its limits in milliseconds.
+  const std::optional<std::uint64_t> withinMs = until.LeftMs();
   // A shorter total limit for this read only, put back after it.
   const std::uint64_t total =
       std::uint64_t{timeouts_.readTotalConstantMs} +
@@ -233,7 +252,9 @@ std::optional<std::size_t> SerialPort::Read(
     COMMTIMEOUTS shorter = values;
     shorter.ReadTotalTimeoutMultiplier = 0;
     // 0 with no interval limit would mean "wait for every byte".
-    shorter.ReadTotalTimeoutConstant = *withinMs == 0 ? 1 : *withinMs;
+    shorter.ReadTotalTimeoutConstant =
+        *withinMs == 0 ? 1 : static_cast<DWORD>(std::min<std::uint64_t>(
+                                 *withinMs, MAXDWORD - 1));
     ::SetCommTimeouts(Handle(handle_), &shorter);
   }
   DWORD received = 0;
@@ -254,6 +275,18 @@ std::optional<std::size_t> SerialPort::Read(
     return std::nullopt;
   }
   return received;
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const)
+bool SerialPort::Write(const unsigned char* bytes, std::size_t size) noexcept {
+  if (!IsOpen()) {
+    return false;
+  }
+  DWORD written = 0;
+  const bool writeOk = ::WriteFile(Handle(handle_), bytes,
+                                   static_cast<DWORD>(size), &written,
+                                   nullptr) != FALSE;
+  return writeOk && written == size;
 }
 
 std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {

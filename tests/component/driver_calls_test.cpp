@@ -91,6 +91,9 @@ TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
   EXPECT_EQ(parameters[6].wstrLen, 0U);
 }
 
+// The length of the settings description in UTF-16 units.
+constexpr std::size_t kSettingsLength = 2672;
+
 // The settings description as the host's settings form expects it, written
 // out here on its own rather than taken from the driver's pieces, so a typo
 // there shows even when it keeps the length.
@@ -125,6 +128,65 @@ std::u16string ExpectedSettingsDescription() {
       u"<Item Value=\"19\">COM19</Item>",
       u"</ChoiceList>",
       u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"Speed\" Caption=\"Speed (baud)\" TypeValue=\"Number\" DefaultValue=\"9600\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"1200\">1200</Item>",
+      u"<Item Value=\"2400\">2400</Item>",
+      u"<Item Value=\"4800\">4800</Item>",
+      u"<Item Value=\"9600\">9600</Item>",
+      u"<Item Value=\"19200\">19200</Item>",
+      u"<Item Value=\"38400\">38400</Item>",
+      u"<Item Value=\"57600\">57600</Item>",
+      u"<Item Value=\"115200\">115200</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"DataBits\" Caption=\"Data bits\" TypeValue=\"Number\" DefaultValue=\"8\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"7\">7</Item>",
+      u"<Item Value=\"8\">8</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"Parity\" Caption=\"Parity\" TypeValue=\"String\" DefaultValue=\"None\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"None\">None</Item>",
+      u"<Item Value=\"Even\">Even</Item>",
+      u"<Item Value=\"Odd\">Odd</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"StopBits\" Caption=\"Stop bits\" TypeValue=\"Number\" DefaultValue=\"1\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"1\">1</Item>",
+      u"<Item Value=\"2\">2</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      u"</Group>",
+      u"<Group Caption = \"Scale protocol\">",
+      // clang-format off
+      u"<Parameter Name=\"Protocol\" Caption=\"Protocol\" TypeValue=\"String\" DefaultValue=\"Corvane\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"Corvane\">Corvane</Item>",
+      u"<Item Value=\"ST,GS\">ST,GS</Item>",
+      u"<Item Value=\"Toledo\">Toledo</Item>",
+      u"<Item Value=\"XK3190 reversed\">XK3190 reversed</Item>",
+      u"<Item Value=\"XK3190\">XK3190</Item>",
+      u"<Item Value=\"Print\">Print</Item>",
+      u"<Item Value=\"Toledo 8217\">Toledo 8217</Item>",
+      u"<Item Value=\"SICS\">SICS</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"Timeout\" Caption=\"Time limit of a weighing (ms, 0: none)\" TypeValue=\"Number\" DefaultValue=\"0\">",
+      // clang-format on
+      u"</Parameter>",
       u"</Group>",
       u"</Page>",
       u"</Settings>",
@@ -141,20 +203,20 @@ std::u16string ExpectedSettingsDescription() {
 
 TEST_F(DriverMethods, GetParametersGivesTheSettingsDescription) {
   const std::u16string expected = ExpectedSettingsDescription();
-  ASSERT_EQ(expected.size(), 938U);
+  ASSERT_EQ(expected.size(), kSettingsLength);
   ParameterList parameters;
   parameters.Empty();
   const std::size_t requests = memory.RequestCount();
   ASSERT_TRUE(Call(u"GetParameters", parameters));
   EXPECT_EQ(result.vt, VTYPE_BOOL);
   EXPECT_EQ(parameters[0].vt, VTYPE_PWSTR);
-  EXPECT_EQ(parameters[0].wstrLen, 938U);
+  EXPECT_EQ(parameters[0].wstrLen, kSettingsLength);
   EXPECT_EQ(corvane::testhost::TextOf(parameters[0]), expected);
-  EXPECT_EQ(parameters[0].pwstrVal[938], 0) << "no terminator";
-  // One request: 938 units and the terminator, two bytes each.
+  EXPECT_EQ(parameters[0].pwstrVal[kSettingsLength], 0) << "no terminator";
+  // One request: the units and the terminator, two bytes each.
   EXPECT_EQ(memory.RequestCount(), requests + 1);
-  EXPECT_EQ(memory.GrantedSizes().back(), 1878UL);
-  EXPECT_EQ(memory.SizeOf(parameters[0].pwstrVal), 1878UL);
+  EXPECT_EQ(memory.GrantedSizes().back(), (kSettingsLength + 1) * 2);
+  EXPECT_EQ(memory.SizeOf(parameters[0].pwstrVal), (kSettingsLength + 1) * 2);
 }
 
 TEST_F(DriverMethods, GetAdditionalActionsAndGetLastErrorGiveEmptyTexts) {

@@ -159,13 +159,14 @@ TEST_F(WeighingRecord, ARefusedTimeoutChangesNothing) {
   EXPECT_TRUE(Contains(LastError().second, "timed out after 120 ms"));
 }
 
-TEST_F(WeighingRecord, TheSettingsDescriptionDoesNotOfferTheTimeout) {
+TEST_F(WeighingRecord, TheSettingsDescriptionOffersTheTimeout) {
   ParameterList parameters;
   parameters.Empty();
   ASSERT_TRUE(Call(u"GetParameters", parameters));
   const std::u16string xml = corvane::testhost::TextOf(parameters[0]);
-  EXPECT_EQ(xml.size(), 938U);
-  EXPECT_EQ(xml.find(u"Timeout"), std::u16string::npos);
+  EXPECT_NE(xml.find(u"<Parameter Name=\"Timeout\""), std::u16string::npos);
+  EXPECT_NE(xml.find(u"TypeValue=\"Number\" DefaultValue=\"0\">"),
+            std::u16string::npos);
 }
 
 TEST_F(WeighingRecord, APortArrivesAsAWholeNumberOfAnyNumericType) {

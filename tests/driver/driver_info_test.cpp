@@ -10,9 +10,11 @@
 namespace corvane::driver {
 namespace {
 
+// The text itself is held against a copy written out in the component's
+// tests; here, how the pieces make it.
 TEST(SettingsDescription, PiecesJoinedByFiveTabsAndNothingElse) {
   const std::u16string& text = SettingsDescription();
-  EXPECT_EQ(text.size(), 938u);
+  const std::vector<std::u16string> expected = SettingsPieces();
   EXPECT_EQ(text.find_first_of(u"\r\n"), std::u16string::npos);
 
   // Cut at every run of tabs: each run is exactly five long, and the
@@ -29,9 +31,10 @@ TEST(SettingsDescription, PiecesJoinedByFiveTabsAndNothingElse) {
     EXPECT_EQ(after - tab, 5u) << "after piece " << pieces.size();
     start = after;
   }
-  ASSERT_EQ(pieces.size(), kSettingsPieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    EXPECT_EQ(pieces[i], kSettingsPieces[i]) << "piece " << i + 1;
+  ASSERT_EQ(pieces, expected);
+  // The port's pieces open it unchanged.
+  for (std::size_t i = 0; i < kPortSettingsPieces.size(); ++i) {
+    EXPECT_EQ(pieces[i], kPortSettingsPieces[i]) << "piece " << i + 1;
   }
   EXPECT_EQ(text.rfind(u"<?xml", 0), 0u);
   EXPECT_EQ(text.substr(text.size() - 11), u"</Settings>");

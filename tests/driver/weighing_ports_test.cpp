@@ -39,13 +39,13 @@ constexpr std::int32_t kPortWithoutDevice = 200;
 
 WeighingOutcome WeighOn(std::int32_t port,
                         const SerialTimeouts& timeouts = kQuick,
-                        std::uint32_t boundMs = 0,
+                        std::uint32_t timeoutMs = 0,
                         AttemptObserver observer = {}) {
   WeighingRequest request;
   request.port = port;
   request.timeouts = timeouts;
-  request.boundMs = boundMs;
-  request.observer = std::move(observer);
+  request.timeoutMs = timeoutMs;
+  request.observers.attempt = std::move(observer);
   return Weigh(request);
 }
 
@@ -60,7 +60,9 @@ TEST(Weigh, AReadingRecordsNoFault) {
   WeighingRequest request;
   request.port = port;
   request.tare = 2.0;
-  request.observer = [&](const AttemptTrace& t) { traces.push_back(t); };
+  request.observers.attempt = [&](const AttemptTrace& t) {
+    traces.push_back(t);
+  };
   const WeighingOutcome outcome = Weigh(request);
   EXPECT_EQ(outcome.netWeight, 10.345);
   EXPECT_EQ(outcome.fault, WeighingFault::kNone);

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <thread>
 
-#include "driver/weighing.h"
+#include "driver/scale_line.h"
+#include "driver/weighing_loop.h"
 #include "driver/weight_reader.h"
+#include "platform/deadline.h"
 
 namespace corvane::driver {
 namespace {
@@ -28,23 +30,29 @@ struct ScriptedRead {
 const ScriptedRead kFailedRead{std::nullopt, std::nullopt};
 
 // A line that plays its reads in turn and repeats the last one forever.
-class ScriptedLine final : public WeightLine {
+class ScriptedLine final : public ScaleLine {
  public:
   explicit ScriptedLine(std::vector<ScriptedRead> reads)
       : reads_(std::move(reads)) {}
 
-  std::optional<std::size_t> Read(
-      FrameBuffer& buffer, std::optional<std::uint32_t> withinMs) override {
-    bounds.push_back(withinMs);
+  std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
+                                  const platform::Deadline& until) override {
+    EXPECT_EQ(size, kFrameReadSize);
+    bounds.push_back(until.LeftMs());
     const ScriptedRead& read =
         reads_[readCount < reads_.size() ? readCount : reads_.size() - 1];
     ++readCount;
     if (!read.bytes) {
       return std::nullopt;
     }
-    EXPECT_LE(read.bytes->size(), buffer.size());
-    std::memcpy(buffer.data(), read.bytes->data(), read.bytes->size());
+    EXPECT_LE(read.bytes->size(), size);
+    std::memcpy(buffer, read.bytes->data(), read.bytes->size());
     return read.received.value_or(read.bytes->size());
+  }
+
+  bool Write(std::string_view /*bytes*/) override {
+    ADD_FAILURE() << "the default dialect never writes";
+    return false;
   }
 
   void Pause(std::uint32_t milliseconds) override {
@@ -54,7 +62,8 @@ class ScriptedLine final : public WeightLine {
 
   std::size_t readCount = 0;
   int pauseCount = 0;
-  std::vector<std::optional<std::uint32_t>> bounds;  // one per read
+  // The time left until each read's end, one per read.
+  std::vector<std::optional<std::uint64_t>> bounds;
 
  private:
   std::vector<ScriptedRead> reads_;
@@ -203,8 +212,8 @@ TEST(AttemptLoop, EvidenceAndTraces) {
       {{garbage}, kFailedRead, {"--ww0000.000"}, {"ww", 2}, {"-wn00012345"}});
   WeighingEvidence evidence;
   std::vector<AttemptTrace> traces;
-  ReadAttempts(
-      line, WeighingBound::In(0),
+  ReadFrameAttempts(
+      line, platform::Deadline::Never(),
       [&](const AttemptTrace& trace) { traces.push_back(trace); }, evidence);
 
   EXPECT_EQ(evidence.attempts, 5);
@@ -247,28 +256,30 @@ TEST(AttemptLoop, EvidenceAndTraces) {
 
 // A line like a silent scale: each read waits as long as it may and brings
 // nothing; an unbounded read would wait an hour.
-class SilentLine final : public WeightLine {
+class SilentLine final : public ScaleLine {
  public:
-  std::optional<std::size_t> Read(
-      FrameBuffer& /*buffer*/, std::optional<std::uint32_t> withinMs) override {
+  std::optional<std::size_t> Read(unsigned char* /*buffer*/,
+                                  std::size_t /*size*/,
+                                  const platform::Deadline& until) override {
     ++reads;
-    bounds.push_back(withinMs);
+    bounds.push_back(until.LeftMs());
     std::this_thread::sleep_for(
-        std::chrono::milliseconds(withinMs.value_or(3600000)));
+        std::chrono::milliseconds(until.LeftMs().value_or(3600000)));
     return 0;
   }
+  bool Write(std::string_view /*bytes*/) override { return false; }
   void Pause(std::uint32_t milliseconds) override {
     pauses.push_back(milliseconds);
   }
   int reads = 0;
-  std::vector<std::optional<std::uint32_t>> bounds;
+  std::vector<std::optional<std::uint64_t>> bounds;
   std::vector<std::uint32_t> pauses;
 };
 
 TEST(AttemptLoop, TheBoundEndsTheReadInProgressAndStartsNoOther) {
   SilentLine line;
   WeighingEvidence evidence;
-  ReadAttempts(line, WeighingBound::In(30), {}, evidence);
+  ReadFrameAttempts(line, platform::Deadline::In(30), {}, evidence);
   EXPECT_TRUE(evidence.timedOut);
   EXPECT_EQ(line.reads, 1);
   EXPECT_EQ(evidence.attempts, 1);
@@ -283,7 +294,7 @@ TEST(AttemptLoop, TheBoundEndsTheReadInProgressAndStartsNoOther) {
 TEST(AttemptLoop, ABoundNotReachedChangesNothing) {
   ScriptedLine line({{kNoTag}, {"ww0012.345"}});
   WeighingEvidence evidence;
-  ReadAttempts(line, WeighingBound::In(600000), {}, evidence);
+  ReadFrameAttempts(line, platform::Deadline::In(600000), {}, evidence);
   EXPECT_FALSE(evidence.timedOut);
   EXPECT_EQ(evidence.reading, 12.345);
   EXPECT_EQ(line.pauseCount, 1);
@@ -292,16 +303,6 @@ TEST(AttemptLoop, ABoundNotReachedChangesNothing) {
     ASSERT_TRUE(bound.has_value());
     EXPECT_LE(*bound, 600000U);
   }
-}
-
-TEST(WeighingBound, NoneForZero) {
-  const WeighingBound none = WeighingBound::In(0);
-  EXPECT_FALSE(none.Passed());
-  EXPECT_EQ(none.LeftMs(), std::nullopt);
-  const WeighingBound later = WeighingBound::In(600000);
-  EXPECT_FALSE(later.Passed());
-  ASSERT_TRUE(later.LeftMs().has_value());
-  EXPECT_GT(*later.LeftMs(), 0U);
 }
 
 }  // namespace

@@ -346,9 +346,9 @@ TEST_F(PtyPort, ABoundEndsAReadInProgress) {
   ASSERT_TRUE(serial.ConfigureLine());
   ASSERT_TRUE(serial.SetTimeouts({0, 0, 600000, 0, 0}));
   unsigned char buffer[26] = {};
-  EXPECT_EQ(serial.Read(buffer, sizeof buffer, 50), 0U);
+  EXPECT_EQ(serial.Read(buffer, sizeof buffer, Deadline::In(50)), 0U);
   Send("ww0012.345");
-  EXPECT_EQ(serial.Read(buffer, 10, 600000), 10U);
+  EXPECT_EQ(serial.Read(buffer, 10, Deadline::In(600000)), 10U);
   EXPECT_FALSE(serial.DeviceGone());
   EXPECT_EQ(serial.LineErrors(), std::nullopt);
 }

@@ -17,11 +17,13 @@ constexpr corvane::platform::SerialTimeouts kPieceTimeouts{0, 0, 100, 0, 0};
 
 }  // namespace
 
-bool LineListener::Open(std::int32_t port) {
+bool LineListener::Open(std::int32_t port,
+                        const corvane::platform::LineSettings& line) {
   number_ = port;
   corvane::driver::WeighingEvidence evidence;
-  const bool opened =
-      corvane::driver::OpenScalePort(port_, port, kPieceTimeouts, evidence);
+  const bool opened = corvane::driver::OpenScalePort(
+      port_, port, line, kPieceTimeouts,
+      corvane::platform::PortAccess::kReadOnly, evidence);
   path_ = evidence.devicePath;
   settingsRefused_ = evidence.settingsRefused;
   if (!opened) {

@@ -36,7 +36,8 @@ class LineListener {
  public:
   // Opens port `port` as the driver does. On failure returns false with the
   // driver's own text and whether the port names no existing device.
-  bool Open(std::int32_t port);
+  bool Open(std::int32_t port, const corvane::platform::LineSettings& line =
+                                    corvane::platform::LineSettings{});
   const std::string& FailureText() const { return failureText_; }
   bool NoSuchDevice() const { return noSuchDevice_; }
 

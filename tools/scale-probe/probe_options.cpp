@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "driver/driver_info.h"
 #include "tools/common/option_words.h"
 
 namespace corvane::tools::scale_probe {
@@ -62,6 +63,78 @@ void ParseRange(std::string_view text, ProbeOptions& options,
   options.lastPort = *last;
 }
 
+bool IsLineOption(std::string_view name) {
+  return name == "--protocol" || name == "--speed" || name == "--data-bits" ||
+         name == "--parity" || name == "--stop-bits";
+}
+
+template <typename Choices>
+bool SetChoice(std::string_view text, const Choices& choices,
+               std::uint32_t& setting) {
+  const std::optional<std::uint32_t> value =
+      tools::ParseWhole<std::uint32_t>(text);
+  for (const std::uint32_t choice : choices) {
+    if (value && *value == choice) {
+      setting = choice;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename Choices>
+std::string ChoicesText(const Choices& choices) {
+  std::string text;
+  for (const auto choice : choices) {
+    text += (text.empty() ? "" : ", ") + std::to_string(choice);
+  }
+  return text;
+}
+
+// Sets the dialect or line setting that `name` gives; an error text when
+// `text` is not one of its values.
+std::string ParseLineOption(std::string_view name, std::string_view text,
+                            ProbeOptions& options) {
+  const std::string given = "'" + std::string(text) + "'";
+  platform::LineSettings& line = options.line;
+  if (name == "--protocol") {
+    options.dialect = corvane::driver::FindDialect(text);
+    if (options.dialect != nullptr) {
+      return {};
+    }
+    std::string names;
+    for (const corvane::driver::Dialect& dialect :
+         corvane::driver::Dialects()) {
+      names += (names.empty() ? "\"" : ", \"") + std::string(dialect.name) +
+               "\"";
+    }
+    return "--protocol needs one of " + names + ", not " + given;
+  }
+  if (name == "--speed") {
+    return SetChoice(text, platform::kBaudRates, line.baudRate)
+               ? std::string()
+               : "--speed needs one of " + ChoicesText(platform::kBaudRates) +
+                     ", not " + given;
+  }
+  if (name == "--data-bits") {
+    return SetChoice(text, platform::kDataBitsChoices, line.dataBits)
+               ? std::string()
+               : "--data-bits needs 7 or 8, not " + given;
+  }
+  if (name == "--stop-bits") {
+    return SetChoice(text, platform::kStopBitsChoices, line.stopBits)
+               ? std::string()
+               : "--stop-bits needs 1 or 2, not " + given;
+  }
+  const std::optional<platform::Parity> parity =
+      corvane::driver::ParityNamed(text);
+  if (!parity) {
+    return "--parity needs None, Even or Odd, not " + given;
+  }
+  line.parity = *parity;
+  return {};
+}
+
 const char* ModeName(Mode mode) {
   switch (mode) {
     case Mode::kScan:
@@ -90,6 +163,7 @@ ProbeCommandLine ParseProbeCommandLine(
   ProbeOptions& options = result.options;
   std::optional<std::string_view> secondsText;
   std::optional<std::string_view> timeoutText;
+  std::optional<std::string_view> lineOption;
   bool haveMode = false;
 
   for (std::size_t i = 0; i < arguments.size() && result.ok(); ++i) {
@@ -104,7 +178,7 @@ ProbeCommandLine ParseProbeCommandLine(
     if (!value && hasNextValue &&
         (option.name == "--scan" || option.name == "--watch" ||
          option.name == "--weigh" || option.name == "--seconds" ||
-         option.name == "--timeout")) {
+         option.name == "--timeout" || IsLineOption(option.name))) {
       value = arguments[++i];
     }
 
@@ -150,6 +224,13 @@ ProbeCommandLine ParseProbeCommandLine(
         break;
       }
       timeoutText = value;
+    } else if (IsLineOption(option.name)) {
+      if (!value) {
+        result.error = std::string(option.name) + " needs a value";
+        break;
+      }
+      lineOption = option.name;
+      result.error = ParseLineOption(option.name, *value, options);
     } else if (word.rfind('-', 0) == 0) {
       result.error = "unknown option '" + word + "'";
     } else {
@@ -162,6 +243,10 @@ ProbeCommandLine ParseProbeCommandLine(
 
   if (!haveMode) {
     result.error = "give --scan, --watch PORT or --weigh PORT (see --help)";
+    return result;
+  }
+  if (lineOption && options.mode == Mode::kScan) {
+    result.error = std::string(*lineOption) + " goes with --watch or --weigh";
     return result;
   }
   if (secondsText) {
@@ -198,12 +283,12 @@ ProbeCommandLine ParseProbeCommandLine(
 
 std::string ProbeUsageText() {
   return R"(Usage: scale-probe --scan [FIRST-LAST]
-       scale-probe --watch PORT [--seconds S]
-       scale-probe --weigh PORT [--timeout MS]
+       scale-probe --watch PORT [--seconds S] [LINE]
+       scale-probe --weigh PORT [--timeout MS] [LINE]
 
 Finds the scale and checks its line, with the Corvane driver's own port
-numbers, line settings (9600 baud, 8 data bits, no parity, one stop bit) and
-frame rules.
+numbers, line settings (by default 9600 baud, 8 data bits, no parity, one
+stop bit) and frame rules.
 
   --scan [FIRST-LAST]  try each port number from FIRST to LAST (default 1-32)
                        and listen on each that opens for about a second; one
@@ -222,6 +307,15 @@ frame rules.
                        (default 0: no bound; a silent scale then takes ten
                        reads of 39 s)
   --help               print this text
+
+LINE, for --watch and --weigh, as the driver's parameters of the same names
+set it:
+  --protocol NAME      the scale's dialect (default "Corvane"), e.g. "ST,GS"
+  --speed BAUD         1200, 2400, 4800, 9600 (default), 19200, 38400,
+                       57600 or 115200
+  --data-bits N        7 or 8 (default)
+  --parity NAME        None (default), Even or Odd
+  --stop-bits N        1 (default) or 2
 
 Port N is \\.\ComN on Windows; on Linux it is $CORVANE_PORTS_DIR/comN when
 that entry exists, else /dev/ttyS<N-1>.

@@ -1,7 +1,9 @@
 // The scale-probe command line, parsed without I/O:
 //   scale-probe --scan [FIRST-LAST]
-//   scale-probe --watch PORT [--seconds S]
-//   scale-probe --weigh PORT [--timeout MS]
+//   scale-probe --watch PORT [--seconds S] [LINE]
+//   scale-probe --weigh PORT [--timeout MS] [LINE]
+// where LINE is any of --protocol NAME, --speed BAUD, --data-bits 7|8,
+// --parity None|Even|Odd, --stop-bits 1|2.
 //   scale-probe --help
 #pragma once
 
@@ -9,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "driver/dialect.h"
+#include "platform/line_settings.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -26,6 +31,10 @@ struct ProbeOptions {
   // --weigh: a bound on the whole weighing in milliseconds, as the
   // component's "Timeout" parameter sets it; 0 for none.
   std::uint32_t timeoutMs = 0;
+  // --watch and --weigh: the dialect (null: the default) and the line, as
+  // SetParameter("Protocol", ...) and the line's parameters set them.
+  const corvane::driver::Dialect* dialect = nullptr;
+  corvane::platform::LineSettings line;
 };
 
 struct ProbeCommandLine {

@@ -7,7 +7,7 @@
 
 #include "driver/frame_parser.h"
 #include "driver/weighing_outcome.h"
-#include "driver/weight_reader.h"
+#include "driver/weighing_loop.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -126,6 +126,38 @@ std::string AttemptText(const corvane::driver::AttemptTrace& trace) {
   if (trace.paused) {
     out += "; pause of " + std::to_string(corvane::driver::kNoFramePauseMs) +
            " ms";
+  }
+  return out;
+}
+
+std::string ReadingText(const corvane::driver::Reading& reading) {
+  using corvane::driver::ScaleRange;
+  std::string out =
+      "reading " +
+      QuotedText(reinterpret_cast<const unsigned char*>(reading.text.data()),
+                 reading.text.size()) +
+      ": ";
+  if (reading.commandRefused) {
+    return out + "the scale refused the request";
+  }
+  if (reading.hasValue) {
+    out += NumberText(reading.value) + " " +
+           corvane::driver::UnitSymbol(reading.unit);
+    if (reading.unit != corvane::driver::WeightUnit::kKilogram) {
+      out += " = " +
+             NumberText(corvane::driver::InKilograms(reading.value,
+                                                     reading.unit)) +
+             " kg";
+    }
+    out += reading.net ? ", net" : ", gross";
+  } else {
+    out += "a status without a weight";
+  }
+  out += reading.settled ? ", settled" : ", unsettled";
+  if (reading.range == ScaleRange::kOverload) {
+    out += ", overload";
+  } else if (reading.range == ScaleRange::kUnderRange) {
+    out += ", under the zero range";
   }
   return out;
 }

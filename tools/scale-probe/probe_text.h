@@ -42,4 +42,9 @@ std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses);
 // pause that followed.
 std::string AttemptText(const corvane::driver::AttemptTrace& trace);
 
+// One reading of a dialect other than the default: what the scale sent,
+// the value and unit, its weight in kilograms, and whether it is settled,
+// net, over or under the range, or a refused command.
+std::string ReadingText(const corvane::driver::Reading& reading);
+
 }  // namespace corvane::tools::scale_probe

@@ -4,15 +4,16 @@
 #include <cstdint>
 
 #include "driver/frame_parser.h"
-#include "driver/weight_reader.h"
-#include "platform/serial_port.h"
+#include "driver/weighing_loop.h"
+#include "platform/line_settings.h"
 
 namespace corvane::tools::scale_probe {
 
 double MissCostMs() {
   return static_cast<double>(corvane::driver::kNoFramePauseMs) +
          static_cast<double>(corvane::driver::kFrameReadSize) * 1000.0 /
-             corvane::platform::kLineBytesPerSecond;
+             corvane::platform::BytesPerSecond(
+                 corvane::platform::LineSettings{});
 }
 
 ReadMisses EstimateReadMisses(const std::vector<unsigned char>& period) {

@@ -1,8 +1,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "driver/dialect.h"
+#include "driver/weighing_loop.h"
 #include "platform/serial_port.h"
 #include "tools/scale-probe/console.h"
 #include "tools/scale-probe/line_listener.h"
@@ -40,7 +44,13 @@ bool SameErrors(const corvane::platform::LineErrorCounts& a,
 // second, line errors as they grow and the long-frame warning once.
 class LiveView {
  public:
-  explicit LiveView(Output& out) : out_(out) {}
+  // With a dialect other than the default, each of its readings is shown
+  // too.
+  LiveView(Output& out, const corvane::driver::Dialect* dialect) : out_(out) {
+    if (dialect != nullptr && !corvane::driver::IsDefaultDialect(*dialect)) {
+      parser_ = dialect->makeParser();
+    }
+  }
 
   bool Show(const LinePiece& piece) {
     if (piece.count > 0) {
@@ -48,6 +58,13 @@ class LiveView {
       dotted.resize(16, ' ');
       out_.Line(Stamp(piece.seconds) + dotted + "  " +
                 HexText(piece.bytes, piece.count));
+    }
+    if (parser_) {
+      std::vector<corvane::driver::Reading> readings;
+      parser_->Feed(piece.bytes, piece.count, readings);
+      for (const corvane::driver::Reading& reading : readings) {
+        out_.Line(Stamp(piece.seconds) + ReadingText(reading));
+      }
     }
     for (const StreamFrame& frame : piece.frames) {
       out_.Line(Stamp(frame.seconds) + FrameText(frame));
@@ -86,24 +103,25 @@ class LiveView {
   std::uint64_t frames_ = 0;
   std::optional<corvane::platform::LineErrorCounts> errors_;
   bool warned_ = false;
+  std::unique_ptr<corvane::driver::DialectParser> parser_;
 };
 
 }  // namespace
 
 int RunWatch(const ProbeOptions& options, Output& out) {
   LineListener listener;
-  if (!listener.Open(options.port)) {
+  if (!listener.Open(options.port, options.line)) {
     out.Line(listener.FailureText());
     return 1;
   }
   CatchInterrupt();
   out.Line("Watching port " + std::to_string(options.port) + " (" +
            corvane::platform::SerialPortPath(options.port) + ") at " +
-           corvane::platform::kLineSettingsText +
+           corvane::platform::LineSettingsText(options.line) +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");
-  LiveView view(out);
+  LiveView view(out, options.dialect);
   const PortListen listen = listener.Listen(
       options.seconds,
       [&view](const LinePiece& piece) { return view.Show(piece); });

@@ -10,15 +10,36 @@ namespace corvane::tools::scale_probe {
 int RunWeigh(const ProbeOptions& options, Output& out) {
   corvane::driver::WeighingRequest request;
   request.port = options.port;
-  request.boundMs = options.timeoutMs;
-  request.observer = [&out](const corvane::driver::AttemptTrace& trace) {
-    out.Line(AttemptText(trace));
+  request.timeoutMs = options.timeoutMs;
+  request.line = options.line;
+  request.dialect = options.dialect;
+  request.observers.attempt =
+      [&out](const corvane::driver::AttemptTrace& trace) {
+        out.Line(AttemptText(trace));
+      };
+  request.observers.reading = [&out](const corvane::driver::Reading& reading) {
+    out.Line(ReadingText(reading));
   };
+  const corvane::driver::Dialect& dialect =
+      corvane::driver::DialectOf(request);
+  const std::string how =
+      corvane::driver::IsDefaultDialect(dialect)
+          ? "up to " + std::to_string(corvane::driver::kWeightAttempts) +
+                " reads of " +
+                std::to_string(corvane::driver::kFrameReadSize) + " bytes"
+          : "the \"" + std::string(dialect.name) + "\" dialect" +
+                (dialect.request.empty() ? std::string()
+                                         : ", polled with " +
+                                               QuotedText(reinterpret_cast<
+                                                              const unsigned char*>(
+                                                              dialect.request
+                                                                  .data()),
+                                                          dialect.request
+                                                              .size()));
   out.Line("Weighing on port " + std::to_string(options.port) + " (" +
-           corvane::platform::SerialPortPath(options.port) +
-           ") as the driver does: up to " +
-           std::to_string(corvane::driver::kWeightAttempts) + " reads of " +
-           std::to_string(corvane::driver::kFrameReadSize) + " bytes" +
+           corvane::platform::SerialPortPath(options.port) + ", " +
+           corvane::platform::LineSettingsText(options.line) +
+           ") as the driver does: " + how +
            (options.timeoutMs != 0
                 ? ", within " + std::to_string(options.timeoutMs) + " ms"
                 : "") +
