@@ -47,6 +47,32 @@ TEST(CommandLineTest, OptionsInBothFormsAndAnywhere) {
   EXPECT_EQ(o.calls, Words{"StartTimer"});
 }
 
+// The scale options become SetParameter calls, made before the calls
+// given, in the order of the options; the component judges the values.
+TEST(CommandLineTest, ScaleOptionsBecomeSetParameterCallsFirst) {
+  const auto parsed = ParseCommandLine(
+      {"lib.so", "GetWeight(0, ?)", "--protocol", "Toledo \"x\"", "--port=3",
+       "--speed", "4800", "--parity=Even", "--data-bits", "7", "--stop-bits",
+       "2", "--timeout", "500"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  EXPECT_EQ(parsed.options.calls,
+            (Words{"SetParameter(\"Protocol\", \"Toledo \\\"x\\\"\")",
+                   "SetParameter(\"Port\", 3)",
+                   "SetParameter(\"Speed\", 4800)",
+                   "SetParameter(\"Parity\", \"Even\")",
+                   "SetParameter(\"DataBits\", 7)",
+                   "SetParameter(\"StopBits\", 2)",
+                   "SetParameter(\"Timeout\", 500)", "GetWeight(0, ?)"}));
+  for (const char* option : {"--speed", "--port", "--data-bits"}) {
+    SCOPED_TRACE(option);
+    const auto refused = ParseCommandLine({option, "fast", "lib.so"});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.error.find("whole number"), std::string::npos)
+        << refused.error;
+  }
+  EXPECT_FALSE(ParseCommandLine({"lib.so", "--protocol"}).ok());
+}
+
 TEST(CommandLineTest, ValuesAreParsed) {
   EXPECT_EQ(
       ParseCommandLine({"--capabilities", "-1", "x"}).options.capabilities,

@@ -5,12 +5,73 @@
 #include "tools/common/option_words.h"
 
 namespace corvane::tools::addin_host {
+namespace {
+
+// The scale options and the driver parameters they set; the component
+// itself judges the values.
+struct ScaleOption {
+  std::string_view option;
+  std::string_view parameter;
+  bool text;  // the value goes as a text, else as a whole number
+};
+
+constexpr ScaleOption kScaleOptions[] = {
+    {"--port", "Port", false},         {"--protocol", "Protocol", true},
+    {"--speed", "Speed", false},       {"--data-bits", "DataBits", false},
+    {"--parity", "Parity", true},      {"--stop-bits", "StopBits", false},
+    {"--timeout", "Timeout", false},
+};
+
+const ScaleOption* FindScaleOption(std::string_view name) {
+  for (const ScaleOption& option : kScaleOptions) {
+    if (option.option == name) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// "\"text\"" in the call syntax: \" and \\ escaped.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The SetParameter call for a scale option, or an error text.
+bool ScaleCall(const ScaleOption& option, std::string_view value,
+               std::string& call, std::string& error) {
+  std::string argument;
+  if (option.text) {
+    argument = Quoted(value);
+  } else {
+    const std::optional<std::int64_t> number =
+        tools::ParseWhole<std::int64_t>(value);
+    if (!number) {
+      error = std::string(option.option) + " needs a whole number, not '" +
+              std::string(value) + "'";
+      return false;
+    }
+    argument = std::to_string(*number);
+  }
+  call = "SetParameter(\"" + std::string(option.parameter) + "\", " +
+         argument + ")";
+  return true;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
   Options& options = result.options;
   bool optionsEnded = false;
   bool haveLibrary = false;
+  std::vector<std::string> scaleCalls;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
@@ -33,9 +94,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.help = true;
       return result;
     }
+    const ScaleOption* scale = FindScaleOption(option.name);
     const bool takesValue =
         option.name == "--wait" || option.name == "--capabilities" ||
-        option.name == "--confirm" || option.name == "--app-version";
+        option.name == "--confirm" || option.name == "--app-version" ||
+        scale != nullptr;
     if (!takesValue) {
       result.error = "unknown option '" + word + "'";
       return result;
@@ -50,7 +113,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return result;
     }
 
-    if (option.name == "--wait") {
+    if (scale != nullptr) {
+      std::string call;
+      if (!ScaleCall(*scale, value, call, result.error)) {
+        return result;
+      }
+      scaleCalls.push_back(std::move(call));
+    } else if (option.name == "--wait") {
       options.waitSeconds = tools::ParseSeconds(value);
       if (!options.waitSeconds) {
         result.error =
@@ -90,6 +159,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!haveLibrary) {
     result.error = "no LIBRARY given (see --help)";
   }
+  options.calls.insert(options.calls.begin(), scaleCalls.begin(),
+                       scaleCalls.end());
   return result;
 }
 
@@ -123,13 +194,24 @@ Options:
   --confirm yes|no|fail how the message box answers Confirm (default yes)
   --app-version TEXT    the version the platform information reports
   --help                print this text
+Scale options, each a SetParameter call made before the calls given:
+  --port N              SetParameter("Port", N)
+  --protocol NAME       SetParameter("Protocol", "NAME"): the scale's
+                        dialect, e.g. "ST,GS" (default "Corvane")
+  --speed BAUD          SetParameter("Speed", BAUD), e.g. 4800
+  --data-bits N         SetParameter("DataBits", N): 7 or 8
+  --parity NAME         SetParameter("Parity", "NAME"): None, Even or Odd
+  --stop-bits N         SetParameter("StopBits", N): 1 or 2
+  --timeout MS          SetParameter("Timeout", MS)
 
 Exit status: 0 when every call succeeded, 1 when some call was refused,
 2 for bad input (usage, syntax, unknown member, a library that does not
 load, an unreadable file).
 
-Example:
+Examples:
   addin-host Corvane.dll 'SetParameter("Port", 3)' 'GetWeight(0, ?)'
+  addin-host --port 3 --protocol ST,GS --speed 4800 Corvane.dll \
+      'GetWeight(0, ?)' 'GetLastError(?)'
 )";
 }
 

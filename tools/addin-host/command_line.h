@@ -1,7 +1,8 @@
 // The addin-host command line, parsed without I/O:
 //   addin-host [OPTIONS] LIBRARY [CALL...]
 // Options may stand anywhere before "--"; everything after LIBRARY that is
-// not an option is a call, in order.
+// not an option is a call, in order. The scale options (--port, --protocol
+// and the line's) become SetParameter calls made before those.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct Options {
   ConfirmAnswer confirm = ConfirmAnswer::Yes;
   std::optional<std::string> appVersion;
   std::string library;
+  // The SetParameter calls of the scale options, then the calls given.
   std::vector<std::string> calls;
 };
 
