@@ -186,6 +186,132 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
             }),
        WeighingFault::kVanished,
        {"Port 3: ", "vanished"}},
+      {"the settings asked for are the ones named",
+       With(Opened(),
+            [](auto& e) {
+              e.settingsRefused = true;
+              e.line = {4800, 7, platform::Parity::kEven, 2};
+            }),
+       WeighingFault::kSettingsRefused,
+       {"refused the line settings (4800 baud, 7 data bits, even parity, 2 "
+        "stop bits)"}},
+      {"another baud rate than the one set",
+       With(Opened(),
+            [](auto& e) {
+              e.line.baudRate = 19200;
+              Bytes(e, "\x8c\xf0\x9e\xfc");
+            }),
+       WeighingFault::kNoFrame,
+       {"another baud rate than 19200"}},
+      {"only garbled frames: the line settings look wrong",
+       With(Opened(),
+            [](auto& e) {
+              e.garbledFrames = 3;
+              Bytes(e, "ww00\xb1\xb2.3\xb4" "5\r\n", 130);
+            }),
+       WeighingFault::kNoFrame,
+       {"Port 3: ", "130 bytes", "3 frames were garbled",
+        "line settings look wrong",
+        "(9600 baud, 8 data bits, no parity, 1 stop bit)"}},
+      {"a negative reading names it",
+       With(Opened(),
+            [](auto& e) {
+              e.framesFound = 1;
+              e.negative = Reading{};
+              e.negative->value = -12.5;
+            }),
+       WeighingFault::kNegative,
+       {"Port 3: the scale reads a negative weight (-12.5 kg): zero the "
+        "scale, or take the container off the tare"}},
+      {"a dialect is named after the port, and the reading in its unit",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "ST,GS";
+              e.negative = Reading{};
+              e.negative->value = -0.0082;
+              e.negative->unit = WeightUnit::kGram;
+            }),
+       WeighingFault::kNegative,
+       {"Port 3 (ST,GS): ", "negative weight (-0.0082 g)"}},
+      {"below the zero range without a value",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "SICS";
+              e.negative = Reading{};
+              e.negative->hasValue = false;
+              e.negative->range = ScaleRange::kUnderRange;
+              e.negative->text = "S -";
+            }),
+       WeighingFault::kNegative,
+       {"Port 3 (SICS): ", "below its zero range (\"S -\")"}},
+      {"an overload beats the device vanishing afterwards",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "ST,GS";
+              e.overload = Reading{};
+              e.overload->hasValue = false;
+              e.overload->range = ScaleRange::kOverload;
+              e.overload->text = "OL,GS,+  9.999kg";
+              e.deviceGone = true;
+            }),
+       WeighingFault::kOverload,
+       {"Port 3 (ST,GS): ", "overload (\"OL,GS,+  9.999kg\")",
+        "take the load off"}},
+      {"unsettled until the settling time ran out",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "Print";
+              e.unsettledReadings = 40;
+              e.unsettled = Reading{};
+              e.unsettled->value = 1.25;
+              e.unsettled->settled = false;
+              e.settleMs = 3000;
+              e.settleTimeRanOut = true;
+              Bytes(e, "   1.25 kg ?\r\n", 600);
+            }),
+       WeighingFault::kNotSettled,
+       {"Port 3 (Print): ", "did not settle within 3000 ms",
+        "40 unsettled readings", "the last 1.25 kg", "keep the load still"}},
+      {"unsettled until a shorter bound ran out",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "Print";
+              e.unsettledReadings = 1;
+              e.unsettled = Reading{};
+              e.unsettled->settled = false;
+              e.settleMs = 3000;
+              e.boundMs = 500;
+              e.timedOut = true;
+            }),
+       WeighingFault::kNotSettled,
+       {"did not settle within 500 ms", "1 unsettled reading,"}},
+      {"a settled reading after the unsettled ones leaves the bound",
+       With(Opened(),
+            [](auto& e) {
+              e.unsettledReadings = 3;
+              e.framesFound = 1;
+              e.boundMs = 500;
+              e.timedOut = true;
+            }),
+       WeighingFault::kTimedOut,
+       {"timed out after 500 ms"}},
+      {"a refused request",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "SICS";
+              e.requestRefused = true;
+              Bytes(e, "ES\r\n");
+            }),
+       WeighingFault::kNoFrame,
+       {"Port 3 (SICS): ", "refused the request"}},
+      {"requests without a reply",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "Toledo 8217";
+              e.unansweredRequests = 10;
+            }),
+       WeighingFault::kSilent,
+       {"Port 3 (Toledo 8217): ", "no reply to 10 requests"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,6 +346,9 @@ TEST(ClassifyWeighing, CodesAreFixed) {
       {WeighingFault::kOnlyZeros, 7},
       {WeighingFault::kVanished, 8},
       {WeighingFault::kTimedOut, 9},
+      {WeighingFault::kNegative, 10},
+      {WeighingFault::kNotSettled, 11},
+      {WeighingFault::kOverload, 12},
   };
   for (const auto& [fault, code] : codes) {
     EXPECT_EQ(static_cast<int>(fault), code);
