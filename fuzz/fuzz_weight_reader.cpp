@@ -10,29 +10,33 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "driver/weighing_loop.h"
 #include "driver/weight_reader.h"
 #include "fuzz/frame_reference.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
 
-using corvane::driver::FrameBuffer;
 
 struct ScriptedRead {
   bool fails = false;
   std::vector<std::uint8_t> bytes;
 };
 
-class ScriptedLine final : public corvane::driver::WeightLine {
+class ScriptedLine final : public corvane::driver::ScaleLine {
  public:
   explicit ScriptedLine(std::vector<ScriptedRead> script)
       : script_(std::move(script)) {}
 
   std::optional<std::size_t> Read(
-      FrameBuffer& buffer, std::optional<std::uint32_t> /*withinMs*/) override {
+      unsigned char* buffer, std::size_t size,
+      const corvane::platform::Deadline& /*until*/) override {
+    corvane::fuzz::Check(size == corvane::driver::kFrameReadSize,
+                         "a read of another size than the frame buffer");
     corvane::fuzz::Check(reads_ < corvane::driver::kWeightAttempts,
                          "more reads than the attempt limit");
     const auto index = static_cast<std::size_t>(reads_++);
@@ -43,8 +47,13 @@ class ScriptedLine final : public corvane::driver::WeightLine {
     if (read.fails) {
       return std::nullopt;
     }
-    std::copy(read.bytes.begin(), read.bytes.end(), buffer.begin());
+    std::copy(read.bytes.begin(), read.bytes.end(), buffer);
     return read.bytes.size();
+  }
+
+  bool Write(std::string_view /*bytes*/) override {
+    corvane::fuzz::Check(false, "the default dialect wrote to the port");
+    return false;
   }
 
   void Pause(std::uint32_t milliseconds) override {

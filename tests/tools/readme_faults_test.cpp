@@ -12,6 +12,7 @@
 
 namespace {
 
+using corvane::driver::Reading;
 using corvane::driver::WeighingEvidence;
 using corvane::driver::WeighingFault;
 using corvane::platform::OpenFailure;
@@ -99,6 +100,24 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   cases[WeighingFault::kTimedOut].attempts = 1;
   cases[WeighingFault::kTimedOut].boundMs = 500;
   cases[WeighingFault::kTimedOut].timedOut = true;
+  WeighingEvidence& negative = cases[WeighingFault::kNegative] = Port3();
+  negative.framesFound = 1;
+  negative.negative = Reading{};
+  negative.negative->value = -12.5;
+  WeighingEvidence& unsettled = cases[WeighingFault::kNotSettled] = Port3();
+  unsettled.dialect = "ST,GS";
+  unsettled.unsettledReadings = 40;
+  unsettled.unsettled = Reading{};
+  unsettled.unsettled->value = 1.234;
+  unsettled.unsettled->settled = false;
+  unsettled.settleMs = 3000;
+  unsettled.settleTimeRanOut = true;
+  WeighingEvidence& overload = cases[WeighingFault::kOverload] = Port3();
+  overload.dialect = "ST,GS";
+  overload.overload = Reading{};
+  overload.overload->hasValue = false;
+  overload.overload->range = corvane::driver::ScaleRange::kOverload;
+  overload.overload->text = "OL,GS,+ 99.999kg";
   return cases;
 }
 
