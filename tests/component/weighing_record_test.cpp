@@ -159,6 +159,93 @@ TEST_F(WeighingRecord, ARefusedTimeoutChangesNothing) {
   EXPECT_TRUE(Contains(LastError().second, "timed out after 120 ms"));
 }
 
+// Each line parameter takes exactly its listed values, as whole numbers of
+// any numeric type or, for "Parity", as texts; anything else is refused and
+// changes nothing.
+TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
+  using corvane::testhost::DoubleVariant;
+  using corvane::testhost::Int64Variant;
+  using corvane::testhost::IntVariant;
+  const struct {
+    const char16_t* name;
+    std::vector<tVariant> accepted;
+    std::vector<tVariant> refused;
+  } cases[] = {
+      {u"Speed",
+       {IntVariant(1200), IntVariant(2400), IntVariant(4800), IntVariant(9600),
+        IntVariant(19200), IntVariant(38400), IntVariant(57600),
+        IntVariant(115200), DoubleVariant(4800.0), Int64Variant(19200)},
+       {IntVariant(9601), IntVariant(0), IntVariant(-9600), IntVariant(300),
+        DoubleVariant(9600.5), Int64Variant(9600LL + (1LL << 32)),
+        corvane::testhost::BoolVariant(true)}},
+      {u"DataBits",
+       {IntVariant(7), IntVariant(8), DoubleVariant(7.0)},
+       {IntVariant(5), IntVariant(6), IntVariant(9), DoubleVariant(7.5)}},
+      {u"StopBits",
+       {IntVariant(1), IntVariant(2), Int64Variant(2)},
+       {IntVariant(0), IntVariant(3), DoubleVariant(1.5)}},
+      {u"Parity", {}, {IntVariant(0), DoubleVariant(1.0)}},
+      {u"Protocol", {}, {IntVariant(0), IntVariant(1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.name));
+    for (const tVariant& value : c.accepted) {
+      SCOPED_TRACE(corvane::testhost::Describe(value));
+      EXPECT_TRUE(SetParameter(c.name, value));
+      EXPECT_EQ(result.vt, VTYPE_BOOL);
+    }
+    for (const tVariant& value : c.refused) {
+      SCOPED_TRACE(corvane::testhost::Describe(value));
+      ExpectRefused(u"SetParameter", ParameterList().Text(c.name).Add(value));
+    }
+  }
+  for (const char16_t* parity : {u"None", u"Even", u"Odd"}) {
+    EXPECT_TRUE(Call(u"SetParameter",
+                     ParameterList().Text(u"Parity").Text(parity)));
+  }
+  for (const char16_t* wrong : {u"none", u"EVEN", u"Mark", u"", u"Odd "}) {
+    ExpectRefused(u"SetParameter", ParameterList().Text(u"Parity").Text(wrong));
+  }
+  for (const char16_t* number : {u"9600", u"8"}) {
+    ExpectRefused(u"SetParameter", ParameterList().Text(u"Speed").Text(number));
+    ExpectRefused(u"SetParameter",
+                  ParameterList().Text(u"DataBits").Text(number));
+  }
+}
+
+// The dialect shows in every text after the port number; a refused name
+// leaves the dialect as it was, and "Corvane" brings back the default's
+// texts.
+TEST_F(WeighingRecord, TheProtocolTakesTheDialectNamesOnly) {
+  SetPort(kPortWithoutDevice);
+  const char16_t* const names[] = {u"ST,GS",  u"Toledo",      u"XK3190 reversed",
+                                   u"XK3190", u"Print",       u"Toledo 8217",
+                                   u"SICS",   u"Corvane"};
+  for (const char16_t* name : names) {
+    SCOPED_TRACE(Shown(name));
+    ASSERT_TRUE(
+        Call(u"SetParameter", ParameterList().Text(u"Protocol").Text(name)));
+    EXPECT_EQ(Weigh(), 0.0);
+    const auto error = LastError();
+    EXPECT_EQ(error.first, 1);
+    const std::string expected =
+        std::u16string(name) == u"Corvane"
+            ? "Port 200: no such device"
+            : "Port 200 (" + Shown(name) + "): no such device";
+    EXPECT_EQ(Shown(error.second).rfind(expected, 0), 0U)
+        << Shown(error.second);
+  }
+  ASSERT_TRUE(
+      Call(u"SetParameter", ParameterList().Text(u"Protocol").Text(u"SICS")));
+  for (const char16_t* wrong :
+       {u"sics", u"ST, GS", u"", u"Corvane ", u"Toledo8217"}) {
+    ExpectRefused(u"SetParameter",
+                  ParameterList().Text(u"Protocol").Text(wrong));
+  }
+  EXPECT_EQ(Weigh(), 0.0);
+  EXPECT_TRUE(Contains(LastError().second, "Port 200 (SICS): "));
+}
+
 TEST_F(WeighingRecord, TheSettingsDescriptionOffersTheTimeout) {
   ParameterList parameters;
   parameters.Empty();
