@@ -13,9 +13,7 @@ using platform::Parity;
 constexpr std::array<Parity, 3> kParities{Parity::kNone, Parity::kEven,
                                           Parity::kOdd};
 
-std::u16string Wide(std::string_view text) {
-  return text::Utf8ToUtf16(text);
-}
+std::u16string Wide(std::string_view text) { return text::Utf8ToUtf16(text); }
 
 // "<Item Value=\"VALUE\">VALUE</Item>".
 std::u16string Item(const std::u16string& value) {
@@ -105,11 +103,10 @@ std::vector<std::u16string> SettingsPieces() {
   for (const Dialect& dialect : Dialects()) {
     dialects.push_back(Wide(dialect.name));
   }
-  AddChoice(pieces, u"Protocol", u"Protocol", u"String",
-            Wide(kDefaultDialect), dialects);
-  pieces.push_back(ParameterHead(u"Timeout",
-                                 u"Time limit of a weighing (ms, 0: none)",
-                                 u"Number", u"0"));
+  AddChoice(pieces, u"Protocol", u"Protocol", u"String", Wide(kDefaultDialect),
+            dialects);
+  pieces.push_back(ParameterHead(
+      u"Timeout", u"Time limit of a weighing (ms, 0: none)", u"Number", u"0"));
   pieces.emplace_back(u"</Parameter>");
   pieces.emplace_back(u"</Group>");
   pieces.emplace_back(u"</Page>");

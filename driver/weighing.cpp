@@ -91,10 +91,10 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   const platform::PortAccess access = dialect.request.empty()
                                           ? platform::PortAccess::kReadOnly
                                           : platform::PortAccess::kReadWrite;
-  if (OpenScalePort(serial, request.port, request.line,
-                    isDefault ? request.timeouts
-                              : OneByteTimeouts(request.timeouts),
-                    access, evidence)) {
+  if (OpenScalePort(
+          serial, request.port, request.line,
+          isDefault ? request.timeouts : OneByteTimeouts(request.timeouts),
+          access, evidence)) {
     PortLine line(serial);
     ReadScale(line, dialect, until, request.observers, evidence);
     evidence.deviceGone = serial.DeviceGone();
@@ -107,8 +107,9 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   outcome.text = std::move(verdict.text);
   // A negative reading weighs nothing, whatever the tare.
   outcome.netWeight =
-      evidence.negative ? 0.0
-                        : NetWeight(evidence.reading.value_or(0.0), request.tare);
+      evidence.negative
+          ? 0.0
+          : NetWeight(evidence.reading.value_or(0.0), request.tare);
   return outcome;
 }
 

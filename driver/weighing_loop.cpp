@@ -79,7 +79,8 @@ class DialectReads {
       }
       // A request that cannot be written goes unanswered.
       static_cast<void>(line_.Write(dialect_.request));
-      const Deadline reply = Deadline::Earlier(until_, Deadline::In(kReplyWaitMs));
+      const Deadline reply =
+          Deadline::Earlier(until_, Deadline::In(kReplyWaitMs));
       bool answered = false;
       bool settledZero = false;
       while (!answered) {
@@ -179,8 +180,8 @@ class DialectReads {
         return Step::kEnd;
       }
       const bool waitsToSettle =
-          !reading.settled || (!reading.hasValue &&
-                               reading.range == ScaleRange::kInRange);
+          !reading.settled ||
+          (!reading.hasValue && reading.range == ScaleRange::kInRange);
       if (waitsToSettle && !settleStarted_) {
         settleStarted_ = true;
         settle_ = Deadline::In(kSettleMs);
@@ -297,9 +298,8 @@ void ReadFrameAttempts(ScaleLine& line, const Deadline& until,
   evidence.timedOut = until.Passed();
 }
 
-void ReadDialect(ScaleLine& line, const Dialect& dialect,
-                 const Deadline& until, const ReadingObserver& observer,
-                 WeighingEvidence& evidence) {
+void ReadDialect(ScaleLine& line, const Dialect& dialect, const Deadline& until,
+                 const ReadingObserver& observer, WeighingEvidence& evidence) {
   DialectReads(line, dialect, until, observer, evidence).Run();
 }
 
@@ -308,8 +308,7 @@ bool IsDefaultDialect(const Dialect& dialect) noexcept {
 }
 
 void ReadScale(ScaleLine& line, const Dialect& dialect, const Deadline& until,
-               const WeighingObservers& observers,
-               WeighingEvidence& evidence) {
+               const WeighingObservers& observers, WeighingEvidence& evidence) {
   if (IsDefaultDialect(dialect)) {
     ReadFrameAttempts(line, until, observers.attempt, evidence);
   } else {

@@ -7,9 +7,8 @@ namespace corvane::driver {
 double ReadWeightFrom(ScaleLine& line, double tare) {
   WeighingEvidence evidence;
   ReadFrameAttempts(line, platform::Deadline::Never(), {}, evidence);
-  return evidence.negative
-             ? 0.0
-             : NetWeight(evidence.reading.value_or(0.0), tare);
+  return evidence.negative ? 0.0
+                           : NetWeight(evidence.reading.value_or(0.0), tare);
 }
 
 double ReadWeightWithTimeouts(double tare, std::int32_t port,

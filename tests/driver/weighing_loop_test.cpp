@@ -144,7 +144,7 @@ struct Outcome {
 };
 
 Outcome ReadOn(ScriptedLine& line, const Dialect& dialect,
-            const Deadline& until = Deadline::Never()) {
+               const Deadline& until = Deadline::Never()) {
   Outcome outcome;
   ReadDialect(
       line, dialect, until,
@@ -165,8 +165,7 @@ TEST(DialectReads, WhichReadingEndsTheWeighing) {
   } cases[] = {
       {"settled after unsettled", "U1.1\nU1.2\n?\nS1.25\nS9\n",
        WeighingFault::kNone, 1.25, 3, 1},
-      {"zeros, then a weight", "S0\nS0\nS2\n", WeighingFault::kNone, 2.0, 0,
-       3},
+      {"zeros, then a weight", "S0\nS0\nS2\n", WeighingFault::kNone, 2.0, 0, 3},
       {"negative", "U-1\nS-2.5\nS3\n", WeighingFault::kNegative, std::nullopt,
        1, 1},
       {"below the zero range", "B\nS3\n", WeighingFault::kNegative,
@@ -177,8 +176,8 @@ TEST(DialectReads, WhichReadingEndsTheWeighing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedLine line = c.stream.empty() ? Streaming("", "S0\n")
-                                         : Streaming(c.stream);
+    ScriptedLine line =
+        c.stream.empty() ? Streaming("", "S0\n") : Streaming(c.stream);
     const Outcome outcome = ReadOn(line, kContinuous);
     EXPECT_EQ(outcome.fault, c.fault);
     EXPECT_EQ(outcome.evidence.reading, c.reading);
@@ -235,7 +234,8 @@ TEST(DialectReads, GivingUp) {
     ScriptedLine line = Streaming("", "U1\n");
     const auto start = std::chrono::steady_clock::now();
     const Outcome outcome = ReadOn(line, kContinuous, Deadline::In(100));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(2));
     EXPECT_TRUE(outcome.evidence.timedOut);
     EXPECT_EQ(outcome.fault, WeighingFault::kNotSettled);
   }

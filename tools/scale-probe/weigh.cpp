@@ -20,22 +20,19 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
   request.observers.reading = [&out](const corvane::driver::Reading& reading) {
     out.Line(ReadingText(reading));
   };
-  const corvane::driver::Dialect& dialect =
-      corvane::driver::DialectOf(request);
+  const corvane::driver::Dialect& dialect = corvane::driver::DialectOf(request);
   const std::string how =
       corvane::driver::IsDefaultDialect(dialect)
           ? "up to " + std::to_string(corvane::driver::kWeightAttempts) +
-                " reads of " +
-                std::to_string(corvane::driver::kFrameReadSize) + " bytes"
+                " reads of " + std::to_string(corvane::driver::kFrameReadSize) +
+                " bytes"
           : "the \"" + std::string(dialect.name) + "\" dialect" +
-                (dialect.request.empty() ? std::string()
-                                         : ", polled with " +
-                                               QuotedText(reinterpret_cast<
-                                                              const unsigned char*>(
-                                                              dialect.request
-                                                                  .data()),
-                                                          dialect.request
-                                                              .size()));
+                (dialect.request.empty()
+                     ? std::string()
+                     : ", polled with " +
+                           QuotedText(reinterpret_cast<const unsigned char*>(
+                                          dialect.request.data()),
+                                      dialect.request.size()));
   out.Line("Weighing on port " + std::to_string(options.port) + " (" +
            corvane::platform::SerialPortPath(options.port) + ", " +
            corvane::platform::LineSettingsText(options.line) +
