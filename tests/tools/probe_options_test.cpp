@@ -128,3 +128,44 @@ TEST(ProbeOptionsTest, UsageNamesEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialect and the line, for --watch and --weigh, with the values the
+// driver's parameters take; anything else is refused with a reason.
+TEST(ProbeOptionsTest, TheDialectAndTheLine) {
+  const auto parsed = ParseProbeCommandLine(
+      {"--weigh", "3", "--protocol", "Toledo 8217", "--speed=4800",
+       "--data-bits", "7", "--parity", "Even", "--stop-bits", "2"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  const ProbeOptions& o = parsed.options;
+  ASSERT_NE(o.dialect, nullptr);
+  EXPECT_EQ(o.dialect->name, "Toledo 8217");
+  EXPECT_EQ(o.line, (corvane::platform::LineSettings{
+                        4800, 7, corvane::platform::Parity::kEven, 2}));
+
+  const auto watch = ParseProbeCommandLine({"--watch", "3"});
+  ASSERT_TRUE(watch.ok());
+  EXPECT_EQ(watch.options.dialect, nullptr);
+  EXPECT_EQ(watch.options.line, corvane::platform::LineSettings{});
+
+  const struct {
+    Words words;
+    const char* error;
+  } refused[] = {
+      {{"--weigh", "3", "--protocol", "sics"}, "--protocol needs one of"},
+      {{"--weigh", "3", "--speed", "9601"}, "--speed needs one of 1200"},
+      {{"--weigh", "3", "--data-bits", "6"}, "--data-bits needs 7 or 8"},
+      {{"--weigh", "3", "--parity", "even"}, "--parity needs None, Even"},
+      {{"--weigh", "3", "--stop-bits", "3"}, "--stop-bits needs 1 or 2"},
+      {{"--weigh", "3", "--speed"}, "--speed needs a value"},
+      {{"--scan", "--speed", "4800"}, "goes with --watch or --weigh"},
+  };
+  for (const auto& c : refused) {
+    const auto result = ParseProbeCommandLine(c.words);
+    EXPECT_FALSE(result.ok()) << c.words.back();
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+  }
+}
+
+}  // namespace
