@@ -28,12 +28,17 @@ std::string ShortestNumber(double value) {
   return text;
 }
 
+// What the scale sent, quoted.
+std::string SentWords(const Reading& reading) {
+  return "\"" + PrintableBytes(reading.text) + "\"";
+}
+
 // "-12.5 kg" for a reading with a value, else what the scale sent.
 std::string ReadingWords(const Reading& reading) {
   if (reading.hasValue) {
     return ShortestNumber(reading.value) + " " + UnitSymbol(reading.unit);
   }
-  return "\"" + PrintableBytes(reading.text) + "\"";
+  return SentWords(reading);
 }
 
 // "/dev/ttyS2", or the port number's own words when it names no device.
@@ -159,7 +164,10 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
   if (evidence.overload) {
     return {WeighingFault::kOverload,
             port + ": the scale reports an overload (" +
-                ReadingWords(*evidence.overload) + "): take the load off"};
+                (evidence.overload->text.empty()
+                     ? ReadingWords(*evidence.overload)
+                     : SentWords(*evidence.overload)) +
+                "): take the load off"};
   }
   if (evidence.negative) {
     const std::string what =
