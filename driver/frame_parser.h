@@ -80,9 +80,9 @@ ScannedFrame ScanFrameAt(const unsigned char* bytes, std::size_t count,
                          FrameEnd end) noexcept;
 
 struct FoundFrame {
-  std::size_t tagAt = 0;  // position of the tag in the buffer
-  double weight = 0.0;    // in kilograms, negative for a negative reading
-  Reading reading;        // as the scale wrote it: value, unit and text
+  std::size_t tagAt = 0;   // position of the tag in the buffer
+  double weight = 0.0;     // in kilograms, negative for a negative reading
+  Reading reading;         // as the scale wrote it: value, unit and text
   std::size_t length = 0;  // bytes from the tag through the unit
 };
 

@@ -52,8 +52,8 @@ class CorvaneParser final : public DialectParser {
           reading.value = scan.value;
           reading.unit = scan.unit;
           const auto value = pending_.begin() + kFrameTagSize;
-          reading.text.assign(value, value + static_cast<std::ptrdiff_t>(
-                                                 scan.valueSize));
+          reading.text.assign(
+              value, value + static_cast<std::ptrdiff_t>(scan.valueSize));
           readings.push_back(std::move(reading));
           Drop(scan.length);
           break;

@@ -48,8 +48,8 @@ LineMatch MatchAt(std::string_view text) {
     // What an overloaded scale shows in place of the value varies; the
     // overload is what counts.
     match.matched = true;
-    Reading reading = number && unit ? ValueReading(text, *number, *unit)
-                                     : StatusReading();
+    Reading reading =
+        number && unit ? ValueReading(text, *number, *unit) : StatusReading();
     reading.range = ScaleRange::kOverload;
     reading.net = kind == "NT";
     match.reading = std::move(reading);

@@ -7,7 +7,9 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -139,7 +141,8 @@ Reading ValueReading(std::string_view text, const TextNumber& number,
   Reading reading;
   reading.value = number.value;
   reading.unit = unit;
-  reading.text = std::string(text.substr(number.begin, number.end - number.begin));
+  reading.text =
+      std::string(text.substr(number.begin, number.end - number.begin));
   return reading;
 }
 

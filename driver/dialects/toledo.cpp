@@ -86,7 +86,8 @@ class ToledoParser final : public DialectParser {
   }
 
   void Evaluate(std::vector<Reading>& readings) {
-    bool garbled = garbled_frame_ || IsGarbledFraming(body_[kFrameBody - 1], kCr);
+    bool garbled =
+        garbled_frame_ || IsGarbledFraming(body_[kFrameBody - 1], kCr);
     bool wellFormed = body_[kFrameBody - 1] == kCr;
     for (std::size_t i = 0; i < kStatusBytes; ++i) {
       garbled = garbled || !IsStatusByte(body_[i]);
@@ -118,12 +119,13 @@ class ToledoParser final : public DialectParser {
       reading.unit = WeightUnit::kGram;
     } else {
       reading.unit = (statusB & kBitKilograms) != 0 ? WeightUnit::kKilogram
-                                                   : WeightUnit::kPound;
+                                                    : WeightUnit::kPound;
     }
     reading.settled = (statusB & kBitMotion) == 0;
     reading.net = (statusB & kBitNet) != 0;
     if ((statusB & kBitOutOfRange) != 0) {
-      reading.range = negative ? ScaleRange::kUnderRange : ScaleRange::kOverload;
+      reading.range =
+          negative ? ScaleRange::kUnderRange : ScaleRange::kOverload;
     }
     readings.push_back(std::move(reading));
   }

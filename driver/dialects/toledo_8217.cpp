@@ -50,7 +50,8 @@ class Toledo8217Parser final : public DialectParser {
 
   void Take(unsigned char byte, std::vector<Reading>& readings) {
     // The status byte is any 7-bit value, STX and CR included.
-    const bool statusByteDue = collecting_ && IsStatusReply() && reply_.size() == 1;
+    const bool statusByteDue =
+        collecting_ && IsStatusReply() && reply_.size() == 1;
     if (statusByteDue) {
       garbled_reply_ = garbled_reply_ || byte > 0x7F;
       reply_.push_back(static_cast<char>(byte & 0x7F));

@@ -57,9 +57,9 @@ std::string Describe(const Reading& r) {
   return (r.hasValue ? ::testing::PrintToString(r.value) : "no value") + " " +
          UnitSymbol(r.unit) + " \"" + r.text + "\"" +
          (r.settled ? " settled" : " unsettled") +
-         (r.range == ScaleRange::kOverload
-              ? " overload"
-              : r.range == ScaleRange::kUnderRange ? " under range" : "") +
+         (r.range == ScaleRange::kOverload     ? " overload"
+          : r.range == ScaleRange::kUnderRange ? " under range"
+                                               : "") +
          (r.net ? " net" : " gross") + (r.commandRefused ? " refused" : "");
 }
 
@@ -92,73 +92,102 @@ std::vector<StreamCase> Cases() {
        {Weight(12.345, kKg, "0012.345"), Weight(-1.5, kLb, "-001.500"),
         Weight(15.0, kKg, "00015.000"), Weight(12.345, kG, "0012,345")}},
       {"Corvane", "ww0012.345ww0003.000", {Weight(12.345, kKg, "0012.345")}},
-      {"Corvane", "ww00\xb1\xb2.3\xb4" "5\r\nww0012.345\r\n",
-       {Weight(12.345, kKg, "0012.345")}, 1},
+      {"Corvane",
+       "ww00\xb1\xb2.3\xb4"
+       "5\r\nww0012.345\r\n",
+       {Weight(12.345, kKg, "0012.345")},
+       1},
 
       {"ST,GS", "ST,GS,+  1.234kg\r\n", {Weight(1.234, kKg, "+  1.234")}},
-      {"ST,GS", "ST,NT,-0001.234kg\r\n",
+      {"ST,GS",
+       "ST,NT,-0001.234kg\r\n",
        {Net(Weight(-1.234, kKg, "-0001.234"))}},
-      {"ST,GS", "US,GS,+  1.234kg\r\nST,GS+ 123.45 G\nST,GS,+  2.500LB\r\n",
+      {"ST,GS",
+       "US,GS,+  1.234kg\r\nST,GS+ 123.45 G\nST,GS,+  2.500LB\r\n",
        {Unsettled(Weight(1.234, kKg, "+  1.234")),
         Weight(123.45, kG, "+ 123.45"), Weight(2.5, kLb, "+  2.500")}},
       {"ST,GS", "ST,GS,   0.750oz\r\n", {Weight(0.75, kOz, "0.750")}},
-      {"ST,GS", "OL,GS,+999.999kg\r\nOL,GS,        kg\r\n",
+      {"ST,GS",
+       "OL,GS,+999.999kg\r\nOL,GS,        kg\r\n",
        {InRange(Weight(999.999, kKg, "+999.999"), ScaleRange::kOverload),
         InRange(Status(), ScaleRange::kOverload)}},
       {"ST,GS", "ST,TR,+  0.500kg\r\nST,GS,+  1.234pcs\r\nhello\r\n", {}},
       {"ST,GS", "ST,GS,+  1.\xb2\x33\x34kg\r\n", {}, 1},
 
-      {"Toledo", Toledo('%', '0', ' ', "001234"),
+      {"Toledo",
+       Toledo('%', '0', ' ', "001234"),
        {Weight(1.234, kKg, "1.234")}},
-      {"Toledo", Toledo('%', '2', ' ', "  1234") + Toledo('%', '1', ' ', "001234"),
+      {"Toledo",
+       Toledo('%', '2', ' ', "  1234") + Toledo('%', '1', ' ', "001234"),
        {Weight(-1.234, kKg, "-1.234"), Net(Weight(1.234, kKg, "1.234"))}},
-      {"Toledo", Toledo('%', '8', ' ', "001234") + Toledo('$', ' ', ' ', "001234"),
-       {Unsettled(Weight(1.234, kKg, "1.234")),
-        Weight(12.34, kLb, "12.34")}},
-      {"Toledo", Toledo('"', '0', '!', "001234") + Toledo(' ', '0', ' ', "000012") +
-                     Toledo('!', '0', ' ', "000012") +
-                     Toledo('\'', '0', ' ', "012345"),
+      {"Toledo",
+       Toledo('%', '8', ' ', "001234") + Toledo('$', ' ', ' ', "001234"),
+       {Unsettled(Weight(1.234, kKg, "1.234")), Weight(12.34, kLb, "12.34")}},
+      {"Toledo",
+       Toledo('"', '0', '!', "001234") + Toledo(' ', '0', ' ', "000012") +
+           Toledo('!', '0', ' ', "000012") + Toledo('\'', '0', ' ', "012345"),
        {Weight(1234.0, kG, "1234"), Weight(1200.0, kKg, "1200"),
         Weight(120.0, kKg, "120"), Weight(0.12345, kKg, "0.12345")}},
-      {"Toledo", Toledo('%', '4', ' ', "999999") + Toledo('%', '6', ' ', "000100"),
+      {"Toledo",
+       Toledo('%', '4', ' ', "999999") + Toledo('%', '6', ' ', "000100"),
        {InRange(Weight(999.999, kKg, "999.999"), ScaleRange::kOverload),
         InRange(Weight(-0.1, kKg, "-0.100"), ScaleRange::kUnderRange)}},
       // A unit code other than 0 and 1 is no weight; a checksum that is STX
       // does not hide the next frame.
-      {"Toledo", Toledo('%', '0', '"', "001234") + "\x02" +
-                     Toledo('%', '0', ' ', "002000"),
+      {"Toledo",
+       Toledo('%', '0', '"', "001234") + "\x02" +
+           Toledo('%', '0', ' ', "002000"),
        {Weight(2.0, kKg, "2.000")}},
-      {"Toledo", "\x82%0 001234000000\x8d" + Toledo('%', '0', ' ', "0012\xb3\x34"),
-       {}, 2},
+      {"Toledo",
+       "\x82%0 001234000000\x8d" + Toledo('%', '0', ' ', "0012\xb3\x34"),
+       {},
+       2},
 
-      {"XK3190 reversed", "=000.3000=00.1000-",
+      {"XK3190 reversed",
+       "=000.3000=00.1000-",
        {Weight(3.0, kKg, "0003.000"), Weight(-1.0, kKg, "-0001.00")}},
-      {"XK3190 reversed", "=00.10=000.3000=00\xb1.3000",
-       {Weight(3.0, kKg, "0003.000")}, 1},
-      {"XK3190", "=0003.000=-0001.00",
+      {"XK3190 reversed",
+       "=00.10=000.3000=00\xb1.3000",
+       {Weight(3.0, kKg, "0003.000")},
+       1},
+      {"XK3190",
+       "=0003.000=-0001.00",
        {Weight(3.0, kKg, "0003.000"), Weight(-1.0, kKg, "-0001.00")}},
       {"XK3190", "=00x3.000=0003.000", {Weight(3.0, kKg, "0003.000")}},
 
-      {"Print", "+    12.345 kg\r\n   12.34 g ?\n-0.0082 g\r",
-       {Weight(12.345, kKg, "+    12.345"), Unsettled(Weight(12.34, kG, "12.34")),
-        Weight(-0.0082, kG, "-0.0082")}},
-      {"Print", "Net weight:\r\nN  12,5 LB\n  5 pcs\n   7.5\n  1.5 Oz\n",
+      {"Print",
+       "+    12.345 kg\r\n   12.34 g ?\n-0.0082 g\r",
+       {Weight(12.345, kKg, "+    12.345"),
+        Unsettled(Weight(12.34, kG, "12.34")), Weight(-0.0082, kG, "-0.0082")}},
+      {"Print",
+       "Net weight:\r\nN  12,5 LB\n  5 pcs\n   7.5\n  1.5 Oz\n",
        {Weight(12.5, kLb, "12,5"), Weight(7.5, kKg, "7.5"),
         Weight(1.5, kOz, "1.5")}},
       {"Print", "  12.\xb3\x34 kg\r\n", {}, 1},
 
-      {"Toledo 8217", "\x02" "0012.345\r\x02?\x01\r\x02?\x02\r\x02?\x04\r",
+      {"Toledo 8217",
+       "\x02"
+       "0012.345\r\x02?\x01\r\x02?\x02\r\x02?\x04\r",
        {Weight(12.345, kKg, "0012.345"), Unsettled(Status()),
         InRange(Status(), ScaleRange::kOverload),
         InRange(Status(), ScaleRange::kUnderRange)}},
-      {"Toledo 8217", "\x02?\x40\r\x02?\x20\r\x02?\x0d\r",
+      {"Toledo 8217",
+       "\x02?\x40\r\x02?\x20\r\x02?\x0d\r",
        {Refused(), Net(Status()),
         InRange(Unsettled(Status()), ScaleRange::kUnderRange)}},
-      {"Toledo 8217", "\x82" "0012.345\r\x02" "00\xb1\x32.345\r", {}, 2},
+      {"Toledo 8217",
+       "\x82"
+       "0012.345\r\x02"
+       "00\xb1\x32.345\r",
+       {},
+       2},
 
-      {"SICS", "S S     12.345 g\r\nS D    -1.234 kg\r\n",
-       {Weight(12.345, kG, "12.345"), Unsettled(Weight(-1.234, kKg, "-1.234"))}},
-      {"SICS", "S I\r\nS +\r\nS -\r\nES\r\nET\r\nEL\r\nS S   12.3 mg\r\n",
+      {"SICS",
+       "S S     12.345 g\r\nS D    -1.234 kg\r\n",
+       {Weight(12.345, kG, "12.345"),
+        Unsettled(Weight(-1.234, kKg, "-1.234"))}},
+      {"SICS",
+       "S I\r\nS +\r\nS -\r\nES\r\nET\r\nEL\r\nS S   12.3 mg\r\n",
        {Unsettled(Status()), InRange(Status(), ScaleRange::kOverload),
         InRange(Status(), ScaleRange::kUnderRange), Refused(), Refused(),
         Refused()}},
@@ -178,7 +207,8 @@ const unsigned char* Bytes(const std::string& s) {
 
 TEST(DialectParsers, Table) {
   for (const StreamCase& c : Cases()) {
-    SCOPED_TRACE(std::string(c.dialect) + ": " + ::testing::PrintToString(c.bytes));
+    SCOPED_TRACE(std::string(c.dialect) + ": " +
+                 ::testing::PrintToString(c.bytes));
     const std::unique_ptr<DialectParser> parser = ParserFor(c.dialect);
     ASSERT_NE(parser, nullptr);
     std::vector<Reading> readings;
@@ -192,13 +222,15 @@ TEST(DialectParsers, Table) {
 // gives what it gives whole.
 TEST(DialectParsers, SplitAnywhere) {
   for (const StreamCase& c : Cases()) {
-    SCOPED_TRACE(std::string(c.dialect) + ": " + ::testing::PrintToString(c.bytes));
+    SCOPED_TRACE(std::string(c.dialect) + ": " +
+                 ::testing::PrintToString(c.bytes));
     for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
       const std::unique_ptr<DialectParser> parser = ParserFor(c.dialect);
       std::vector<Reading> readings;
       parser->Feed(Bytes(c.bytes), split, readings);
       parser->Feed(Bytes(c.bytes) + split, c.bytes.size() - split, readings);
-      EXPECT_EQ(Described(readings), Described(c.readings)) << "split " << split;
+      EXPECT_EQ(Described(readings), Described(c.readings))
+          << "split " << split;
       EXPECT_EQ(parser->GarbledFrames(), c.garbled) << "split " << split;
     }
     const std::unique_ptr<DialectParser> parser = ParserFor(c.dialect);
@@ -233,7 +265,10 @@ TEST(DialectParsers, FindTheirFramesAfterGarbage) {
       {"XK3190 reversed", "=000.3000", Weight(3.0, kKg, "0003.000")},
       {"XK3190", "=0003.000", Weight(3.0, kKg, "0003.000")},
       {"Print", "+    12.345 kg\r\n", Weight(12.345, kKg, "+    12.345")},
-      {"Toledo 8217", "\x02" "0012.345\r", Weight(12.345, kKg, "0012.345")},
+      {"Toledo 8217",
+       "\x02"
+       "0012.345\r",
+       Weight(12.345, kKg, "0012.345")},
       {"SICS", "S S     12.345 g\r\n", Weight(12.345, kG, "12.345")},
   };
   ASSERT_EQ(std::size(cases), Dialects().size());
@@ -257,7 +292,7 @@ TEST(DialectParsers, FindTheirFramesAfterGarbage) {
 }
 
 TEST(DialectTable, NamesRequestsAndLookup) {
-  const char* const names[] = {"Corvane", "ST,GS",       "Toledo",
+  const char* const names[] = {"Corvane",         "ST,GS",  "Toledo",
                                "XK3190 reversed", "XK3190", "Print",
                                "Toledo 8217",     "SICS"};
   ASSERT_EQ(Dialects().size(), std::size(names));

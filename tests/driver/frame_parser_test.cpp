@@ -37,7 +37,8 @@ constexpr WeightUnit kKg = WeightUnit::kKilogram;
 
 TEST(FrameParser, Table) {
   const FrameCase cases[] = {
-      {"plain decimal form", "ww0012.345", Expected{12.345, kKg, "0012.345", 10}},
+      {"plain decimal form", "ww0012.345",
+       Expected{12.345, kKg, "0012.345", 10}},
       {"plain integer form", "wn00012345\r\n",
        Expected{12345.0, kKg, "00012345", 10}},
       {"fractions still added one by one", "ww0001.701kg",
@@ -83,15 +84,22 @@ TEST(FrameParser, Table) {
       {"unit cut off: spaces to the end", "ww0012.345   ", std::nullopt},
       {"wider value cut off", "ww000150000", std::nullopt},
       {"tag at 13", "-------------ww0012.345kg", std::nullopt},
-      {"garbled digits (7E1 read as 8N1)", "ww00\xb1\xb2.3\xb4" "5", std::nullopt,
-       true},
-      {"control byte in the field", "ww0012\x01""345", std::nullopt, true},
+      {"garbled digits (7E1 read as 8N1)",
+       "ww00\xb1\xb2.3\xb4"
+       "5",
+       std::nullopt, true},
+      {"control byte in the field",
+       "ww0012\x01"
+       "345",
+       std::nullopt, true},
       {"garbled gram sign", "ww0003.000\xe7", std::nullopt, true},
       {"garbled pound sign", "ww0003.000l\xe2", std::nullopt, true},
-      {"a garbled frame is passed over", "ww00\xb1\xb2.3\xb4" "5ww0012.345",
+      {"a garbled frame is passed over",
+       "ww00\xb1\xb2.3\xb4"
+       "5ww0012.345",
        Expected{12.345, kKg, "0012.345", 10, 10}, true},
-      {"garbled tag at 13 is not counted",
-       "-------------ww00\xb1\xb2.3\xb4", std::nullopt},
+      {"garbled tag at 13 is not counted", "-------------ww00\xb1\xb2.3\xb4",
+       std::nullopt},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);
