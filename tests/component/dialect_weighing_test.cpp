@@ -1,0 +1,141 @@
+// Whole weighings through the loaded component in every dialect, on
+// simulated scales: one scenario per row, with the weight it must give, the
+// last-error code and a piece of the text. Run natively and, under Wine, on
+// the Windows build with the simulator on its COM ports. The scenarios
+// stand in CMakeLists.txt under the same text, each on a port of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "testhost/variant.h"
+#include "text/utf.h"
+#include "weighing_fixture.h"
+
+namespace corvane::tests {
+namespace {
+
+using corvane::testhost::ParameterList;
+
+constexpr double kPound = 0.45359237;
+
+struct Scenario {
+  const char* what;
+  const char* scale;      // the scenario, as with-scales.sh was given it
+  const char* protocol;   // SetParameter("Protocol", ...)
+  double weight;          // GetWeight with no tare
+  std::int64_t code;      // GetLastError's code
+  const char* fragment;   // in GetLastError's text; "" for none
+};
+
+// clang-format off
+const Scenario kScenarios[] = {
+    // The default dialect's whole reading.
+    {"a negative reading", R"(stream:ww-012.500)", "Corvane", 0.0, 10,
+     "Port NN: the scale reads a negative weight (-12.5 kg)"},
+    {"a decimal comma", R"(stream:wt0012,345)", "Corvane", 12.345, 0, ""},
+    {"a wider value", R"(stream:ww00015.000kg)", "Corvane", 15.0, 0, ""},
+    {"pounds", R"(stream:ww0012.345lb)", "Corvane", 12.345 * kPound, 0, ""},
+    {"garbled frames", R"(stream:ww00\xb1\xb2.3\xb45)", "Corvane", 0.0, 6,
+     "garbled on the line: the line settings look wrong"},
+    // ST,GS.
+    {"ST,GS settled after unsettled",
+     R"(sim:--frame:US,GS,+\x20\x201.100kg\r:--frame:US,GS,+\x20\x201.200kg\r:--frame:ST,GS,+\x20\x201.250kg\r)",
+     "ST,GS", 1.25, 0, ""},
+    {"ST,GS negative", R"(stream:ST,NT,-0001.234kg\r)", "ST,GS", 0.0, 10,
+     "Port NN (ST,GS): the scale reads a negative weight (-1.234 kg)"},
+    {"ST,GS overload", R"(stream:OL,GS,+\x20\x209.999kg\r)", "ST,GS", 0.0, 12,
+     "Port NN (ST,GS): the scale reports an overload"},
+    {"ST,GS grams", R"(stream:ST,GS,+\x201234.5\x20g\r)", "ST,GS", 1.2345, 0,
+     ""},
+    {"ST,GS split across reads",
+     R"(split:3:30:ST,GS,+\x20\x201.234kg\r)", "ST,GS", 1.234, 0, ""},
+    {"ST,GS only zeros", R"(stream:ST,GS,+\x20\x200.000kg\r)", "ST,GS", 0.0,
+     7, "only zero readings (10 frames)"},
+    {"ST,GS never settles", R"(stream:US,GS,+\x20\x201.234kg\r)", "ST,GS",
+     0.0, 11, "did not settle within 3000 ms"},
+    {"ST,GS read as another dialect", R"(stream:ST,GS,+\x20\x201.234kg\r)",
+     "XK3190", 0.0, 6, "Port NN (XK3190): 260 bytes arrived but no weight frame"},
+    // Toledo continuous output: STX, status A, B, C, weight, tare, CR.
+    {"Toledo settled after motion",
+     R"(sim:--frame:\x02%8\x20001234000000\r:--frame:\x02%0\x20001250000000\r)",
+     "Toledo", 1.25, 0, ""},
+    {"Toledo pounds", R"(stream:\x02%\x20\x20012345000000\r)", "Toledo",
+     12.345 * kPound, 0, ""},
+    {"Toledo negative", R"(stream:\x02%2\x20001234000000\r)", "Toledo", 0.0,
+     10, "negative weight (-1.234 kg)"},
+    {"Toledo out of range", R"(stream:\x02%4\x20999999000000\r)", "Toledo",
+     0.0, 12, "overload"},
+    // XK3190, reversed and not.
+    {"XK3190 reversed", R"(sim:--separator::--frame:=000.3000)",
+     "XK3190 reversed", 3.0, 0, ""},
+    {"XK3190 reversed negative", R"(sim:--separator::--frame:=00.1000-)",
+     "XK3190 reversed", 0.0, 10, "(-1 kg)"},
+    {"XK3190", R"(sim:--separator::--frame:=0003.000)", "XK3190", 3.0, 0, ""},
+    {"XK3190 split across reads",
+     R"(sim:--separator::--frame:=0003.000:--chunk:2:--gap:20)", "XK3190",
+     3.0, 0, ""},
+    // Print lines.
+    {"Print settled after unsettled",
+     R"(sim:--frame:\x20\x20\x2012.34\x20g\x20?\r:--frame:+\x20\x20\x20\x2012.345\x20kg\r)",
+     "Print", 12.345, 0, ""},
+    {"Print negative grams", R"(stream:-0.0082\x20g)", "Print", 0.0, 10,
+     "negative weight (-0.0082 g)"},
+    {"Print ounces", R"(stream:\x20\x2016.0\x20oz\r)", "Print",
+     16.0 * 0.028349523125, 0, ""},
+};
+// clang-format on
+
+// "Port NN" in a fragment stands for the scenario's port.
+std::string WithPort(std::string fragment, std::int32_t port) {
+  const std::size_t at = fragment.find("Port NN");
+  if (at != std::string::npos) {
+    fragment.replace(at, 7, "Port " + std::to_string(port));
+  }
+  return fragment;
+}
+
+class DialectWeighing : public Weighing {
+ protected:
+  void SetProtocol(const char* name) {
+    const std::u16string wide = corvane::text::Utf8ToUtf16(name);
+    ParameterList parameters;
+    parameters.Text(u"Protocol").Text(wide.c_str());
+    ASSERT_TRUE(Call(u"SetParameter", parameters)) << name;
+  }
+};
+
+TEST_F(DialectWeighing, EachScenario) {
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.what);
+    const std::int32_t port = PortOf(s.scale);
+    if (port == 0) {
+      continue;
+    }
+    SetPort(port);
+    SetProtocol(s.protocol);
+    EXPECT_DOUBLE_EQ(Weigh(), s.weight);
+    const auto error = LastError();
+    const std::string text = corvane::text::Utf16ToUtf8(error.second);
+    EXPECT_EQ(error.first, s.code) << text;
+    if (s.code == 0) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_NE(text.find(WithPort(s.fragment, port)), std::string::npos)
+          << text;
+    }
+  }
+}
+
+// The tare comes off a reading in any dialect, in kilograms.
+TEST_F(DialectWeighing, TheTareComesOffInKilograms) {
+  UsePort(R"(stream:ww0012.345lb)");
+  SetProtocol("Corvane");
+  Calibrate(2.0);
+  EXPECT_DOUBLE_EQ(Weigh(), 12.345 * kPound - 2.0);
+  Calibrate(0.0);  // the reading itself: nothing left
+  EXPECT_EQ(Weigh(), 0.0);
+}
+
+}  // namespace
+}  // namespace corvane::tests
