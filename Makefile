@@ -40,14 +40,22 @@ dist: linux windows
 	  "$$(packaging/glibc-needed.sh $(LINUX)/release/corvane-*/libCorvane.so)"
 
 # GetWeight's wall time against a streaming simulated scale, natively and
-# under Wine (not a test: it prints figures).
+# under Wine (not a test: it prints figures): the default dialect, and
+# beside it a continuous one, ST,GS with its 18-byte frame.
+BENCH_ST_GS := '4:stream:ST,GS,+\x20\x201.234kg\r'
+BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:stream -- \
 	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim $(BENCH_ST_GS) -- \
+	  $(LINUX)/bin/bench-get-weight $(BENCH_ST_GS_RUN)
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:stream -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
+	  --wine-prefix $(abspath $(WINDOWS))/wineprefix $(BENCH_ST_GS) -- \
+	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe $(BENCH_ST_GS_RUN)
 
 # Coverage-guided fuzzing with libFuzzer (needs clang); FUZZ_SECONDS per
 # target.
