@@ -28,12 +28,15 @@ std::optional<Reading> LineReading(std::string_view line) {
   if (!number) {
     return std::nullopt;
   }
-  const std::string_view word = WordAt(line, SkipSpaces(line, number->end));
-  // No unit word: kilograms, as for the driver's own frames. An unknown
-  // word (pieces, carats) is no weight.
-  const std::optional<WeightUnit> unit =
-      word.empty() ? std::optional<WeightUnit>(WeightUnit::kKilogram)
-                   : UnitFromWord(word);
+  const std::size_t unitAt = SkipSpaces(line, number->end);
+  const std::string_view word = WordAt(line, unitAt);
+  std::optional<WeightUnit> unit = UnitFromWord(word);
+  // No unit word: kilograms, as for the driver's own frames, but only when
+  // nothing else follows the number (a date or a time is no weight). An
+  // unknown word (pieces, carats) is no weight either.
+  if (word.empty() && (unitAt == line.size() || line[unitAt] == '?')) {
+    unit = WeightUnit::kKilogram;
+  }
   if (!unit) {
     return std::nullopt;
   }

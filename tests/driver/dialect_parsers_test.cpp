@@ -65,6 +65,7 @@ std::string Describe(const Reading& r) {
 
 std::vector<std::string> Described(const std::vector<Reading>& readings) {
   std::vector<std::string> texts;
+  texts.reserve(readings.size());
   for (const Reading& r : readings) {
     texts.push_back(Describe(r));
   }
@@ -160,9 +161,10 @@ std::vector<StreamCase> Cases() {
        {Weight(12.345, kKg, "+    12.345"),
         Unsettled(Weight(12.34, kG, "12.34")), Weight(-0.0082, kG, "-0.0082")}},
       {"Print",
-       "Net weight:\r\nN  12,5 LB\n  5 pcs\n   7.5\n  1.5 Oz\n",
+       "Net weight:\r\nN  12,5 LB\n  5 pcs\n   7.5\n2026-12-25 10:00\n  1.5 "
+       "Oz\n 3 ?\n",
        {Weight(12.5, kLb, "12,5"), Weight(7.5, kKg, "7.5"),
-        Weight(1.5, kOz, "1.5")}},
+        Weight(1.5, kOz, "1.5"), Unsettled(Weight(3.0, kKg, "3"))}},
       {"Print", "  12.\xb3\x34 kg\r\n", {}, 1},
 
       {"Toledo 8217",
