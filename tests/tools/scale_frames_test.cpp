@@ -87,6 +87,7 @@ TEST(ScaleSimDialects, ContinuousFrames) {
       {{"--protocol", "XK3190 reversed", "--weight", "3.000"},
        "=000.3000=000.3000"},
       {{"--protocol", "xk3190 REVERSED", "--weight", "-1.00"}, "=00.1000-"},
+      {{"--protocol", "XK3190_reversed", "--weight", "-1.00"}, "=00.1000-"},
       // "Print"
       {{"--protocol", "Print"}, "+    12.345 kg\r\n"},
       {{"--protocol", "Print", "--weight", "12.34", "--unit", "g",

@@ -33,6 +33,15 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+// A dialect's name for matching: any case, with - or _ for a space, since
+// a space is awkward on some command lines.
+std::string NameKey(std::string_view name) {
+  std::string key = Lower(name);
+  std::replace(key.begin(), key.end(), '-', ' ');
+  std::replace(key.begin(), key.end(), '_', ' ');
+  return key;
+}
+
 std::uint64_t Magnitude(std::int64_t units) {
   return units < 0 ? 0 - static_cast<std::uint64_t>(units)
                    : static_cast<std::uint64_t>(units);
@@ -200,9 +209,9 @@ std::string SicsReply(std::string_view request, const Display& display,
 }  // namespace
 
 std::optional<Dialect> DialectNamed(std::string_view name) {
-  const std::string wanted = Lower(name);
+  const std::string wanted = NameKey(name);
   for (const NamedDialect& entry : kDialects) {
-    if (Lower(entry.name) == wanted) {
+    if (NameKey(entry.name) == wanted) {
       return entry.dialect;
     }
   }

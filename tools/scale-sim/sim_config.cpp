@@ -372,7 +372,8 @@ A reading in a dialect (instead of --frame):
       --protocol NAME    "Corvane" (default: ww0012.345kg frames), "ST,GS",
                          "Toledo", "XK3190 reversed", "XK3190", "Print", or
                          the polled "Toledo 8217" (answers W) and "SICS"
-                         (answers SI CR LF); names in any case
+                         (answers SI CR LF); names in any case, - or _
+                         for a space (Toledo-8217)
       --weight VALUE     the settled reading, e.g. 12.345 or -1.50; its
                          places are the display's (default 12.345)
       --unit UNIT        kg (default), g, lb, oz or none, written as given
