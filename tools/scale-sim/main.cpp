@@ -151,8 +151,19 @@ class Device {
       return assumed;
     }
     *errors = ErrorHandlingOf(settings);
-    return LineOf(settings, assumed).value_or(assumed);
+    const LineSettings line = LineOf(settings, assumed).value_or(assumed);
+    if (showLine_ && (line != shown_ || settings.c_iflag != shownFlags_)) {
+      shown_ = line;
+      shownFlags_ = settings.c_iflag;
+      std::fprintf(stderr, "scale-sim: reader at %s%s%s%s\n",
+                   Describe(line).c_str(), errors->checkParity ? " INPCK" : "",
+                   errors->ignoreBad ? " IGNPAR" : "",
+                   errors->dropBreaks ? " IGNBRK/BRKINT" : "");
+    }
+    return line;
   }
+
+  void ShowLine() { showLine_ = true; }
 
   // Bytes written just before the last close wait in the slave's input for
   // the next opener, who on a real line would never have seen them. Opening
@@ -232,6 +243,9 @@ class Device {
 
  private:
   int master_ = -1;
+  bool showLine_ = false;
+  mutable LineSettings shown_{0, 0, Parity::kNone, 0};
+  mutable tcflag_t shownFlags_ = 0;
   int opens_ = -1;  // inotify: opens of the slave's device node
   pid_t keeper_ = -1;
   std::string path_;
@@ -284,6 +298,9 @@ class Link {
 
 bool Announce(const Config& config, Device& device, Link& link,
               std::string* error) {
+  if (config.showLine) {
+    device.ShowLine();
+  }
   if (!device.Create(config.line, error) || !link.PointTo(device.path(), error)) {
     return false;
   }

@@ -111,6 +111,14 @@ std::optional<LineSettings> ParseCharacterFormat(std::string_view text) {
   return line;
 }
 
+std::string Describe(const LineSettings& line) {
+  const char parity = line.parity == Parity::kNone   ? 'N'
+                      : line.parity == Parity::kEven ? 'E'
+                                                     : 'O';
+  return std::to_string(line.speed) + " " + std::to_string(line.dataBits) +
+         parity + std::to_string(line.stopBits);
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   ParsedArguments result;
   Config config;
@@ -171,8 +179,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       readingGiven = true;
       continue;
     }
-    if (option == "--keep-streaming") {
-      config.keepStreaming = true;
+    if (option == "--keep-streaming" || option == "--show-line") {
+      (option == "--show-line" ? config.showLine : config.keepStreaming) =
+          true;
       continue;
     }
     if (i + 1 == arguments.size()) {
@@ -447,6 +456,8 @@ Pace and session:
                          scale does, not from each open: what is sent while
                          nobody has the device open is lost, and an opener
                          may come in mid-frame
+      --show-line        print to stderr each line setting a reader puts
+                         on the device, as the sim takes it
   -l, --link PATH        make PATH a symbolic link to the device, e.g.
                          PORTS_DIR/com3 or WINEPREFIX/dosdevices/com3
   -h, --help             show this text

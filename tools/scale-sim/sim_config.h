@@ -57,6 +57,8 @@ struct Config {
   // The reader's data bits and parity where the device cannot show them
   // (a Linux pseudo-terminal never does); by default the scale's own.
   std::optional<LineSettings> readerFormat;
+  // Print each line setting a reader puts on the device to stderr.
+  bool showLine = false;
 
   LineSettings ReaderAssumed() const {
     LineSettings assumed = line;
@@ -81,6 +83,9 @@ std::string HelpText();
 
 // "8N1", "7E1", "7O2": data bits, parity (N, E or O), stop bits.
 std::optional<LineSettings> ParseCharacterFormat(std::string_view text);
+
+// "9600 8N1", as --show-line prints a line.
+std::string Describe(const LineSettings& line);
 
 // Decodes \r, \n, \t, \\ and \xHH; nullopt for any other escape.
 std::optional<std::string> Unescape(std::string_view text);
