@@ -50,8 +50,7 @@ TEST(ScaleSimDialects, ContinuousFrames) {
       {{"--weight", "15.000", "--width", "9"}, "ww00015.000kg\n"},
       {{"--tag", "wt", "--decimal-comma", "--unit", "none"}, "wt0012,345\n"},
       {{"--unit", "lb"}, "ww0012.345lb\n"},
-      {{"--weight", "12345", "--tag", "wn", "--unit", "none"},
-       "wn00012345\n"},
+      {{"--weight", "12345", "--tag", "wn", "--unit", "none"}, "wn00012345\n"},
       // "ST,GS"
       {{"--protocol", "ST,GS", "--weight", "1.234"}, "ST,GS,+  1.234kg\r\n"},
       {{"--protocol", "st,gs", "--weight", "-1.234", "--net", "--zero-pad"},
@@ -93,8 +92,8 @@ TEST(ScaleSimDialects, ContinuousFrames) {
       {{"--protocol", "Print", "--weight", "12.34", "--unit", "g",
         "--unsettled", "--unsettled-weight", "12.34"},
        "+     12.34 g ?\r\n"},
-      {{"--protocol", "Print", "--weight", "-0.0082", "--unit", "g",
-        "--width", "1", "--separator", "\\n"},
+      {{"--protocol", "Print", "--weight", "-0.0082", "--unit", "g", "--width",
+        "1", "--separator", "\\n"},
        "-0.0082 g\n"},
   };
   for (const Case& c : cases) {
@@ -113,13 +112,19 @@ TEST(ScaleSimDialects, PolledReplies) {
       // "Toledo 8217": a weight only when settled and in range, else the
       // status (bit 0 motion, 1 over, 2 under zero, 4 zero, 5 net, 6 bad
       // command).
-      {{"--protocol", "Toledo 8217"}, "W", "\x02" "012.345\r"},
-      {{"--protocol", "Toledo 8217"}, "WW", "\x02" "012.345\r\x02" "012.345\r"},
-      {{"--protocol", "Toledo 8217", "--unsettled", "--net"}, "W",
-       "\x02?!\r"},
-      {{"--protocol", "Toledo 8217", "--unsettled", "--unsettled-weight",
-        "0"},
-       "W", "\x02?\x11\r"},
+      {{"--protocol", "Toledo 8217"},
+       "W",
+       "\x02"
+       "012.345\r"},
+      {{"--protocol", "Toledo 8217"},
+       "WW",
+       "\x02"
+       "012.345\r\x02"
+       "012.345\r"},
+      {{"--protocol", "Toledo 8217", "--unsettled", "--net"}, "W", "\x02?!\r"},
+      {{"--protocol", "Toledo 8217", "--unsettled", "--unsettled-weight", "0"},
+       "W",
+       "\x02?\x11\r"},
       {{"--protocol", "Toledo 8217", "--overload"}, "W", "\x02?\x02\r"},
       {{"--protocol", "Toledo 8217", "--weight", "-1.0"}, "W", "\x02?\x04\r"},
       {{"--protocol", "Toledo 8217", "--refuse"}, "W", "\x02?@\r"},
@@ -127,11 +132,13 @@ TEST(ScaleSimDialects, PolledReplies) {
       // "SICS"
       {{"--protocol", "SICS"}, "SI\r\n", "S S     12.345 kg\r\n"},
       {{"--protocol", "sics", "--unsettled"}, "SI\n", "S D      6.172 kg\r\n"},
-      {{"--protocol", "SICS", "--weight", "-1.5", "--unit", "g"}, "SI\r\n",
+      {{"--protocol", "SICS", "--weight", "-1.5", "--unit", "g"},
+       "SI\r\n",
        "S S       -1.5 g\r\n"},
       {{"--protocol", "SICS", "--overload"}, "SI\r\n", "S +\r\n"},
       {{"--protocol", "SICS", "--under-range"}, "SI\r\n", "S -\r\n"},
-      {{"--protocol", "SICS", "--busy", "1"}, "SI\r\nSI\r\n",
+      {{"--protocol", "SICS", "--busy", "1"},
+       "SI\r\nSI\r\n",
        "S I\r\nS S     12.345 kg\r\n"},
       {{"--protocol", "SICS", "--refuse"}, "SI\r\n", "ES\r\n"},
       {{"--protocol", "SICS"}, "XY\r\n", "ES\r\n"},
@@ -148,8 +155,7 @@ TEST(ScaleSimDialects, PolledReplies) {
 }
 
 TEST(ScaleSimDialects, ReplyPaceAndDelay) {
-  const Config config =
-      Parse({"--protocol", "SICS", "--reply-delay", "200"});
+  const Config config = Parse({"--protocol", "SICS", "--reply-delay", "200"});
   Session session(config);
   session.Receive("S", 1000);
   session.Receive("I\r\n", 5000);
@@ -180,7 +186,9 @@ TEST(ScaleSimDialects, SettlesAfterItsUnsettledPhase) {
       Parse({"--protocol", "Toledo 8217", "--unsettled-frames", "1"});
   Session session(config);
   session.Receive("WW", 0);
-  EXPECT_EQ(Take(session, 100), "\x02?\x01\r\x02" "012.345\r");
+  EXPECT_EQ(Take(session, 100),
+            "\x02?\x01\r\x02"
+            "012.345\r");
 }
 
 TEST(ScaleSimDialects, PaceFollowsTheLineAndTheRate) {
@@ -219,6 +227,7 @@ TEST(ScaleSimDialects, Refused) {
       {"--protocol", "Toledo", "--unit", "oz"},
       {"--protocol", "Toledo", "--weight", "1234567"},
       {"--protocol", "Toledo", "--weight", "0.123456"},
+      {"--protocol", "Toledo", "--unsettled-weight", "1234.567"},
       {"--protocol", "Toledo 8217", "--unit", "lb"},
       {"--protocol", "XK3190", "--weight", "123456789"},
       {"--protocol", "ST,GS", "--decimal-comma"},

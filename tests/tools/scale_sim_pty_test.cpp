@@ -108,8 +108,8 @@ class Reader {
     const Clock::time_point end = Clock::now() + milliseconds(ms);
     while (bytes.size() < count && Clock::now() < end) {
       pollfd watch{fd_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<milliseconds>(
-          end - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(end - Clock::now());
       if (::poll(&watch, 1, static_cast<int>(left.count()) + 1) <= 0) {
         continue;
       }
@@ -143,8 +143,7 @@ TEST(ScaleSimOnAPty, EachDialectStreamsItsFrames) {
       {{}, "ww0012.345kg\n"},
       {{"--weight", "-15.000", "--width", "9"}, "ww-0015.000kg\n"},
       {{"--protocol", "ST,GS", "--weight", "1.234"}, "ST,GS,+  1.234kg\r\n"},
-      {{"--protocol", "Toledo", "--checksum"},
-       "\x02%0 012345000000\r-"},
+      {{"--protocol", "Toledo", "--checksum"}, "\x02%0 012345000000\r-"},
       {{"--protocol", "XK3190 reversed", "--weight", "-1.00"}, "=00.1000-"},
       {{"--protocol", "XK3190", "--weight", "3.000"}, "=0003.000"},
       {{"--protocol", "Print", "--weight", "12.34", "--unit", "g"},
@@ -173,12 +172,14 @@ TEST(ScaleSimOnAPty, PolledDialectsAnswerTheirRequests) {
   Sim toledo({"--protocol", "Toledo 8217", "--weight", "1.50"});
   Reader scale(toledo.Link(), B9600);
   scale.Write("W");
-  EXPECT_EQ(scale.Read(9, 2000), "\x02" "0001.50\r");
+  EXPECT_EQ(scale.Read(9, 2000),
+            "\x02"
+            "0001.50\r");
 }
 
 TEST(ScaleSimOnAPty, SettlesAfterItsUnsettledTime) {
-  Sim sim({"--protocol", "ST,GS", "--weight", "1.234", "--unsettled-ms",
-           "150"});
+  Sim sim(
+      {"--protocol", "ST,GS", "--weight", "1.234", "--unsettled-ms", "150"});
   Reader reader(sim.Link(), B9600);
   const std::string frames = reader.Read(18 * 20, 3000);  // 375 ms
   const std::string unsettled = "US,GS,+  0.617kg\r\n";
@@ -218,10 +219,11 @@ TEST(ScaleSimOnAPty, OnlyTheRightSpeedReadsTheFrames) {
 TEST(ScaleSimOnAPty, SevenEvenScaleReadAsEightNone) {
   // A pseudo-terminal keeps no data bits or parity, so the reader's
   // character format is stated; its speed is read off the device.
-  Sim sim({"--format", "7E1", "--reader-format", "8N1", "--stop-after",
-           "13"});
+  Sim sim({"--format", "7E1", "--reader-format", "8N1", "--stop-after", "13"});
   Reader reader(sim.Link(), B9600);
-  EXPECT_EQ(reader.Read(13, 2000), "ww00\xb1\xb2.3\xb4" "5\xeb\xe7\n");
+  EXPECT_EQ(reader.Read(13, 2000),
+            "ww00\xb1\xb2.3\xb4"
+            "5\xeb\xe7\n");
 }
 
 TEST(ScaleSimOnAPty, PolledRequestAtTheWrongSpeedIsNotUnderstood) {
@@ -231,11 +233,12 @@ TEST(ScaleSimOnAPty, PolledRequestAtTheWrongSpeedIsNotUnderstood) {
     wrong.Write("SI\r\n");
     EXPECT_EQ(wrong.Read(100, 500).find("S S"), std::string::npos);
   }
-  // The garbled request's bytes wait for their line end, which gets its
-  // command error.
+  // Whatever the garbled request left waits for a line end (and gets its
+  // command error), unless the sim saw the close and started afresh.
   Reader right(sim.Link(), B4800);
   right.Write("\r\n");
-  EXPECT_EQ(right.Read(4, 1000), "ES\r\n");
+  const std::string left = right.Read(4, 500);
+  EXPECT_TRUE(left.empty() || left == "ES\r\n") << left;
   right.Write("SI\r\n");
   EXPECT_EQ(right.Read(19, 2000), "S S     12.345 kg\r\n");
 }

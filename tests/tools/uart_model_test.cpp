@@ -84,7 +84,8 @@ TEST(UartModel, SevenEvenReadAsEightNone) {
   // The parity bit lands in bit 7 wherever the seven bits hold an odd
   // number of ones.
   EXPECT_EQ(Over(Line(9600, "7E1"), Line(9600, "8N1"), "ww0012.345"),
-            "ww00\xb1\xb2.3\xb4" "5");
+            "ww00\xb1\xb2.3\xb4"
+            "5");
 }
 
 TEST(UartModel, ParityErrorsFollowTheReadersFlags) {

@@ -301,7 +301,8 @@ bool Announce(const Config& config, Device& device, Link& link,
   if (config.showLine) {
     device.ShowLine();
   }
-  if (!device.Create(config.line, error) || !link.PointTo(device.path(), error)) {
+  if (!device.Create(config.line, error) ||
+      !link.PointTo(device.path(), error)) {
     return false;
   }
   std::printf("%s\n", device.path().c_str());
@@ -363,7 +364,8 @@ bool RunSession(const Config& config, const Device& device, Stream& stream) {
     }
     if (next && dueAt() <= Clock::now()) {
       ErrorHandling errors;
-      const LineSettings reader = device.ReaderLine(config.ReaderAssumed(), &errors);
+      const LineSettings reader =
+          device.ReaderLine(config.ReaderAssumed(), &errors);
       const Clock::time_point now = Clock::now();
       while (next && dueAt() <= now) {
         stream.toReader.Send(*next, session.Position(), config.line, reader,
@@ -394,7 +396,8 @@ bool RunSession(const Config& config, const Device& device, Stream& stream) {
     const bool open = device.WaitWhileOpen(timeout, &received);
     if (!received.empty() && config.content == Content::kReplies) {
       ErrorHandling errors;
-      const LineSettings reader = device.ReaderLine(config.ReaderAssumed(), &errors);
+      const LineSettings reader =
+          device.ReaderLine(config.ReaderAssumed(), &errors);
       for (char byte : received) {
         stream.toScale.Send(static_cast<unsigned char>(byte), 0, reader,
                             config.line, ErrorHandling{});

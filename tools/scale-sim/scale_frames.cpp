@@ -95,9 +95,9 @@ std::string StGs(const Display& display, const FrameStyle& style) {
     frame += ',';
   }
   frame += display.weight.units < 0 ? '-' : '+';
-  frame += PadLeft(Digits(display.weight, '.'),
-                   WidthOr(style, style.zeroPad ? 8 : 7),
-                   style.zeroPad ? '0' : ' ');
+  frame +=
+      PadLeft(Digits(display.weight, '.'),
+              WidthOr(style, style.zeroPad ? 8 : 7), style.zeroPad ? '0' : ' ');
   frame += PadLeft(style.unit, 2, ' ');
   return frame;
 }
@@ -121,20 +121,18 @@ std::uint64_t AtPlaces(Decimal value, std::uint32_t decimals) {
 std::string Toledo(const Display& display, const FrameStyle& style) {
   const std::string unit = UnitKind(style);
   // Bit 5 is set in every status byte, so that they are printable.
-  const char a = static_cast<char>(
-      0x20 | ToledoPointCode(display.weight.decimals));
+  const char a =
+      static_cast<char>(0x20 | ToledoPointCode(display.weight.decimals));
   const char b = static_cast<char>(
-      0x20 | (display.net ? 0x01 : 0) |
-      (display.weight.units < 0 ? 0x02 : 0) |
+      0x20 | (display.net ? 0x01 : 0) | (display.weight.units < 0 ? 0x02 : 0) |
       (display.range != Range::kInRange ? 0x04 : 0) |
       (display.settled ? 0 : 0x08) | (unit == "lb" ? 0 : 0x10));
   const char c = static_cast<char>(0x20 | (unit == "g" ? 0x01 : 0));
   const char pad = style.spacePad ? ' ' : '0';
   std::string frame{kStx, a, b, c};
   frame += PadLeft(std::to_string(Magnitude(display.weight.units)), 6, pad);
-  frame += PadLeft(std::to_string(AtPlaces(display.tare,
-                                           display.weight.decimals)),
-                   6, pad);
+  frame += PadLeft(
+      std::to_string(AtPlaces(display.tare, display.weight.decimals)), 6, pad);
   frame += kCr;
   if (style.checksum) {
     unsigned sum = 0;

@@ -180,8 +180,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       continue;
     }
     if (option == "--keep-streaming" || option == "--show-line") {
-      (option == "--show-line" ? config.showLine : config.keepStreaming) =
-          true;
+      (option == "--show-line" ? config.showLine : config.keepStreaming) = true;
       continue;
     }
     if (i + 1 == arguments.size()) {
@@ -195,21 +194,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       std::uint64_t min;
     };
     std::optional<std::uint64_t> count;
-    for (const Count& c : {Count{"--seed", kMax64, 0},
-                           Count{"--chunk", kMax32, 1},
-                           Count{"--gap", kMax32, 0},
-                           Count{"--stop-after", kMax64, 0},
-                           Count{"--close-after", kMax64, 0},
-                           Count{"--close-delay", kMax32, 0},
-                           Count{"--unsettled-ms", kMax64, 0},
-                           Count{"--unsettled-frames", kMax64, 0},
-                           Count{"--busy", kMax64, 0},
-                           Count{"--reply-delay", kMax32, 0},
-                           Count{"--rate", 100000, 1},
-                           Count{"--width", 64, 1},
-                           Count{"--speed", 4000000, 50},
-                           Count{"--data-bits", 8, 5},
-                           Count{"--stop-bits", 2, 1}}) {
+    for (const Count& c :
+         {Count{"--seed", kMax64, 0}, Count{"--chunk", kMax32, 1},
+          Count{"--gap", kMax32, 0}, Count{"--stop-after", kMax64, 0},
+          Count{"--close-after", kMax64, 0}, Count{"--close-delay", kMax32, 0},
+          Count{"--unsettled-ms", kMax64, 0},
+          Count{"--unsettled-frames", kMax64, 0}, Count{"--busy", kMax64, 0},
+          Count{"--reply-delay", kMax32, 0}, Count{"--rate", 100000, 1},
+          Count{"--width", 64, 1}, Count{"--speed", 4000000, 50},
+          Count{"--data-bits", 8, 5}, Count{"--stop-bits", 2, 1}}) {
       if (option == c.option) {
         count = ParseCount(value, c.max);
         if (!count || *count < c.min) {
@@ -338,9 +331,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     if (!separatorGiven) {
       config.separator = DefaultSeparator(config.dialect);
     }
-    if (const std::optional<std::string> reason =
-            CannotShow(config.dialect, config.display, config.style)) {
-      return fail(*reason);
+    Display unsettled = config.display;
+    unsettled.range = Range::kInRange;
+    unsettled.weight = config.unsettledWeight.value_or(Half(unsettled.weight));
+    for (const Display& display : {config.display, unsettled}) {
+      if (const std::optional<std::string> reason =
+              CannotShow(config.dialect, display, config.style)) {
+        return fail(*reason);
+      }
     }
   }
   if (config.content == Content::kFrames) {

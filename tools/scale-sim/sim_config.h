@@ -14,9 +14,9 @@
 namespace corvane::tools::scale_sim {
 
 enum class Content {
-  kFrames,   // the frames in turn, each followed by the separator
-  kSilent,   // nothing: the line is open but the scale says nothing
-  kGarbage,  // random bytes that never form a frame tag
+  kFrames,    // the frames in turn, each followed by the separator
+  kSilent,    // nothing: the line is open but the scale says nothing
+  kGarbage,   // random bytes that never form a frame tag
   kReadings,  // a continuous dialect's frames of the reading, in turn
   kReplies,   // a polled dialect's replies to the requests it receives
 };

@@ -67,9 +67,9 @@ std::optional<unsigned char> Session::NextOfStream() {
   const bool startsPiece = pieceOffset_ == piece_.size();
   if (paced) {
     const std::uint64_t chunkIndex = sent_ / config_.chunk;
-    position_ = sent_ * bitsPerByte_ +
-                chunkIndex * std::uint64_t{config_.gapMs} * config_.line.speed /
-                    1000;
+    position_ = sent_ * bitsPerByte_ + chunkIndex *
+                                           std::uint64_t{config_.gapMs} *
+                                           config_.line.speed / 1000;
     due_ = DueMicros(sent_);
   }
   if (config_.content == Content::kGarbage) {
@@ -120,8 +120,7 @@ std::string Session::NextPiece() {
   }
 }
 
-Display Session::DisplayOf(std::uint64_t frame,
-                           std::uint64_t elapsedMs) const {
+Display Session::DisplayOf(std::uint64_t frame, std::uint64_t elapsedMs) const {
   Display display = config_.display;
   if (!config_.phases.Settled(elapsedMs, frame)) {
     display.settled = false;
@@ -173,8 +172,7 @@ std::uint64_t Session::DueMicros(std::uint64_t index) const {
   const std::uint64_t chunkIndex = index / chunk;
   const std::uint64_t lastOfChunk = (chunkIndex + 1) * chunk;
   const std::uint64_t lineMicros =
-      (lastOfChunk * bitsPerByte_ * kMicrosPerSecond + config_.line.speed -
-       1) /
+      (lastOfChunk * bitsPerByte_ * kMicrosPerSecond + config_.line.speed - 1) /
       config_.line.speed;
   return lineMicros + chunkIndex * std::uint64_t{config_.gapMs} * 1000;
 }

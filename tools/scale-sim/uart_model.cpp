@@ -95,8 +95,8 @@ void UartLine::Decode() {
     const auto after =
         std::upper_bound(starts_.begin(), starts_.end(), huntFrom_);
     std::uint64_t start = huntFrom_;
-    if (after == starts_.begin() || levels_[static_cast<std::size_t>(
-                                        after - starts_.begin() - 1)] != 0) {
+    if (after == starts_.begin() ||
+        levels_[static_cast<std::size_t>(after - starts_.begin() - 1)] != 0) {
       if (after == starts_.end()) {
         return;
       }
@@ -127,8 +127,8 @@ void UartLine::Decode() {
     if (hasParity) {
       parityLevel = LevelAt(sample(1 + receiver_.dataBits));
       ones += static_cast<unsigned>(parityLevel);
-      parityBad = receiver_.parity == Parity::kEven ? ones % 2 == 1
-                                                     : ones % 2 == 0;
+      parityBad =
+          receiver_.parity == Parity::kEven ? ones % 2 == 1 : ones % 2 == 0;
     }
     const bool framingBad = LevelAt(sample(stopIndex)) == 0;
     huntFrom_ = sample(stopIndex);

@@ -86,7 +86,7 @@ class UartLine {
   // The line as runs of one level: the run i starts at starts_[i].
   std::vector<std::uint64_t> starts_;
   std::vector<int> levels_;
-  std::uint64_t end_ = 0;      // the line is known up to here
+  std::uint64_t end_ = 0;       // the line is known up to here
   std::uint64_t huntFrom_ = 0;  // the receiver looks for a start from here
   std::string received_;
 };
