@@ -45,13 +45,13 @@ dist: linux windows
 BENCH_ST_GS := '4:stream:ST,GS,+\x20\x201.234kg\r'
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:stream -- \
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:live -- \
 	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim $(BENCH_ST_GS) -- \
 	  $(LINUX)/bin/bench-get-weight $(BENCH_ST_GS_RUN)
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
-	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:stream -- \
+	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:live -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix $(BENCH_ST_GS) -- \
