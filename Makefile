@@ -41,8 +41,9 @@ dist: linux windows
 
 # GetWeight's wall time against a streaming simulated scale, natively and
 # under Wine (not a test: it prints figures): the default dialect, and
-# beside it a continuous one, ST,GS with its 18-byte frame.
-BENCH_ST_GS := '4:stream:ST,GS,+\x20\x201.234kg\r'
+# beside it a continuous one, ST,GS with its 18-byte frame. Both scales
+# keep streaming across opens, as real ones do.
+BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:live -- \
