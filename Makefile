@@ -41,17 +41,18 @@ dist: linux windows
 
 # GetWeight's wall time against a streaming simulated scale, natively and
 # under Wine (not a test: it prints figures): the default dialect, and
-# beside it a continuous one, ST,GS with its 18-byte frame.
-BENCH_ST_GS := '4:stream:ST,GS,+\x20\x201.234kg\r'
+# beside it a continuous one, ST,GS with its 18-byte frame. Both scales
+# keep streaming across opens, as real ones do.
+BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:stream -- \
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:live -- \
 	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim $(BENCH_ST_GS) -- \
 	  $(LINUX)/bin/bench-get-weight $(BENCH_ST_GS_RUN)
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
-	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:stream -- \
+	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:live -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix $(BENCH_ST_GS) -- \

@@ -3,9 +3,9 @@
 //   tools/with-scales.sh 3:stream -- bench-get-weight --port 3
 // One 26-byte read at 9600 baud 8N1 takes 26 / 960 s = 27.08 ms; a weighing
 // that finds its frame in the first read can do no better. In another
-// dialect (--protocol) a weighing ends with the first whole frame, so its
-// floor is one frame on the wire (--frame-bytes) when the weighing starts
-// at a frame's start, and two less a byte at worst.
+// dialect (--protocol) a weighing ends with the first whole frame: calls
+// made back to back each open just after the frame that ended the one
+// before, so each waits one frame on the wire (--frame-bytes), its floor.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,8 +99,14 @@ int Run(int port, int runs, const std::string& protocol, int frameBytes) {
               runs, weight, zeros);
   std::printf("min %.2f ms  median %.2f ms  max %.2f ms\n", millis.front(),
               median, millis.back());
-  std::printf("median / wire time of %d bytes (%.2f ms) = %.3f\n",
-              protocol.empty() ? 26 : frameBytes, wireMs, median / wireMs);
+  if (protocol.empty()) {
+    std::printf("median / wire time of 26 bytes (%.2f ms) = %.3f\n", wireMs,
+                median / wireMs);
+  } else {
+    std::printf("median / wire time of one frame of %d bytes (%.2f ms) = "
+                "%.3f\n",
+                frameBytes, wireMs, median / wireMs);
+  }
   return zeros == 0 ? 0 : 1;
 }
 

@@ -65,6 +65,7 @@ class LiveView {
       for (const corvane::driver::Reading& reading : readings) {
         out_.Line(Stamp(piece.seconds) + ReadingText(reading));
       }
+      readings_ += readings.size();
     }
     for (const StreamFrame& frame : piece.frames) {
       out_.Line(Stamp(frame.seconds) + FrameText(frame));
@@ -87,7 +88,7 @@ class LiveView {
       }
       errors_ = piece.lineErrors;
     }
-    if (!warned_ && heard.Frames() >= kFramesBeforeJudging) {
+    if (!warned_ && !parser_ && heard.Frames() >= kFramesBeforeJudging) {
       if (const std::optional<std::string> warning = LongFrames(heard)) {
         out_.Line(Stamp(piece.seconds) + *warning);
       }
@@ -104,6 +105,13 @@ class LiveView {
   std::optional<corvane::platform::LineErrorCounts> errors_;
   bool warned_ = false;
   std::unique_ptr<corvane::driver::DialectParser> parser_;
+  std::size_t readings_ = 0;
+
+ public:
+  // The dialect's readings so far; nullopt for the default dialect.
+  std::optional<std::size_t> Readings() const {
+    return parser_ ? std::optional<std::size_t>(readings_) : std::nullopt;
+  }
 };
 
 }  // namespace
@@ -127,7 +135,15 @@ int RunWatch(const ProbeOptions& options, Output& out) {
       [&view](const LinePiece& piece) { return view.Show(piece); });
 
   const LineSummary& heard = listen.summary;
-  out.Line("Summary: " + PortLine(listen));
+  const std::optional<std::size_t> readings = view.Readings();
+  if (readings) {
+    out.Line("Summary: port " + std::to_string(options.port) + ", " +
+             std::to_string(*readings) + " \"" +
+             std::string(options.dialect->name) + "\" readings in " +
+             FixedText(listen.seconds, 1) + " s.");
+  } else {
+    out.Line("Summary: " + PortLine(listen));
+  }
   std::string rates = std::to_string(heard.Bytes()) + " bytes in " +
                       FixedText(listen.seconds, 1) + " s";
   if (listen.seconds > 0.0) {
@@ -145,12 +161,16 @@ int RunWatch(const ProbeOptions& options, Output& out) {
     const std::string errors = LineErrorsText(*listen.lineErrors);
     out.Line("Line errors: " + (errors.empty() ? "none" : errors) + ".");
   }
-  if (const std::optional<std::string> warning = LongFrames(heard)) {
+  if (const std::optional<std::string> warning = LongFrames(heard);
+      warning && !readings) {
     out.Line(*warning);
   }
   if (listen.gone) {
     out.Line("The device went away after " + FixedText(listen.seconds, 1) +
              " s.");
+  }
+  if (readings) {
+    return *readings > 0 ? 0 : 1;
   }
   return heard.Frames() > 0 ? 0 : 1;
 }
