@@ -115,6 +115,10 @@ class SerialPort {
   // value the port cannot take.
   bool ConfigureLine(const LineSettings& line = LineSettings{}) noexcept;
 
+  // Drops the bytes received but not yet read, as after a change of the
+  // line settings, when they were decoded at the old ones.
+  bool DiscardInput() noexcept;
+
   // Sets the time-outs that later reads obey.
   bool SetTimeouts(const SerialTimeouts& timeouts) noexcept;
 

@@ -288,6 +288,11 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   return ::tcsetattr(Fd(handle_), TCSANOW, &settings) == 0;
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const)
+bool SerialPort::DiscardInput() noexcept {
+  return IsOpen() && ::tcflush(Fd(handle_), TCIFLUSH) == 0;
+}
+
 bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
   if (!IsOpen()) {
     return false;

@@ -219,6 +219,11 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   return readOk && writeOk;
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const)
+bool SerialPort::DiscardInput() noexcept {
+  return IsOpen() && ::PurgeComm(Handle(handle_), PURGE_RXCLEAR) != FALSE;
+}
+
 bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
   if (!IsOpen()) {
     return false;

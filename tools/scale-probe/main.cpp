@@ -29,7 +29,10 @@ int Run(const std::vector<std::string>& arguments) {
       std::fputs(ProbeUsageText().c_str(), stdout);
       return kScaleFound;
     case Mode::kScan:
-      return RunScan(options, out);
+      return options.identify ? RunScanIdentify(options, out)
+                              : RunScan(options, out);
+    case Mode::kIdentify:
+      return RunIdentify(options, out);
     case Mode::kWatch:
       return RunWatch(options, out);
     case Mode::kWeigh:

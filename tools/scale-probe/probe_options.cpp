@@ -143,6 +143,8 @@ const char* ModeName(Mode mode) {
       return "--watch";
     case Mode::kWeigh:
       return "--weigh";
+    case Mode::kIdentify:
+      return "--identify";
     case Mode::kHelp:
       break;
   }
@@ -164,6 +166,8 @@ ProbeCommandLine ParseProbeCommandLine(
   std::optional<std::string_view> secondsText;
   std::optional<std::string_view> timeoutText;
   std::optional<std::string_view> lineOption;
+  std::optional<std::string_view> identifyPort;
+  bool identify = false;
   bool haveMode = false;
 
   for (std::size_t i = 0; i < arguments.size() && result.ok(); ++i) {
@@ -173,13 +177,26 @@ ProbeCommandLine ParseProbeCommandLine(
     // range is optional, so only a word that is no option counts for it.
     const bool hasNextValue =
         i + 1 < arguments.size() &&
-        (option.name != "--scan" || arguments[i + 1].rfind('-', 0) != 0);
+        ((option.name != "--scan" && option.name != "--identify") ||
+         arguments[i + 1].rfind('-', 0) != 0);
     std::optional<std::string_view> value = option.value;
     if (!value && hasNextValue &&
         (option.name == "--scan" || option.name == "--watch" ||
          option.name == "--weigh" || option.name == "--seconds" ||
-         option.name == "--timeout" || IsLineOption(option.name))) {
+         option.name == "--timeout" || option.name == "--identify" ||
+         IsLineOption(option.name))) {
       value = arguments[++i];
+    }
+
+    // --identify is a mode of its own with a PORT, or goes with --scan.
+    if (option.name == "--identify") {
+      identify = true;
+      identifyPort = value;
+      continue;
+    }
+    if (option.name == "--poll") {
+      options.poll = true;
+      continue;
     }
 
     if (option.name == "--scan" || option.name == "--watch" ||
@@ -241,8 +258,46 @@ ProbeCommandLine ParseProbeCommandLine(
     return result;
   }
 
+  if (identify) {
+    if (haveMode && options.mode != Mode::kScan) {
+      result.error = std::string("--identify goes alone or with --scan, not "
+                                 "with ") +
+                     ModeName(options.mode);
+      return result;
+    }
+    if (haveMode && identifyPort) {
+      result.error = "--scan --identify tries the ports of the range; give "
+                     "no PORT to --identify";
+      return result;
+    }
+    if (!haveMode) {
+      if (!identifyPort) {
+        result.error = "--identify needs a PORT, or goes with --scan";
+        return result;
+      }
+      const std::optional<std::int32_t> port = ParsePort(*identifyPort);
+      if (!port) {
+        result.error = PortError("--identify", *identifyPort);
+        return result;
+      }
+      options.port = *port;
+      options.mode = Mode::kIdentify;
+      haveMode = true;
+    }
+    options.identify = true;
+  }
+  if (options.poll && !identify) {
+    result.error = "--poll goes with --identify only";
+    return result;
+  }
   if (!haveMode) {
     result.error = "give --scan, --watch PORT or --weigh PORT (see --help)";
+    return result;
+  }
+  if (lineOption && identify) {
+    result.error = std::string(*lineOption) +
+                   " goes with --watch or --weigh: --identify tries the "
+                   "settings itself";
     return result;
   }
   if (lineOption && options.mode == Mode::kScan) {
@@ -285,6 +340,8 @@ std::string ProbeUsageText() {
   return R"(Usage: scale-probe --scan [FIRST-LAST]
        scale-probe --watch PORT [--seconds S] [LINE]
        scale-probe --weigh PORT [--timeout MS] [LINE]
+       scale-probe --identify PORT [--poll]
+       scale-probe --scan [FIRST-LAST] --identify [--poll]
 
 Finds the scale and checks its line, with the Corvane driver's own port
 numbers, line settings (by default 9600 baud, 8 data bits, no parity, one
@@ -306,6 +363,19 @@ stop bit) and frame rules.
                        SetParameter("Timeout", MS) makes the driver do
                        (default 0: no bound; a silent scale then takes ten
                        reads of 39 s)
+  --identify PORT      work out the scale's line settings and dialect by
+                       listening at the common settings in turn (9600 8N1,
+                       4800 8N1, 2400 8N1, 19200 8N1, 9600 7E1, 4800 7E1,
+                       2400 7E1, 1200 8N1, 9600 7O1, 38400 8N1, 57600 8N1,
+                       115200 8N1) until one dialect reads consistently;
+                       prints the settings, the dialect, a reading and the
+                       SetParameter values to use; writes nothing
+  --scan [FIRST-LAST] --identify
+                       the same on each port of the range that opens
+  --poll               with --identify: once listening found nothing, write
+                       the polled dialects' requests ("W", "SI" CR LF) at
+                       each setting; writing to an unknown device can
+                       disturb it
   --help               print this text
 
 LINE, for --watch and --weigh, as the driver's parameters of the same names
@@ -320,7 +390,7 @@ set it:
 Port N is \\.\ComN on Windows; on Linux it is $CORVANE_PORTS_DIR/comN when
 that entry exists, else /dev/ttyS<N-1>.
 
-Exit status: 0 when a scale was found or read, 1 when none was,
+Exit status: 0 when a scale was found, read or identified, 1 when none was,
 2 for bad input.
 )";
 }

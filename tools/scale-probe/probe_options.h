@@ -4,6 +4,8 @@
 //   scale-probe --weigh PORT [--timeout MS] [LINE]
 // where LINE is any of --protocol NAME, --speed BAUD, --data-bits 7|8,
 // --parity None|Even|Odd, --stop-bits 1|2.
+//   scale-probe --identify PORT [--poll]
+//   scale-probe --scan [FIRST-LAST] --identify [--poll]
 //   scale-probe --help
 #pragma once
 
@@ -17,14 +19,19 @@
 
 namespace corvane::tools::scale_probe {
 
-enum class Mode { kHelp, kScan, kWatch, kWeigh };
+enum class Mode { kHelp, kScan, kWatch, kWeigh, kIdentify };
 
 struct ProbeOptions {
   Mode mode = Mode::kHelp;
   // --scan: the port numbers to try, both included.
   std::int32_t firstPort = 1;
   std::int32_t lastPort = 32;
-  // --watch and --weigh: the port.
+  // --scan --identify: identify the scale on each port of the range.
+  bool identify = false;
+  // --identify: write the polled dialects' requests once listening found
+  // nothing.
+  bool poll = false;
+  // --watch, --weigh and --identify: the port.
   std::int32_t port = 0;
   // --watch: how long to watch; nullopt: until interrupted.
   std::optional<double> seconds;

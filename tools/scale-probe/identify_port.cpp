@@ -1,0 +1,285 @@
+// --identify: the port part. Opens the port once as the driver does, then
+// for each listed setting puts it on the line, drops what arrived at the
+// one before, and hands what arrives to SettingEvidence until its verdict
+// is in (identify.h decides; this file only listens and, with --poll,
+// writes the polled dialects' requests).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/dialect.h"
+#include "driver/weighing.h"
+#include "driver/weighing_outcome.h"
+#include "platform/serial_port.h"
+#include "tools/scale-probe/identify.h"
+#include "tools/scale-probe/identify_report.h"
+#include "tools/scale-probe/modes.h"
+#include "tools/scale-probe/port_report.h"
+
+namespace corvane::tools::scale_probe {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using corvane::driver::Dialect;
+using corvane::platform::Deadline;
+using corvane::platform::LineErrorCounts;
+using corvane::platform::LineSettings;
+using corvane::platform::SerialPort;
+
+// Reads return after 16 bytes or 10 ms, so a verdict is acted on soon
+// after the byte that settles it.
+constexpr std::size_t kPieceBytes = 16;
+constexpr corvane::platform::SerialTimeouts kPieceTimeouts{0, 0, 10, 0, 0};
+
+// Characters a receiver may take to find the start bits again.
+constexpr double kResyncCharacters = 3.0;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::uint64_t Ms(double seconds) {
+  return static_cast<std::uint64_t>(seconds * 1000.0 + 0.5);
+}
+
+// The errors counted since `before`, where the device counts them.
+std::optional<LineErrorCounts> ErrorsSince(
+    const std::optional<LineErrorCounts>& before,
+    const std::optional<LineErrorCounts>& now) {
+  if (!before || !now) {
+    return now;
+  }
+  LineErrorCounts since;
+  since.framing = now->framing - before->framing;
+  since.parity = now->parity - before->parity;
+  since.overrun = now->overrun - before->overrun;
+  since.breaks = now->breaks - before->breaks;
+  return since;
+}
+
+class Identifier {
+ public:
+  Identifier(SerialPort& port, Identification& found, Output& out)
+      : port_(port), found_(found), out_(out) {}
+
+  // Listens at `line`; false when the device went away.
+  bool Listen(const LineSettings& line) {
+    SettingEvidence evidence;
+    const Clock::time_point start = Begin(line, "listening");
+    const auto errors = port_.LineErrors();
+    const Deadline first = Deadline::In(Ms(ListenSeconds(line)));
+    const Deadline last = Deadline::In(Ms(kLongestListenSeconds));
+    while (!evidence.Settled() &&
+           !(first.Passed() && (!evidence.Promising() || last.Passed()))) {
+      const Deadline until = evidence.Promising() ? last : first;
+      if (!ReadInto(evidence, until)) {
+        break;
+      }
+    }
+    evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
+    Record(line, nullptr, evidence, start);
+    return !found_.gone;
+  }
+
+  // Writes `dialect`'s request until its replies settle the verdict, a
+  // request goes unanswered, or the requests one identification needs
+  // (and one more) are used up.
+  bool Poll(const LineSettings& line, const Dialect& dialect) {
+    SettingEvidence evidence(dialect);
+    const Clock::time_point start =
+        Begin(line, "polling \"" + std::string(dialect.name) + "\"");
+    const auto errors = port_.LineErrors();
+    const double wait = ReplySeconds(dialect, line);
+    for (std::size_t asked = 0;
+         asked <= kAgreeingReadings && !evidence.Settled(); ++asked) {
+      const std::uint64_t before = evidence.Bytes();
+      if (!port_.Write(
+              reinterpret_cast<const unsigned char*>(dialect.request.data()),
+              dialect.request.size())) {
+        found_.gone = port_.DeviceGone();
+        break;
+      }
+      const Deadline until = Deadline::In(Ms(wait));
+      // The reply ends at its last byte: a read that brings nothing after
+      // some bytes came.
+      while (!until.Passed() && !evidence.Settled()) {
+        const std::uint64_t had = evidence.Bytes();
+        if (!ReadInto(evidence, until) ||
+            (evidence.Bytes() == had && had > before)) {
+          break;
+        }
+      }
+      if (found_.gone || evidence.Bytes() == before ||
+          !evidence.Promising()) {
+        break;
+      }
+    }
+    evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
+    Record(line, &dialect, evidence, start);
+    return !found_.gone;
+  }
+
+ private:
+  Clock::time_point Begin(const LineSettings& line, const std::string& what) {
+    out_.Spin("Port " + std::to_string(found_.port) + ": " + what + " at " +
+              ShortLineText(line));
+    port_.ConfigureLine(line);
+    // A character on its way when the setting changed decodes as garbage,
+    // and so may the next few, until the receiver finds their start bits
+    // again; they are dropped with what the old setting read.
+    corvane::platform::SleepMs(static_cast<std::uint32_t>(
+        Ms(kResyncCharacters / corvane::platform::BytesPerSecond(line)) + 2));
+    port_.DiscardInput();
+    return Clock::now();
+  }
+
+  bool ReadInto(SettingEvidence& evidence, const Deadline& until) {
+    std::array<unsigned char, kPieceBytes> buffer{};
+    const std::optional<std::size_t> received =
+        port_.Read(buffer.data(), buffer.size(), until);
+    if (!received) {
+      found_.gone = true;
+      return false;
+    }
+    evidence.Add(buffer.data(), *received);
+    return true;
+  }
+
+  void Record(const LineSettings& line, const Dialect* polled,
+              const SettingEvidence& evidence, Clock::time_point start) {
+    SettingTried tried;
+    tried.line = line;
+    tried.polled = polled;
+    tried.verdict = evidence.Verdict();
+    tried.bytes = evidence.Bytes();
+    tried.firstBytes = evidence.FirstBytes();
+    tried.seconds = Since(start);
+    if (tried.verdict.heard == SettingHeard::kIdentified) {
+      tried.sameBytes = SameBytesSettings(line, evidence);
+    }
+    found_.tried.push_back(std::move(tried));
+  }
+
+  SerialPort& port_;
+  Identification& found_;
+  Output& out_;
+};
+
+bool Identified(const Identification& found) {
+  return IdentifiedSetting(found) != nullptr;
+}
+
+}  // namespace
+
+// Identifies the scale on `port`; nullopt when the port names no device.
+std::optional<Identification> IdentifyOn(std::int32_t port, bool poll,
+                                         Output& out) {
+  Identification found;
+  found.port = port;
+  found.polled = poll;
+  const Clock::time_point start = Clock::now();
+  SerialPort serial;
+  corvane::driver::WeighingEvidence opened;
+  const std::vector<LineSettings>& settings = IdentifySettings();
+  if (!corvane::driver::OpenScalePort(
+          serial, port, settings.front(), kPieceTimeouts,
+          poll ? corvane::platform::PortAccess::kReadWrite
+               : corvane::platform::PortAccess::kReadOnly,
+          opened)) {
+    if (opened.openFailure->kind ==
+        corvane::platform::OpenFailureKind::kNoDevice) {
+      return std::nullopt;
+    }
+    found.openFailure = corvane::driver::ClassifyWeighing(opened).text;
+    return found;
+  }
+  found.path = opened.devicePath;
+  Identifier identifier(serial, found, out);
+  for (const LineSettings& line : settings) {
+    if (!identifier.Listen(line) || Identified(found)) {
+      break;
+    }
+  }
+  // Only now, with nothing heard that a listen could name, are requests
+  // written.
+  if (poll && !Identified(found) && !found.gone) {
+    for (const LineSettings& line : settings) {
+      for (const Dialect& dialect : corvane::driver::Dialects()) {
+        if (dialect.request.empty()) {
+          continue;
+        }
+        if (!identifier.Poll(line, dialect) || Identified(found)) {
+          break;
+        }
+      }
+      if (found.gone || Identified(found)) {
+        break;
+      }
+    }
+  }
+  found.seconds = Since(start);
+  serial.Close();
+  return found;
+}
+
+int RunIdentify(const ProbeOptions& options, Output& out) {
+  const std::optional<Identification> found =
+      IdentifyOn(options.port, options.poll, out);
+  if (!found) {
+    out.Line("Port " + std::to_string(options.port) +
+             ": no such device (tried " +
+             corvane::platform::SerialPortPath(options.port) + ")");
+    return 1;
+  }
+  for (const std::string& line : IdentificationLines(*found)) {
+    out.Line(line);
+  }
+  return Identified(*found) ? 0 : 1;
+}
+
+int RunScanIdentify(const ProbeOptions& options, Output& out) {
+  out.Line("Identifying the scale on " +
+           PortRangeText(options.firstPort, options.lastPort) + ": " +
+           std::to_string(IdentifySettings().size()) +
+           " line settings on each port that opens" +
+           (options.poll ? ", listened to and then polled." : ", listened to.")) ;
+  std::vector<std::int32_t> identified;
+  bool anyDevice = false;
+  for (std::int64_t number = options.firstPort; number <= options.lastPort;
+       ++number) {
+    const auto port = static_cast<std::int32_t>(number);
+    const std::optional<Identification> found =
+        IdentifyOn(port, options.poll, out);
+    if (!found) {
+      continue;
+    }
+    anyDevice = true;
+    for (const std::string& line : IdentificationLines(*found)) {
+      out.Line(line);
+    }
+    if (Identified(*found)) {
+      identified.push_back(port);
+    }
+  }
+  if (!anyDevice) {
+    out.Line("No device exists for any of these port numbers.");
+  }
+  if (identified.empty()) {
+    out.Line("No scale identified on " +
+             PortRangeText(options.firstPort, options.lastPort) + ".");
+    return 1;
+  }
+  std::string ports;
+  for (const std::int32_t port : identified) {
+    ports += (ports.empty() ? "" : ", ") + std::to_string(port);
+  }
+  out.Line(std::string(identified.size() == 1 ? "Scale identified on port "
+                                              : "Scales identified on ports ") +
+           ports + ".");
+  return 0;
+}
+
+}  // namespace corvane::tools::scale_probe

@@ -1,0 +1,254 @@
+#include "tools/scale-probe/identify_report.h"
+
+#include <algorithm>
+
+#include "driver/driver_info.h"
+#include "driver/weighing_outcome.h"
+#include "tools/scale-probe/probe_text.h"
+
+namespace corvane::tools::scale_probe {
+namespace {
+
+using corvane::driver::Dialect;
+using corvane::driver::Reading;
+using corvane::driver::ScaleRange;
+
+std::string Quoted(std::string_view bytes) {
+  return QuotedText(reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size());
+}
+
+std::string FirstQuoted(const SettingTried& tried) {
+  const std::size_t shown =
+      std::min(tried.firstBytes.size(), corvane::driver::kQuotedBytes);
+  return Quoted(std::string_view(tried.firstBytes).substr(0, shown));
+}
+
+std::string DialectName(const Dialect& dialect) {
+  return "\"" + std::string(dialect.name) + "\"";
+}
+
+std::string Seconds(double seconds) { return FixedText(seconds, 2) + " s"; }
+
+// "9600 8N1" for a listen, `9600 8N1, polled "SICS" with "SI\r\n"` for a
+// poll.
+std::string SettingName(const SettingTried& tried) {
+  std::string name = ShortLineText(tried.line);
+  if (tried.polled != nullptr) {
+    name += ", polled " + DialectName(*tried.polled) + " with " +
+            Quoted(tried.polled->request);
+  }
+  return name;
+}
+
+std::string Bytes(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// One line on a setting that identified nothing.
+std::string HeardLine(const SettingTried& tried) {
+  const SettingVerdict& verdict = tried.verdict;
+  std::string out = "  " + SettingName(tried) + ": ";
+  const std::string during = " in " + Seconds(tried.seconds);
+  switch (verdict.heard) {
+    case SettingHeard::kNothing:
+      return out + (tried.polled != nullptr ? "no reply" : "nothing") + during;
+    case SettingHeard::kRuledOut:
+      return out + Bytes(tried.bytes) + during + ", ruled out (" +
+             verdict.reason + "), first " + FirstQuoted(tried);
+    case SettingHeard::kText:
+      return out + Bytes(tried.bytes) + during +
+             " of printable text that no dialect reads, first " +
+             FirstQuoted(tried);
+    case SettingHeard::kFewReadings:
+      return out + Bytes(tried.bytes) + during + ", " +
+             std::to_string(verdict.nearestReadings) +
+             (verdict.nearestReadings == 1 ? " reading" : " readings") +
+             " in " + DialectName(*verdict.nearest) +
+             ", too few or too far apart to agree, first " +
+             FirstQuoted(tried);
+    case SettingHeard::kIdentified:
+      break;
+  }
+  return out + "identified";
+}
+
+// The hint for a port where nothing was identified, from the strongest
+// evidence any setting gave.
+std::string Hint(const Identification& found) {
+  const SettingTried* text = nullptr;
+  const SettingTried* readings = nullptr;
+  bool bytes = false;
+  for (const SettingTried& tried : found.tried) {
+    bytes = bytes || tried.bytes > 0;
+    if (tried.verdict.heard == SettingHeard::kText && text == nullptr) {
+      text = &tried;
+    }
+    if (tried.verdict.heard == SettingHeard::kFewReadings &&
+        readings == nullptr) {
+      readings = &tried;
+    }
+  }
+  if (text != nullptr) {
+    return "Hint: printable text that no dialect reads at " +
+           SettingName(*text) + " (" + FirstQuoted(*text) +
+           "): the scale speaks a dialect the driver does not know, or sends "
+           "something else than its weight; see its output with --watch " +
+           std::to_string(found.port) + ".";
+  }
+  if (readings != nullptr) {
+    return "Hint: " + DialectName(*readings->verdict.nearest) +
+           " readings at " + SettingName(*readings) +
+           ", but too few or too far apart to agree: check that the scale "
+           "sends its weight steadily, and watch its line with --watch " +
+           std::to_string(found.port) + ".";
+  }
+  if (bytes) {
+    return "Hint: garbage at every setting that heard anything: check the "
+           "wiring (the scale's send line to the port's receive line, and "
+           "ground), or the scale runs at a speed or format not listed.";
+  }
+  return std::string(
+             "Hint: no bytes at any setting: check the cable and the "
+             "scale's power") +
+         (found.polled ? "."
+                       : "; a scale that sends only when asked needs --poll "
+                         "(which writes its requests to the port).");
+}
+
+std::string RangeText(const Reading& reading) {
+  switch (reading.range) {
+    case ScaleRange::kOverload:
+      return ", overload";
+    case ScaleRange::kUnderRange:
+      return ", under the zero range";
+    case ScaleRange::kInRange:
+      break;
+  }
+  return "";
+}
+
+bool SameReadings(const std::vector<DialectMatch>& matches) {
+  const std::string first = MatchReadingText(matches.front());
+  return std::all_of(matches.begin(), matches.end(),
+                     [&first](const DialectMatch& match) {
+                       return MatchReadingText(match) == first;
+                     });
+}
+
+std::string IdentifiedIn(const Identification& found) {
+  return "identified in " +
+         FixedText(found.seconds, found.seconds < 1.0 ? 2 : 1) + " s";
+}
+
+}  // namespace
+
+const SettingTried* IdentifiedSetting(const Identification& found) {
+  if (!found.tried.empty() &&
+      found.tried.back().verdict.heard == SettingHeard::kIdentified) {
+    return &found.tried.back();
+  }
+  return nullptr;
+}
+
+std::string SetParametersLine(std::int32_t port,
+                              const corvane::platform::LineSettings& line,
+                              const Dialect& dialect) {
+  return "Port " + std::to_string(port) + ", Speed " +
+         std::to_string(line.baudRate) + ", DataBits " +
+         std::to_string(line.dataBits) + ", Parity \"" +
+         corvane::driver::ParityName(line.parity) + "\", StopBits " +
+         std::to_string(line.stopBits) + ", Protocol " + DialectName(dialect);
+}
+
+std::string MatchReadingText(const DialectMatch& match) {
+  // The latest reading with a weight, else the latest status.
+  const Reading* shown = &match.readings.back();
+  for (auto it = match.readings.rbegin(); it != match.readings.rend(); ++it) {
+    if (it->hasValue && !it->commandRefused) {
+      shown = &*it;
+      break;
+    }
+  }
+  if (shown->commandRefused) {
+    return "none: the scale refused the request";
+  }
+  if (!shown->hasValue) {
+    return std::string("none: a status without a weight, ") +
+           (shown->settled ? "settled" : "unsettled") + RangeText(*shown);
+  }
+  return NumberText(shown->value) + " " +
+         corvane::driver::UnitSymbol(shown->unit) +
+         (shown->settled ? " settled" : " unsettled") + RangeText(*shown) +
+         (shown->net ? " (net)" : " (gross)");
+}
+
+std::vector<std::string> IdentificationLines(const Identification& found) {
+  if (found.openFailure) {
+    return {*found.openFailure};
+  }
+  const std::string port =
+      "Port " + std::to_string(found.port) + " (" + found.path + "): ";
+  std::vector<std::string> lines;
+  const SettingTried* hit = IdentifiedSetting(found);
+  if (hit == nullptr) {
+    const bool heardNothing =
+        std::all_of(found.tried.begin(), found.tried.end(),
+                    [](const SettingTried& tried) { return tried.bytes == 0; });
+    lines.push_back(port + "no scale identified at " +
+                    std::to_string(IdentifySettings().size()) +
+                    " line settings" + (found.polled ? ", listening and polling" : "") +
+                    (heardNothing ? ", nothing heard at any" : "") + " in " +
+                    FixedText(found.seconds, 1) + " s" +
+                    (found.gone ? "; then the device went away" : ""));
+    if (!heardNothing) {
+      for (const SettingTried& tried : found.tried) {
+        lines.push_back(HeardLine(tried));
+      }
+    }
+    lines.push_back(Hint(found));
+    return lines;
+  }
+
+  const std::vector<DialectMatch>& matches = hit->verdict.matches;
+  const std::string settings = ShortLineText(hit->line);
+  const std::string polled =
+      hit->polled != nullptr
+          ? ", polled with " + Quoted(hit->polled->request)
+          : std::string();
+  if (matches.size() == 1) {
+    const DialectMatch& match = matches.front();
+    lines.push_back(port + settings + ", dialect " +
+                    DialectName(*match.dialect) + polled + ", reading " +
+                    MatchReadingText(match) + "; " + IdentifiedIn(found));
+    lines.push_back("Set: " +
+                    SetParametersLine(found.port, hit->line, *match.dialect));
+  } else {
+    lines.push_back(port + settings + ", " + std::to_string(matches.size()) +
+                    " dialects read the same bytes consistently" + polled +
+                    "; " + IdentifiedIn(found));
+    for (const DialectMatch& match : matches) {
+      lines.push_back("  dialect " + DialectName(*match.dialect) +
+                      ", reading " + MatchReadingText(match));
+    }
+    lines.push_back(
+        SameReadings(matches)
+            ? "They read alike now: put a load on the scale and run "
+              "--identify again to tell them apart."
+            : "Compare each reading with the scale's display and set the "
+              "dialect whose reading it shows:");
+    for (const DialectMatch& match : matches) {
+      lines.push_back("Set for " + DialectName(*match.dialect) + ": " +
+                      SetParametersLine(found.port, hit->line, *match.dialect));
+    }
+  }
+  for (const corvane::platform::LineSettings& same : hit->sameBytes) {
+    lines.push_back("Note: a scale at " + ShortLineText(same) +
+                    " would send these very bytes (its parity bit standing "
+                    "where the top bit is read); a load on the scale tells "
+                    "the two apart, so check the reading against the display.");
+  }
+  return lines;
+}
+
+}  // namespace corvane::tools::scale_probe
