@@ -228,6 +228,17 @@ bool SettingEvidence::Settled() const {
   return true;
 }
 
+bool SettingEvidence::ReadWeight() const {
+  for (const Track* track : ConsistentTracks()) {
+    for (const corvane::driver::Reading& reading : track->readings) {
+      if (reading.hasValue && !reading.commandRefused) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool SettingEvidence::Promising() const {
   return bytes_ > 0 && !RuledOutBy() &&
          std::any_of(tracks_.begin(), tracks_.end(),

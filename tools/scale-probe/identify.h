@@ -101,6 +101,9 @@ class SettingEvidence {
   // setting is ruled out, or identified and no other dialect is about to
   // read consistently as well.
   bool Settled() const;
+  // Whether a dialect that reads consistently has read a weight, not only
+  // statuses or refusals.
+  bool ReadWeight() const;
   // Whether something arrived that may yet turn out to be a scale.
   bool Promising() const;
 

@@ -34,6 +34,9 @@ using corvane::platform::SerialPort;
 constexpr std::size_t kPieceBytes = 16;
 constexpr corvane::platform::SerialTimeouts kPieceTimeouts{0, 0, 10, 0, 0};
 
+// Requests written in one dialect at one setting.
+constexpr std::size_t kMostRequests = kAgreeingReadings + 3;
+
 // Characters a receiver may take to find the start bits again.
 constexpr double kResyncCharacters = 3.0;
 
@@ -84,9 +87,10 @@ class Identifier {
     return !found_.gone;
   }
 
-  // Writes `dialect`'s request until its replies settle the verdict, a
-  // request goes unanswered, or the requests one identification needs
-  // (and one more) are used up.
+  // Writes `dialect`'s request until its replies settle the verdict with a
+  // weight among them, a request goes unanswered, or kMostRequests are
+  // used up. Replies to the garbled requests of earlier settings may still
+  // come first, as command errors.
   bool Poll(const LineSettings& line, const Dialect& dialect) {
     SettingEvidence evidence(dialect);
     const Clock::time_point start =
@@ -94,7 +98,9 @@ class Identifier {
     const auto errors = port_.LineErrors();
     const double wait = ReplySeconds(dialect, line);
     for (std::size_t asked = 0;
-         asked <= kAgreeingReadings && !evidence.Settled(); ++asked) {
+         asked < kMostRequests &&
+         !(evidence.Settled() && evidence.ReadWeight());
+         ++asked) {
       const std::uint64_t before = evidence.Bytes();
       if (!port_.Write(
               reinterpret_cast<const unsigned char*>(dialect.request.data()),
@@ -105,7 +111,7 @@ class Identifier {
       const Deadline until = Deadline::In(Ms(wait));
       // The reply ends at its last byte: a read that brings nothing after
       // some bytes came.
-      while (!until.Passed() && !evidence.Settled()) {
+      while (!until.Passed()) {
         const std::uint64_t had = evidence.Bytes();
         if (!ReadInto(evidence, until) ||
             (evidence.Bytes() == had && had > before)) {
