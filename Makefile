@@ -42,7 +42,8 @@ dist: linux windows
 # GetWeight's wall time against a streaming simulated scale, natively and
 # under Wine (not a test: it prints figures): the default dialect, and
 # beside it a continuous one, ST,GS with its 18-byte frame. Both scales
-# keep streaming across opens, as real ones do.
+# keep streaming across opens, as real ones do. Then how long
+# scale-probe --identify takes to name a 9600 8N1 scale, and at worst.
 BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows
@@ -50,6 +51,7 @@ bench: linux windows
 	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim $(BENCH_ST_GS) -- \
 	  $(LINUX)/bin/bench-get-weight $(BENCH_ST_GS_RUN)
+	bench/identify-time.sh $(LINUX)/bin
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:live -- \
