@@ -169,3 +169,66 @@ TEST(ProbeOptionsTest, TheDialectAndTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// --identify takes a PORT, or goes with --scan over its range; --poll goes
+// with it only, and the line is the probe's to try, not the caller's.
+TEST(ProbeOptionsTest, IdentifyAndPoll) {
+  const struct {
+    Words words;
+    Mode mode;
+    std::int32_t port;
+    std::int32_t first;
+    std::int32_t last;
+    bool poll;
+  } usable[] = {
+      {{"--identify", "3"}, Mode::kIdentify, 3, 1, 32, false},
+      {{"--identify=12", "--poll"}, Mode::kIdentify, 12, 1, 32, true},
+      {{"--poll", "--identify", "4"}, Mode::kIdentify, 4, 1, 32, true},
+      {{"--scan", "--identify"}, Mode::kScan, 0, 1, 32, false},
+      {{"--identify", "--scan", "2-5"}, Mode::kScan, 0, 2, 5, false},
+      {{"--scan", "3-4", "--identify", "--poll"}, Mode::kScan, 0, 3, 4, true},
+  };
+  for (const auto& c : usable) {
+    const auto parsed = ParseProbeCommandLine(c.words);
+    ASSERT_TRUE(parsed.ok()) << c.words[0] << ": " << parsed.error;
+    const ProbeOptions& o = parsed.options;
+    EXPECT_EQ(o.mode, c.mode) << c.words[0];
+    EXPECT_TRUE(o.identify) << c.words[0];
+    EXPECT_EQ(o.port, c.port) << c.words[0];
+    EXPECT_EQ(o.firstPort, c.first) << c.words[0];
+    EXPECT_EQ(o.lastPort, c.last) << c.words[0];
+    EXPECT_EQ(o.poll, c.poll) << c.words[0];
+  }
+  EXPECT_FALSE(ParseProbeCommandLine({"--scan"}).options.identify);
+
+  const std::pair<Words, std::string> refused[] = {
+      {{"--identify"}, "--identify needs a PORT, or goes with --scan"},
+      {{"--identify", "0"},
+       "--identify needs a port number from 1 to 2147483647, not '0'"},
+      {{"--identify", "COM3"},
+       "--identify needs a port number from 1 to 2147483647, not 'COM3'"},
+      {{"--scan", "--identify", "3"},
+       "--scan --identify tries the ports of the range; give no PORT to "
+       "--identify"},
+      {{"--watch", "3", "--identify"},
+       "--identify goes alone or with --scan, not with --watch"},
+      {{"--weigh", "3", "--poll"}, "--poll goes with --identify only"},
+      {{"--scan", "--poll"}, "--poll goes with --identify only"},
+      {{"--identify", "3", "--speed", "4800"},
+       "--speed goes with --watch or --weigh: --identify tries the settings "
+       "itself"},
+      {{"--identify", "3", "--timeout", "100"},
+       "--timeout goes with --weigh only"},
+  };
+  for (const auto& [words, error] : refused) {
+    EXPECT_EQ(ParseProbeCommandLine(words).error, error);
+  }
+  const std::string usage = corvane::tools::scale_probe::ProbeUsageText();
+  for (const char* option : {"--identify PORT", "--poll", "writes nothing"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
