@@ -48,12 +48,13 @@ const LineSettings k4800{4800, 8, Parity::kNone, 1};
 const LineSettings k4800Even{4800, 7, Parity::kEven, 1};
 
 TEST(IdentifyReport, TheAnswerNamesSettingsDialectReadingAndParameters) {
-  const Identification found = OnPort3(
-      {Heard(k9600, "\xe6,+  1\x95", 0.05),
-       Heard(k4800, "ST,GS,+  1.234kg\r\nST,GS,+  1.234kg\r\n"
-                    "ST,GS,+  1.234kg\r\n",
-             0.1)},
-      1.4);
+  const Identification found =
+      OnPort3({Heard(k9600, "\xe6,+  1\x95", 0.05),
+               Heard(k4800,
+                     "ST,GS,+  1.234kg\r\nST,GS,+  1.234kg\r\n"
+                     "ST,GS,+  1.234kg\r\n",
+                     0.1)},
+              1.4);
   EXPECT_EQ(IdentificationLines(found),
             (std::vector<std::string>{
                 "Port 3 (/dev/ttyUSB0): 4800 8N1, dialect \"ST,GS\", reading "
@@ -115,11 +116,14 @@ TEST(IdentifyReport, AnswerAtA7BitSettingAndAPolledOne) {
             "Set: Port 3, Speed 4800, DataBits 7, Parity \"Even\", StopBits "
             "1, Protocol \"ST,GS\"");
 
-  const Identification polled = OnPort3(
-      {Heard(k9600, "", 0.05),
-       Heard(k9600, "\x02" "12.345\r\x02" "12.345\r\x02" "12.345\r", 0.2,
-             FindDialect("Toledo 8217"))},
-      2.0);
+  const Identification polled =
+      OnPort3({Heard(k9600, "", 0.05), Heard(k9600,
+                                             "\x02"
+                                             "12.345\r\x02"
+                                             "12.345\r\x02"
+                                             "12.345\r",
+                                             0.2, FindDialect("Toledo 8217"))},
+              2.0);
   EXPECT_EQ(IdentificationLines(polled),
             (std::vector<std::string>{
                 "Port 3 (/dev/ttyUSB0): 9600 8N1, dialect \"Toledo 8217\", "

@@ -59,49 +59,93 @@ const std::string kStGs = "ST,GS,+  1.234kg\r\n";
 TEST(IdentifySetting, CapturedBytesGiveTheVerdictWhateverTheReadSizes) {
   const std::vector<HeardCase> cases = {
       // The right setting.
-      {"Corvane frames", Repeat(kCorvane, 3), SettingHeard::kIdentified,
-       {"Corvane"}, ""},
+      {"Corvane frames",
+       Repeat(kCorvane, 3),
+       SettingHeard::kIdentified,
+       {"Corvane"},
+       ""},
       {"ST,GS lines, the first cut by the start of the listen",
-       "kg\r\n" + Repeat(kStGs, 3), SettingHeard::kIdentified, {"ST,GS"}, ""},
-      {"Toledo frames", Repeat("\x02%0 012345000000\r", 3),
-       SettingHeard::kIdentified, {"Toledo"}, ""},
-      {"Print lines", Repeat("+    12.345 kg\r\n", 3),
-       SettingHeard::kIdentified, {"Print"}, ""},
-      {"XK3190 frames read both ways", Repeat("=0012.345", 4),
-       SettingHeard::kIdentified, {"XK3190 reversed", "XK3190"}, ""},
+       "kg\r\n" + Repeat(kStGs, 3),
+       SettingHeard::kIdentified,
+       {"ST,GS"},
+       ""},
+      {"Toledo frames",
+       Repeat("\x02%0 012345000000\r", 3),
+       SettingHeard::kIdentified,
+       {"Toledo"},
+       ""},
+      {"Print lines",
+       Repeat("+    12.345 kg\r\n", 3),
+       SettingHeard::kIdentified,
+       {"Print"},
+       ""},
+      {"XK3190 frames read both ways",
+       Repeat("=0012.345", 4),
+       SettingHeard::kIdentified,
+       {"XK3190 reversed", "XK3190"},
+       ""},
       // Near misses, as the line model decodes them.
       {"ST,GS at 19200 read at 9600",
-       std::string("\x00" "B\x19\x08\x95)N\x8c/w\x0e\x08N\n", 14) +
+       std::string("\x00"
+                   "B\x19\x08\x95)N\x8c/w\x0e\x08N\n",
+                   14) +
            Repeat(std::string("N\x8c/w\x0e\x08N\n", 8), 4),
-       SettingHeard::kRuledOut, {}, "byte 0x95 above 0x7E"},
+       SettingHeard::kRuledOut,
+       {},
+       "byte 0x95 above 0x7E"},
       {"Corvane at 7E1 read at 8N1",
-       Repeat("ww00\xb1\xb2.3\xb4" "5\xeb\xe7\n", 3), SettingHeard::kRuledOut,
-       {}, "byte 0xb1 above 0x7E"},
-      {"ST,GS at 7E1 read at 8N1",
-       Repeat("S\xd4\xac" "GS\xac+\xa0\xa0\xb1.\xb2" "3\xb4\xeb\xe7\x8d\n", 2),
-       SettingHeard::kRuledOut, {}, "byte 0xd4 above 0x7E"},
-      {"Corvane at 9600 read at 19200",
-       Repeat(std::string("~\xe6~\x00\x18\xe0\x98\xe0\x18x\x86\x86\x1e\x18",
-                          14),
+       Repeat("ww00\xb1\xb2.3\xb4"
+              "5\xeb\xe7\n",
               3),
-       SettingHeard::kRuledOut, {}, "byte 0xe6 above 0x7E"},
+       SettingHeard::kRuledOut,
+       {},
+       "byte 0xb1 above 0x7E"},
+      {"ST,GS at 7E1 read at 8N1",
+       Repeat("S\xd4\xac"
+              "GS\xac+\xa0\xa0\xb1.\xb2"
+              "3\xb4\xeb\xe7\x8d\n",
+              2),
+       SettingHeard::kRuledOut,
+       {},
+       "byte 0xd4 above 0x7E"},
+      {"Corvane at 9600 read at 19200",
+       Repeat(
+           std::string("~\xe6~\x00\x18\xe0\x98\xe0\x18x\x86\x86\x1e\x18", 14),
+           3),
+       SettingHeard::kRuledOut,
+       {},
+       "byte 0xe6 above 0x7E"},
       {"Print at 19200 read at 2400: printable, but no dialect",
-       "(1(8B8B8B8B8B8B8", SettingHeard::kText, {}, ""},
+       "(1(8B8B8B8B8B8B8",
+       SettingHeard::kText,
+       {},
+       ""},
       // What no scale sends.
       {"silence", "", SettingHeard::kNothing, {}, ""},
-      {"control bytes", Repeat(std::string("\x01\x00\x1b\x06", 4), 8),
-       SettingHeard::kRuledOut, {}, "mostly unprintable"},
-      {"text in no dialect", Repeat("READY\r\n", 6), SettingHeard::kText, {},
+      {"control bytes",
+       Repeat(std::string("\x01\x00\x1b\x06", 4), 8),
+       SettingHeard::kRuledOut,
+       {},
+       "mostly unprintable"},
+      {"text in no dialect",
+       Repeat("READY\r\n", 6),
+       SettingHeard::kText,
+       {},
        ""},
-      {"two frames only", Repeat(kCorvane, 2), SettingHeard::kFewReadings, {},
+      {"two frames only",
+       Repeat(kCorvane, 2),
+       SettingHeard::kFewReadings,
+       {},
        ""},
       {"frames too far apart",
-       Repeat(kCorvane + std::string(40, 'x'), 4), SettingHeard::kFewReadings,
-       {}, ""},
+       Repeat(kCorvane + std::string(40, 'x'), 4),
+       SettingHeard::kFewReadings,
+       {},
+       ""},
   };
   for (const HeardCase& c : cases) {
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{5},
-                                    std::size_t{4096}}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
       SCOPED_TRACE(std::string(c.what) + ", pieces of " +
                    std::to_string(piece));
       SettingEvidence evidence;
@@ -213,8 +257,7 @@ TEST(IdentifySetting, BytesThatFitA7BitSettingAsWellSaySo) {
   // 7-bit settings are not asked about, nor speeds without a 7-bit choice.
   SettingEvidence evidence;
   FeedInPieces(evidence, Repeat("ww0000.000\n", 3), 4);
-  EXPECT_TRUE(
-      SameBytesSettings({9600, 7, Parity::kEven, 1}, evidence).empty());
+  EXPECT_TRUE(SameBytesSettings({9600, 7, Parity::kEven, 1}, evidence).empty());
   EXPECT_TRUE(
       SameBytesSettings({19200, 8, Parity::kNone, 1}, evidence).empty());
 }

@@ -46,12 +46,12 @@ std::string HexByte(unsigned char byte) {
 
 const std::vector<LineSettings>& IdentifySettings() {
   static const std::vector<LineSettings> kSettings = {
-      {9600, 8, Parity::kNone, 1},   {4800, 8, Parity::kNone, 1},
-      {2400, 8, Parity::kNone, 1},   {19200, 8, Parity::kNone, 1},
-      {9600, 7, Parity::kEven, 1},   {4800, 7, Parity::kEven, 1},
-      {2400, 7, Parity::kEven, 1},   {1200, 8, Parity::kNone, 1},
-      {9600, 7, Parity::kOdd, 1},    {38400, 8, Parity::kNone, 1},
-      {57600, 8, Parity::kNone, 1},  {115200, 8, Parity::kNone, 1},
+      {9600, 8, Parity::kNone, 1},  {4800, 8, Parity::kNone, 1},
+      {2400, 8, Parity::kNone, 1},  {19200, 8, Parity::kNone, 1},
+      {9600, 7, Parity::kEven, 1},  {4800, 7, Parity::kEven, 1},
+      {2400, 7, Parity::kEven, 1},  {1200, 8, Parity::kNone, 1},
+      {9600, 7, Parity::kOdd, 1},   {38400, 8, Parity::kNone, 1},
+      {57600, 8, Parity::kNone, 1}, {115200, 8, Parity::kNone, 1},
   };
   return kSettings;
 }
@@ -134,13 +134,13 @@ std::optional<std::string> SettingEvidence::RuledOutBy() const {
   return std::nullopt;
 }
 
-bool SettingEvidence::CanStillMatch(const Track& track) const {
+bool SettingEvidence::CanStillMatch(const Track& track) {
   const std::uint64_t most = MostGapBytes(*track.dialect);
   return track.parser->GarbledFrames() == 0 && track.longestGap <= most &&
          track.sinceLast <= most;
 }
 
-bool SettingEvidence::Consistent(const Track& track) const {
+bool SettingEvidence::Consistent(const Track& track) {
   return track.readings.size() >= kAgreeingReadings &&
          track.parser->GarbledFrames() == 0 &&
          track.longestGap <= MostGapBytes(*track.dialect);
@@ -198,34 +198,31 @@ bool SettingEvidence::Settled() const {
   if (bytes_ == 0) {
     return false;
   }
-  if (RuledOutBy() && highByte_) {
-    // Only a byte above 0x7E is final: a share of unprintable bytes may
-    // still fall as more arrive, and line errors are read at the end.
+  if (highByte_) {
     return true;
   }
   if (RuledOutBy()) {
+    // Only a byte above 0x7E is final: a share of unprintable bytes may
+    // still fall as more arrive, and line errors are read at the end.
     return false;
   }
   const std::vector<const Track*> found = ConsistentTracks();
   if (found.empty()) {
     // Settled once no dialect can read these bytes consistently any more.
-    return std::none_of(tracks_.begin(), tracks_.end(),
-                        [this](const Track& track) {
-                          return CanStillMatch(track);
-                        });
+    return std::none_of(tracks_.begin(), tracks_.end(), [](const Track& track) {
+      return CanStillMatch(track);
+    });
   }
+  // Another dialect one frame short may read consistently too.
   const bool specific = !IsCatchAll(*found.front()->dialect);
-  for (const Track& track : tracks_) {
-    const bool matched =
-        std::find(found.begin(), found.end(), &track) != found.end();
-    const bool dropped = specific && IsCatchAll(*track.dialect);
-    if (!matched && !dropped && CanStillMatch(track) &&
-        track.readings.size() + 1 >= kAgreeingReadings) {
-      // One frame more may make this dialect read consistently too.
-      return false;
-    }
-  }
-  return true;
+  return std::none_of(
+      tracks_.begin(), tracks_.end(), [&found, specific](const Track& track) {
+        const bool matched =
+            std::find(found.begin(), found.end(), &track) != found.end();
+        const bool dropped = specific && IsCatchAll(*track.dialect);
+        return !matched && !dropped && CanStillMatch(track) &&
+               track.readings.size() + 1 >= kAgreeingReadings;
+      });
 }
 
 bool SettingEvidence::ReadWeight() const {
@@ -242,9 +239,7 @@ bool SettingEvidence::ReadWeight() const {
 bool SettingEvidence::Promising() const {
   return bytes_ > 0 && !RuledOutBy() &&
          std::any_of(tracks_.begin(), tracks_.end(),
-                     [this](const Track& track) {
-                       return CanStillMatch(track);
-                     });
+                     [](const Track& track) { return CanStillMatch(track); });
 }
 
 std::vector<LineSettings> SameBytesSettings(const LineSettings& line,

@@ -125,8 +125,8 @@ class SettingEvidence {
 
   // Whether the dialect may yet read consistently: nothing garbled, and no
   // run of bytes too long between its readings so far.
-  bool CanStillMatch(const Track& track) const;
-  bool Consistent(const Track& track) const;
+  static bool CanStillMatch(const Track& track);
+  static bool Consistent(const Track& track);
   std::optional<std::string> RuledOutBy() const;
   std::vector<const Track*> ConsistentTracks() const;
 

@@ -5,6 +5,7 @@
 // writes the polled dialects' requests).
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ double Since(Clock::time_point start) {
 }
 
 std::uint64_t Ms(double seconds) {
-  return static_cast<std::uint64_t>(seconds * 1000.0 + 0.5);
+  return static_cast<std::uint64_t>(std::llround(seconds * 1000.0));
 }
 
 // The errors counted since `before`, where the device counts them.
@@ -97,9 +98,8 @@ class Identifier {
         Begin(line, "polling \"" + std::string(dialect.name) + "\"");
     const auto errors = port_.LineErrors();
     const double wait = ReplySeconds(dialect, line);
-    for (std::size_t asked = 0;
-         asked < kMostRequests &&
-         !(evidence.Settled() && evidence.ReadWeight());
+    for (std::size_t asked = 0; asked < kMostRequests &&
+                                !(evidence.Settled() && evidence.ReadWeight());
          ++asked) {
       const std::uint64_t before = evidence.Bytes();
       if (!port_.Write(
@@ -118,8 +118,7 @@ class Identifier {
           break;
         }
       }
-      if (found_.gone || evidence.Bytes() == before ||
-          !evidence.Promising()) {
+      if (found_.gone || evidence.Bytes() == before || !evidence.Promising()) {
         break;
       }
     }
@@ -247,11 +246,12 @@ int RunIdentify(const ProbeOptions& options, Output& out) {
 }
 
 int RunScanIdentify(const ProbeOptions& options, Output& out) {
-  out.Line("Identifying the scale on " +
-           PortRangeText(options.firstPort, options.lastPort) + ": " +
-           std::to_string(IdentifySettings().size()) +
-           " line settings on each port that opens" +
-           (options.poll ? ", listened to and then polled." : ", listened to.")) ;
+  out.Line(
+      "Identifying the scale on " +
+      PortRangeText(options.firstPort, options.lastPort) + ": " +
+      std::to_string(IdentifySettings().size()) +
+      " line settings on each port that opens" +
+      (options.poll ? ", listened to and then polled." : ", listened to."));
   std::vector<std::int32_t> identified;
   bool anyDevice = false;
   for (std::int64_t number = options.firstPort; number <= options.lastPort;

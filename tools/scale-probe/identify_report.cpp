@@ -65,8 +65,7 @@ std::string HeardLine(const SettingTried& tried) {
              std::to_string(verdict.nearestReadings) +
              (verdict.nearestReadings == 1 ? " reading" : " readings") +
              " in " + DialectName(*verdict.nearest) +
-             ", too few or too far apart to agree, first " +
-             FirstQuoted(tried);
+             ", too few or too far apart to agree, first " + FirstQuoted(tried);
     case SettingHeard::kIdentified:
       break;
   }
@@ -197,7 +196,8 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
                     [](const SettingTried& tried) { return tried.bytes == 0; });
     lines.push_back(port + "no scale identified at " +
                     std::to_string(IdentifySettings().size()) +
-                    " line settings" + (found.polled ? ", listening and polling" : "") +
+                    " line settings" +
+                    (found.polled ? ", listening and polling" : "") +
                     (heardNothing ? ", nothing heard at any" : "") + " in " +
                     FixedText(found.seconds, 1) + " s" +
                     (found.gone ? "; then the device went away" : ""));
@@ -213,9 +213,8 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   const std::vector<DialectMatch>& matches = hit->verdict.matches;
   const std::string settings = ShortLineText(hit->line);
   const std::string polled =
-      hit->polled != nullptr
-          ? ", polled with " + Quoted(hit->polled->request)
-          : std::string();
+      hit->polled != nullptr ? ", polled with " + Quoted(hit->polled->request)
+                             : std::string();
   if (matches.size() == 1) {
     const DialectMatch& match = matches.front();
     lines.push_back(port + settings + ", dialect " +
@@ -231,7 +230,7 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
       lines.push_back("  dialect " + DialectName(*match.dialect) +
                       ", reading " + MatchReadingText(match));
     }
-    lines.push_back(
+    lines.emplace_back(
         SameReadings(matches)
             ? "They read alike now: put a load on the scale and run "
               "--identify again to tell them apart."

@@ -260,14 +260,16 @@ ProbeCommandLine ParseProbeCommandLine(
 
   if (identify) {
     if (haveMode && options.mode != Mode::kScan) {
-      result.error = std::string("--identify goes alone or with --scan, not "
-                                 "with ") +
+      result.error = std::string(
+                         "--identify goes alone or with --scan, not "
+                         "with ") +
                      ModeName(options.mode);
       return result;
     }
     if (haveMode && identifyPort) {
-      result.error = "--scan --identify tries the ports of the range; give "
-                     "no PORT to --identify";
+      result.error =
+          "--scan --identify tries the ports of the range; give "
+          "no PORT to --identify";
       return result;
     }
     if (!haveMode) {
