@@ -87,6 +87,8 @@ TEST(IdentifyReport, TwoDialectsReadingTheSameBytesAreBothShown) {
       OnPort3({Heard(k9600, "=0012.345=0012.345=0012.345", 0.03)}, 0.04);
   EXPECT_EQ(IdentificationLines(found),
             (std::vector<std::string>{
+                // Each line is split at the width; no comma is missing.
+                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                 "Port 3 (/dev/ttyUSB0): 9600 8N1, 2 dialects read the same "
                 "bytes consistently; identified in 0.04 s",
                 "  dialect \"XK3190 reversed\", reading 543.21 kg settled "
