@@ -259,10 +259,11 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   }
   ::cfsetispeed(&settings, *speed);
   ::cfsetospeed(&settings, *speed);
-  settings.c_cflag &=
-      ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
   settings.c_cflag |= (line.dataBits == 7 ? CS7 : CS8) | CREAD;
+  // Without parity the odd-parity flag means nothing and stays as it was.
   if (line.parity != Parity::kNone) {
+    settings.c_cflag &= ~static_cast<tcflag_t>(PARODD);
     settings.c_cflag |= PARENB;
   }
   if (line.parity == Parity::kOdd) {

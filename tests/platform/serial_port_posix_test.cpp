@@ -156,6 +156,73 @@ TEST_F(PtyPort, ConfigureSetsLineAndRawInputOnly) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+// Each line setting reaches the device. A pseudo-terminal keeps the speed,
+// the stop bits and odd parity (not 7 data bits or even parity, which only
+// a real port shows); a value no port takes is refused and changes nothing.
+TEST_F(PtyPort, ConfigureSetsTheLineAskedFor) {
+  const struct {
+    LineSettings line;
+    speed_t speed;
+    tcflag_t flags;  // of CSTOPB and PARODD
+  } cases[] = {
+      {{}, B9600, 0},
+      {{1200, 8, Parity::kNone, 1}, B1200, 0},
+      {{4800, 7, Parity::kEven, 2}, B4800, CSTOPB},
+      {{115200, 8, Parity::kOdd, 1}, B115200, PARODD},
+      {{19200, 7, Parity::kOdd, 2}, B19200, CSTOPB | PARODD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(LineSettingsText(c.line));
+    SerialPort serial;
+    ASSERT_TRUE(serial.Open(kPort));
+    ASSERT_TRUE(serial.ConfigureLine(c.line));
+    const termios after = SlaveSettings();
+    EXPECT_EQ(::cfgetispeed(&after), c.speed);
+    EXPECT_EQ(::cfgetospeed(&after), c.speed);
+    EXPECT_EQ(after.c_cflag & (CSTOPB | PARODD), c.flags);
+  }
+  for (const LineSettings wrong :
+       {LineSettings{9601, 8, Parity::kNone, 1},
+        LineSettings{9600, 6, Parity::kNone, 1},
+        LineSettings{9600, 8, Parity::kNone, 3}}) {
+    SCOPED_TRACE(LineSettingsText(wrong));
+    SerialPort serial;
+    ASSERT_TRUE(serial.Open(kPort));
+    const termios before = SlaveSettings();
+    EXPECT_FALSE(serial.ConfigureLine(wrong));
+    const termios after = SlaveSettings();
+    EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+  }
+}
+
+// A port opened for writing sends a request as written; one opened
+// read-only, as the default, writes nothing.
+TEST_F(PtyPort, OnlyAWritablePortSendsARequest) {
+  termios raw = SlaveSettings();
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(master_, TCSANOW, &raw), 0);
+  SerialPort writer;
+  ASSERT_TRUE(writer.Open(kPort, nullptr, PortAccess::kReadWrite));
+  ASSERT_TRUE(writer.ConfigureLine());
+  ASSERT_TRUE(writer.SetTimeouts({100, 0, 1000, 10, 50}));
+  const unsigned char request[] = {'S', 'I', '\r', '\n'};
+  EXPECT_TRUE(writer.Write(request, sizeof request));
+  char got[16] = {};
+  pollfd watch{master_, POLLIN, 0};
+  ASSERT_EQ(::poll(&watch, 1, 1000), 1);
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(
+                                 ::read(master_, got, sizeof got))),
+            "SI\r\n");
+  writer.Close();
+
+  SerialPort reader;
+  ASSERT_TRUE(reader.Open(kPort));
+  ASSERT_TRUE(reader.ConfigureLine());
+  ASSERT_TRUE(reader.SetTimeouts({100, 0, 1000, 10, 50}));
+  EXPECT_FALSE(reader.Write(request, sizeof request));
+}
+
 TEST_F(PtyPort, BytesArriveUntranslatedAndAreNotEchoed) {
   SerialPort serial;
   ASSERT_TRUE(serial.Open(kPort));
