@@ -174,9 +174,8 @@ class DialectWeighing : public Weighing {
   }
 
   void SetProtocol(const char* name) {
-    const std::u16string wide = corvane::text::Utf8ToUtf16(name);
     ParameterList parameters;
-    parameters.Text(u"Protocol").Text(wide.c_str());
+    parameters.Text(u"Protocol").Text(corvane::text::Utf8ToUtf16(name));
     ASSERT_TRUE(Call(u"SetParameter", parameters)) << name;
   }
 };
