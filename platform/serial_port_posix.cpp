@@ -2,6 +2,7 @@
 #include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -49,10 +50,8 @@ const char* KindOfFile(mode_t mode) {
 OpenFailureKind KindOfError(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
     case ENXIO:
     case ENODEV:
-    case ELOOP:
       return OpenFailureKind::kNoDevice;
     case EACCES:
     case EPERM:
@@ -64,21 +63,40 @@ OpenFailureKind KindOfError(int error) {
   }
 }
 
-// What a user refused a device needs to do: serial devices belong to a
-// group (dialout on Debian and Ubuntu) whose members may open them.
-std::string PermissionHint(gid_t deviceGroup) {
-  std::string owner = "dialout";
+// Whether a failed look-up of a path means that nothing is there: no such
+// entry, or a name on the way that is no folder and so holds none. Any other
+// failure (a folder the user may not search, a name too long, links in a
+// loop) says nothing about what the path names.
+bool NothingThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// The name of user `id`, or empty when it has none.
+std::string UserName(uid_t id) {
+  std::vector<char> buffer(4096);
+  struct passwd found {};
+  struct passwd* result = nullptr;
+  if (::getpwuid_r(id, &found, buffer.data(), buffer.size(), &result) == 0 &&
+      result != nullptr) {
+    return result->pw_name;
+  }
+  return {};
+}
+
+// The name of group `id`, or empty when it has none.
+std::string GroupName(gid_t id) {
   std::vector<char> buffer(4096);
   struct group found {};
   struct group* result = nullptr;
-  if (::getgrgid_r(deviceGroup, &found, buffer.data(), buffer.size(),
-                   &result) == 0 &&
+  if (::getgrgid_r(id, &found, buffer.data(), buffer.size(), &result) == 0 &&
       result != nullptr) {
-    owner = result->gr_name;
+    return result->gr_name;
   }
-  return "the device belongs to the group \"" + owner +
-         "\": add the user to it (usermod -aG " + owner +
-         " USER) and log in again";
+  return {};
+}
+
+DeviceAccess AccessOf(const struct stat& device) {
+  return DeviceAccess{device.st_uid, UserName(device.st_uid), device.st_gid,
+                      GroupName(device.st_gid),
+                      static_cast<std::uint32_t>(device.st_mode & 0777)};
 }
 
 // The system's text for error number `error`, in UTF-8.
@@ -87,9 +105,9 @@ std::string SystemText(int error) {
 }
 
 void Report(OpenFailure* why, OpenFailureKind kind, const std::string& path,
-            std::string text) {
+            std::string text, std::optional<DeviceAccess> access = {}) {
   if (why != nullptr) {
-    *why = OpenFailure{kind, path, std::move(text)};
+    *why = OpenFailure{kind, path, std::move(text), std::move(access)};
   }
 }
 
@@ -115,7 +133,14 @@ struct SerialPort::Saved {
 
 namespace {
 
-std::string DevicePath(std::int32_t number) {
+// The device path of a port, and why the port's entry in the ports folder
+// could not be looked up (0 when it could, or when there is none).
+struct PortPath {
+  std::string path;
+  int lookupError = 0;
+};
+
+PortPath LookUpPort(std::int32_t number) {
   if (number <= 0) {
     return {};
   }
@@ -125,24 +150,38 @@ std::string DevicePath(std::int32_t number) {
     std::string linked = std::string(dir) + "/" + name;
     struct stat entry {};
     if (::lstat(linked.c_str(), &entry) == 0) {
-      return linked;
+      return {linked, 0};
+    }
+    // An entry that may be there is the port's device all the same: the
+    // default device would be another one, perhaps a printer or the
+    // console, whose line settings the weighing would change.
+    if (const int error = errno; !NothingThere(error)) {
+      return {linked, error};
     }
   }
-  return "/dev/ttyS" + std::to_string(number - 1);
+  return {"/dev/ttyS" + std::to_string(number - 1), 0};
 }
 
 }  // namespace
 
-std::string SerialPortPath(std::int32_t number) { return DevicePath(number); }
+std::string SerialPortPath(std::int32_t number) {
+  return LookUpPort(number).path;
+}
 
 SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   Close();
-  const std::string path = DevicePath(number);
+  const PortPath port = LookUpPort(number);
+  const std::string& path = port.path;
   if (path.empty()) {
     Report(why, OpenFailureKind::kNoDevice, path, "no device has this number");
+    return false;
+  }
+  if (port.lookupError != 0) {
+    Report(why, OpenFailureKind::kLookupFailed, path,
+           SystemText(port.lookupError));
     return false;
   }
   // Only a character device is opened at all: opening a FIFO, or some other
@@ -150,7 +189,10 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   struct stat entry {};
   if (::stat(path.c_str(), &entry) != 0) {
     const int error = errno;
-    Report(why, KindOfError(error), path, SystemText(error));
+    Report(why,
+           NothingThere(error) ? OpenFailureKind::kNoDevice
+                               : OpenFailureKind::kLookupFailed,
+           path, SystemText(error));
     return false;
   }
   if (!S_ISCHR(entry.st_mode)) {
@@ -167,10 +209,10 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   if (fd < 0) {
     const int error = errno;
     const OpenFailureKind kind = KindOfError(error);
-    Report(why, kind, path,
+    Report(why, kind, path, SystemText(error),
            kind == OpenFailureKind::kPermissionDenied
-               ? PermissionHint(entry.st_gid)
-               : SystemText(error));
+               ? std::optional<DeviceAccess>(AccessOf(entry))
+               : std::nullopt);
     return false;
   }
   auto saved = std::make_unique<Saved>();

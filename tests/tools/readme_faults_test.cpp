@@ -70,7 +70,7 @@ WeighingEvidence NotOpened(OpenFailureKind kind, const std::string& path,
   WeighingEvidence evidence = Port3();
   evidence.devicePath = path;
   evidence.attempts = 0;
-  evidence.openFailure = OpenFailure{kind, path, system};
+  evidence.openFailure = OpenFailure{kind, path, system, std::nullopt};
   return evidence;
 }
 
