@@ -169,6 +169,21 @@ class SerialPort {
   std::unique_ptr<Saved> saved_;
 };
 
+// Ending a command-line tool cleanly when it is asked to stop: SIGINT,
+// SIGTERM or SIGHUP on POSIX (Ctrl+C, a kill, a closed terminal); Ctrl+C,
+// Ctrl+Break or the console closing on Windows. Once CatchStopRequests has
+// run, such a request only records itself. A read of a serial port then
+// ends with what it has (on POSIX at once, on Windows at its time-outs),
+// and later reads return at once with nothing, so the tool can close its
+// port, which puts the line settings back, and end. For tools only: the
+// component never calls it, and its reads ignore signals.
+void CatchStopRequests() noexcept;
+
+// The request to stop as a POSIX signal number (on Windows Ctrl+C and
+// Ctrl+Break give 2, as SIGINT; the console closing 1, as SIGHUP; logging
+// off or shutting down 15, as SIGTERM); 0 while none has come.
+int StopRequest() noexcept;
+
 // Blocks the calling thread for about `milliseconds`.
 void SleepMs(std::uint32_t milliseconds) noexcept;
 

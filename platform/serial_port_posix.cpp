@@ -9,8 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -121,6 +123,40 @@ std::optional<serial_icounter_struct> Counters(int fd) {
 
 std::uint32_t Since(int now, int then) {
   return now >= then ? static_cast<std::uint32_t>(now - then) : 0U;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<bool> stopsCaught{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+
+// poll for input on `watch`, except that once a tool catches stop requests
+// a stop signal also ends the wait. The stop signals stay blocked from the
+// look at the flag until the wait, which lets them in again, so none can
+// arrive unseen in between.
+int WaitForInput(pollfd& watch, int timeoutMs) {
+  if (!stopsCaught.load()) {
+    return ::poll(&watch, 1, timeoutMs);
+  }
+  sigset_t stops;
+  sigset_t previous;
+  sigemptyset(&stops);
+  for (const int signal : kStopSignals) {
+    sigaddset(&stops, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  int ready = -1;
+  int error = EINTR;
+  if (stopSignal == 0) {
+    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    ready = ::ppoll(&watch, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    error = errno;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return ready;
 }
 
 }  // namespace
@@ -313,14 +349,14 @@ std::optional<std::size_t> SerialPort::Read(
   std::size_t received = 0;
   bool gone = false;
 
-  while (received < size && !gone) {
+  while (received < size && !gone && stopSignal == 0) {
     const int timeout =
         Deadline::Earlier(totalDeadline, intervalDeadline).PollTimeout();
     if (timeout == 0) {
       break;
     }
     pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, timeout);
+    const int ready = WaitForInput(watch, timeout);
     if (ready < 0) {
       gone = errno != EINTR;
       continue;
@@ -381,6 +417,18 @@ void SerialPort::Close() noexcept {
   handle_ = -1;
   saved_.reset();
 }
+
+void CatchStopRequests() noexcept {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;  // no SA_RESTART: waits end early
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) {
+    sigaction(signal, &action, nullptr);
+  }
+  stopsCaught = true;
+}
+
+int StopRequest() noexcept { return stopSignal; }
 
 void SleepMs(std::uint32_t milliseconds) noexcept {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
