@@ -148,7 +148,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
   if (device == INVALID_HANDLE_VALUE) {
     if (why != nullptr) {
       *why = OpenFailure{KindOfError(error), SerialPortPath(number),
-                         SystemText(error)};
+                         SystemText(error), std::nullopt};
     }
     return false;
   }
@@ -158,7 +158,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why) {
     ::CloseHandle(device);
     if (why != nullptr) {
       *why = OpenFailure{OpenFailureKind::kNotATerminal, SerialPortPath(number),
-                         "not a character device"};
+                         "not a character device", std::nullopt};
     }
     return false;
   }
