@@ -20,8 +20,7 @@ std::string Device(const WeighingEvidence& evidence) {
 }
 
 // "root" or, for an id without a name, "user 1001".
-std::string Named(const std::string& name, const char* kind,
-                  std::uint32_t id) {
+std::string Named(const std::string& name, const char* kind, std::uint32_t id) {
   return name.empty() ? std::string(kind) + " " + std::to_string(id) : name;
 }
 
@@ -63,16 +62,17 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
       return port + ": " + path + " is not a serial device (" +
              failure.systemText + ")";
     case OpenFailureKind::kLookupFailed:
-      return port + ": " + path + " could not be looked up: " +
-             OpenReason(failure) + "; no other device was tried";
+      return port + ": " + path +
+             " could not be looked up: " + OpenReason(failure) +
+             "; no other device was tried";
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:
     case OpenFailureKind::kPermissionDenied:
     case OpenFailureKind::kOther:
       break;
   }
-  return port + ": " + path + " exists but could not be opened: " +
-         OpenReason(failure);
+  return port + ": " + path +
+         " exists but could not be opened: " + OpenReason(failure);
 }
 
 WeighingFault OpenFault(const platform::OpenFailure& failure) {

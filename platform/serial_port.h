@@ -47,7 +47,7 @@ struct DeviceAccess {
   std::uint32_t ownerId = 0;
   std::string ownerName;  // empty when the user id has no name
   std::uint32_t groupId = 0;
-  std::string groupName;  // empty when the group id has no name
+  std::string groupName;   // empty when the group id has no name
   std::uint32_t mode = 0;  // the permission bits, e.g. 0660
 };
 

@@ -463,21 +463,24 @@ TEST_F(PortsFolder, AnEntryNameTooLongIsNoOtherDevice) {
 // stays one line; letters outside ASCII stay as they are.
 TEST_F(PortsFolder, ControlCharactersInTheFolderNameShowVisibly) {
   const std::string ports =
-      Made(folder_ + "/ports\n\t\x1b[2J\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0");
+      Made(folder_ +
+           "/ports\n\t\x1b[2J\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0");
   ASSERT_EQ(::mkdir(ports.c_str(), 0700), 0);
   const std::string entry = Made(ports + "/com3");
-  ASSERT_TRUE(corvane::tests::MakeNonPort(
-      entry, corvane::tests::NonPort::kFrameFile));
+  ASSERT_TRUE(
+      corvane::tests::MakeNonPort(entry, corvane::tests::NonPort::kFrameFile));
   UsePortsIn(ports);
   SetPort(3);
   const std::string told = WeighAndTell();
-  EXPECT_EQ(told, "2 Port 3: " + folder_ +
-                      "/ports\\n\\t\\x1b[2J\\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/"
-                      "com3 is not a serial device (a regular file)");
+  EXPECT_EQ(
+      told,
+      "2 Port 3: " + folder_ +
+          "/ports\\n\\t\\x1b[2J\\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/"
+          "com3 is not a serial device (a regular file)");
   for (const char c : told) {
     const auto byte = static_cast<unsigned char>(c);
-    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "control character "
-                                               << static_cast<int>(byte);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f)
+        << "control character " << static_cast<int>(byte);
   }
 }
 #endif

@@ -31,8 +31,8 @@ WeighingEvidence NotOpened(OpenFailureKind kind, std::string path,
   WeighingEvidence evidence;
   evidence.port = 3;
   evidence.devicePath = path;
-  evidence.openFailure = OpenFailure{kind, std::move(path), std::move(system),
-                                     std::move(access)};
+  evidence.openFailure =
+      OpenFailure{kind, std::move(path), std::move(system), std::move(access)};
   return evidence;
 }
 
@@ -112,12 +112,14 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        {"Port 3: /srv/ports/com3 could not be looked up: Permission denied; "
         "no other device was tried"}},
       {"control characters in the path, Cyrillic kept",
-       NotOpened(OpenFailureKind::kNoDevice,
-                 "/tmp/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\xd1\x8b\n\t\x1b[31m\x01/com3",
-                 "No such file or directory"),
+       NotOpened(
+           OpenFailureKind::kNoDevice,
+           "/tmp/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\xd1\x8b\n\t\x1b[31m\x01/com3",
+           "No such file or directory"),
        WeighingFault::kNoDevice,
        {"Port 3: no such device (tried "
-        "/tmp/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\xd1\x8b\\n\\t\\x1b[31m\\x01/com3)"}},
+        "/tmp/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\xd1\x8b\\n\\t\\x1b[31m\\x01/"
+        "com3)"}},
       {"another refusal",
        NotOpened(OpenFailureKind::kOther, "/dev/ttyS2", "Input/output error"),
        WeighingFault::kCannotOpen,
@@ -336,9 +338,13 @@ TEST(PrintableName, ControlCharactersShowOnOneLine) {
       // Quotes and backslashes stand for themselves.
       {R"(\\.\COM3 "x")", R"(\\.\COM3 "x")"},
       // Well-formed UTF-8 stays readable; C1 controls do not pass.
-      {"/home/\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/\xe2\x82\xac\xf0\x9f\x98\x80",
-       "/home/\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/\xe2\x82\xac\xf0\x9f\x98\x80"},
-      {"a\xc2\x9b" "31mb\xc2\x85", R"(a\xc2\x9b31mb\xc2\x85)"},
+      {"/home/\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/"
+       "\xe2\x82\xac\xf0\x9f\x98\x80",
+       "/home/\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/"
+       "\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"a\xc2\x9b"
+       "31mb\xc2\x85",
+       R"(a\xc2\x9b31mb\xc2\x85)"},
       {"\xc2\xa0", "\xc2\xa0"},
       // Ill-formed UTF-8, byte by byte.
       {"\xff\xfe", R"(\xff\xfe)"},

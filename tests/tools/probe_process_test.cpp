@@ -193,8 +193,7 @@ class ProbeProcess : public ::testing::Test {
   // Links com<port> in the folder to `pty`.
   void Link(int port, const Pty& pty) {
     ASSERT_TRUE(pty.ok());
-    const std::string& link =
-        Made(folder_ + "/com" + std::to_string(port));
+    const std::string& link = Made(folder_ + "/com" + std::to_string(port));
     ASSERT_EQ(::symlink(pty.path().c_str(), link.c_str()), 0);
   }
 
@@ -215,14 +214,22 @@ TEST_F(ProbeProcess, AStopSignalInEveryModeLeavesTheLineAsItWas) {
     std::string ending;
   } cases[] = {
       {{"--weigh", "1"}, SIGINT, 130, "Stopped by SIGINT during the weighing"},
-      {{"--weigh", "1"}, SIGTERM, 143,
+      {{"--weigh", "1"},
+       SIGTERM,
+       143,
        "Stopped by SIGTERM during the weighing"},
       {{"--weigh", "1"}, SIGHUP, 129, "Stopped by SIGHUP during the weighing"},
-      {{"--scan", "1-3"}, SIGINT, 130,
+      {{"--scan", "1-3"},
+       SIGINT,
+       130,
        "Stopped by SIGINT during the scan of port 1"},
-      {{"--scan", "1-3"}, SIGTERM, 143,
+      {{"--scan", "1-3"},
+       SIGTERM,
+       143,
        "Stopped by SIGTERM during the scan of port 1"},
-      {{"--scan", "1-3"}, SIGHUP, 129,
+      {{"--scan", "1-3"},
+       SIGHUP,
+       129,
        "Stopped by SIGHUP during the scan of port 1"},
       {{"--watch", "1"}, SIGINT, 1, "Line errors: "},
       {{"--watch", "1"}, SIGTERM, 1, "Line errors: "},
@@ -257,13 +264,13 @@ TEST_F(ProbeProcess, AStopSignalInEveryModeLeavesTheLineAsItWas) {
 // in a folder's name visibly; Cyrillic letters stay as they are.
 TEST_F(ProbeProcess, ControlCharactersInNamesShowVisibly) {
   const std::string ports =
-      Made(folder_ + "/ports\n\t\x1b[2J\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0");
+      Made(folder_ +
+           "/ports\n\t\x1b[2J\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0");
   ASSERT_EQ(::mkdir(ports.c_str(), 0700), 0);
-  ASSERT_TRUE(corvane::tests::MakeNonPort(
-      Made(ports + "/com3"), corvane::tests::NonPort::kFrameFile));
-  const std::string shown =
-      folder_ + R"(/ports\n\t\x1b[2J\x01)" +
-      "\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/com3";
+  ASSERT_TRUE(corvane::tests::MakeNonPort(Made(ports + "/com3"),
+                                          corvane::tests::NonPort::kFrameFile));
+  const std::string shown = folder_ + R"(/ports\n\t\x1b[2J\x01)" +
+                            "\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/com3";
   const struct {
     std::vector<std::string> arguments;
     std::vector<std::string> lines;

@@ -163,8 +163,8 @@ TEST(ReadmeFaultsTest, TheOtherExamplesAreTheDriversTextsToo) {
       }
       bool found = false;
       for (const std::string& text : texts) {
-        found = found || (whole ? text == piece
-                                : text.find(piece) != std::string::npos);
+        found = found ||
+                (whole ? text == piece : text.find(piece) != std::string::npos);
       }
       EXPECT_TRUE(found) << "code " << code << ": no case gives `" << piece
                          << "`";

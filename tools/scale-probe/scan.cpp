@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_port.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
-#include "platform/serial_port.h"
 #include "tools/scale-probe/port_report.h"
 #include "tools/scale-probe/probe_text.h"
 
@@ -27,8 +27,8 @@ int RunScan(const ProbeOptions& options, Output& out) {
     const auto port = static_cast<std::int32_t>(number);
     const std::string name = "Port " + std::to_string(port);
     if (const int signal = corvane::platform::StopRequest(); signal != 0) {
-      out.Line(StoppedText(signal, "the scan, before port " +
-                                       std::to_string(port)));
+      out.Line(
+          StoppedText(signal, "the scan, before port " + std::to_string(port)));
       return StoppedStatus(signal);
     }
     out.Spin(name + ": opening");

@@ -99,8 +99,7 @@ int RunWatch(const ProbeOptions& options, Output& out) {
   out.Line("Watching port " + std::to_string(options.port) + " (" +
            corvane::driver::PrintableName(
                corvane::platform::SerialPortPath(options.port)) +
-           ") at " +
-           corvane::platform::kLineSettingsText +
+           ") at " + corvane::platform::kLineSettingsText +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");
