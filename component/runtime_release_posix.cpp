@@ -7,9 +7,12 @@
 // process's exit.
 #include <dlfcn.h>
 
-namespace __gnu_cxx {  // NOLINT(cert-dcl58-cpp): the runtime's own function
-void __freeres() noexcept;  // NOLINT(bugprone-reserved-identifier)
+// The runtime's own function; its headers do not declare it.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl58-cpp,cert-dcl37-c,cert-dcl51-cpp)
+namespace __gnu_cxx {
+void __freeres() noexcept;
 }  // namespace __gnu_cxx
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl58-cpp,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
