@@ -42,6 +42,10 @@ std::string_view ValueField(const AttemptTrace& trace);
 // Called once per attempt, after the attempt (and its pause) is done.
 using AttemptObserver = std::function<void(const AttemptTrace&)>;
 
+// The longest bound on a weighing, in milliseconds: the largest whole
+// number a host passes (32-bit signed), and what scale-probe accepts too.
+inline constexpr std::uint32_t kLongestBoundMs = 2147483647;
+
 struct WeighingRequest {
   std::int32_t port = 0;
   double tare = 0.0;

@@ -42,4 +42,8 @@ std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses);
 // pause that followed.
 std::string AttemptText(const corvane::driver::AttemptTrace& trace);
 
+// The line a scan or weighing stopped by `signal` (a POSIX signal number)
+// ends with: "Stopped by SIGINT during the scan of port 3." and so on.
+std::string StoppedText(int signal, const std::string& during);
+
 }  // namespace corvane::tools::scale_probe

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
-#include "tools/scale-probe/console.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
@@ -76,7 +76,7 @@ class LiveView {
       }
       warned_ = true;
     }
-    return !Interrupted();
+    return corvane::platform::StopRequest() == 0;
   }
 
  private:
@@ -96,10 +96,10 @@ int RunWatch(const ProbeOptions& options, Output& out) {
     out.Line(listener.FailureText());
     return 1;
   }
-  CatchInterrupt();
   out.Line("Watching port " + std::to_string(options.port) + " (" +
-           corvane::platform::SerialPortPath(options.port) + ") at " +
-           corvane::platform::kLineSettingsText +
+           corvane::driver::PrintableName(
+               corvane::platform::SerialPortPath(options.port)) +
+           ") at " + corvane::platform::kLineSettingsText +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");

@@ -2,6 +2,7 @@
 
 #include "driver/weighing.h"
 #include "driver/weighing_outcome.h"
+#include "platform/serial_port.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/probe_text.h"
 
@@ -12,10 +13,15 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
   request.port = options.port;
   request.boundMs = options.timeoutMs;
   request.observer = [&out](const corvane::driver::AttemptTrace& trace) {
-    out.Line(AttemptText(trace));
+    // Reads after a request to stop end at once and show nothing of the
+    // line.
+    if (corvane::platform::StopRequest() == 0) {
+      out.Line(AttemptText(trace));
+    }
   };
   out.Line("Weighing on port " + std::to_string(options.port) + " (" +
-           corvane::platform::SerialPortPath(options.port) +
+           corvane::driver::PrintableName(
+               corvane::platform::SerialPortPath(options.port)) +
            ") as the driver does: up to " +
            std::to_string(corvane::driver::kWeightAttempts) + " reads of " +
            std::to_string(corvane::driver::kFrameReadSize) + " bytes" +
@@ -25,6 +31,10 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
            ".");
   const corvane::driver::WeighingOutcome outcome =
       corvane::driver::Weigh(request);
+  if (const int signal = corvane::platform::StopRequest(); signal != 0) {
+    out.Line(StoppedText(signal, "the weighing"));
+    return StoppedStatus(signal);
+  }
   out.Line("Net weight: " + NumberText(outcome.netWeight));
   const auto code = static_cast<std::int32_t>(outcome.fault);
   out.Line("Last error: " + std::to_string(code) +
