@@ -22,6 +22,7 @@
 
 #include "platform/serial_port.h"
 #include "tests/driver/non_ports.h"
+#include "tests/driver/unprivileged.h"
 
 namespace corvane::platform {
 namespace {
@@ -403,6 +404,68 @@ TEST_F(PtyPort, AMissingDeviceIsNamedWithThePathTried) {
     EXPECT_EQ(why.path, c.path);
     EXPECT_EQ(SerialPortPath(c.port), c.path);
   }
+}
+
+// Only where the entry is certainly not there does the port fall back to
+// /dev/ttyS<N-1>: no such entry, no such folder, or a "folder" that is a
+// file and so holds no entries.
+TEST_F(PtyPort, OnlyAnAbsentEntryFallsBackToTheDefaultDevice) {
+  ASSERT_TRUE(
+      tests::MakeNonPort(Entry(kOtherPort), tests::NonPort::kFrameFile));
+  for (const std::string& ports :
+       {dir_, dir_ + "/no-such-folder", Entry(kOtherPort)}) {
+    SCOPED_TRACE(ports);
+    ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", ports.c_str(), 1), 0);
+    EXPECT_EQ(SerialPortPath(3), "/dev/ttyS2");
+  }
+}
+
+// A path that cannot be looked up says nothing about what is there: it is
+// the port's device all the same, never a missing one or the fallback to
+// /dev/ttyS<N-1>. Here a link in a loop, and (in a child that gives up
+// root, for whom folder modes do not count) an entry in a folder the user
+// may not search and a link into such a folder.
+TEST_F(PtyPort, APathThatCannotBeLookedUpIsNoMissingDevice) {
+  const std::string loop = Entry(kOtherPort);
+  ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+  SerialPort serial;
+  OpenFailure why;
+  EXPECT_FALSE(serial.Open(kOtherPort, &why));
+  EXPECT_EQ(why.kind, OpenFailureKind::kLookupFailed);
+  EXPECT_EQ(why.path, loop);
+  EXPECT_EQ(why.systemText, "Too many levels of symbolic links");
+  tests::RemoveNonPort(loop);
+
+  char closed[] = "/tmp/corvane-closed-folder.XXXXXX";
+  ASSERT_NE(::mkdtemp(closed), nullptr);
+  const std::string inside = std::string(closed) + "/tty";
+  ASSERT_EQ(::symlink(slavePath_.c_str(), inside.c_str()), 0);
+  ASSERT_EQ(::symlink(inside.c_str(), loop.c_str()), 0);
+  ASSERT_EQ(::chmod(closed, 0), 0);
+  const auto tryAs = [](const std::string& ports, std::int32_t port) {
+    return tests::RunUnprivileged([&ports, port] {
+      ::setenv("CORVANE_PORTS_DIR", ports.c_str(), 1);
+      SerialPort unprivileged;
+      OpenFailure failure;
+      const bool opened = unprivileged.Open(port, &failure);
+      return std::string(opened ? "opened" : "refused") + " " +
+             std::to_string(static_cast<int>(failure.kind)) + " " +
+             failure.path + " " + failure.systemText + " " +
+             SerialPortPath(port);
+    });
+  };
+  const std::string lookupFailed =
+      std::to_string(static_cast<int>(OpenFailureKind::kLookupFailed));
+  // The folder itself: its entry com1 cannot be looked up.
+  EXPECT_EQ(tryAs(closed, 1), "refused " + lookupFailed + " " + closed +
+                                  "/com1 Permission denied " + closed +
+                                  "/com1");
+  // A link from the ports folder into it.
+  EXPECT_EQ(tryAs(dir_, kOtherPort), "refused " + lookupFailed + " " + loop +
+                                         " Permission denied " + loop);
+  ::chmod(closed, 0700);
+  ::unlink(inside.c_str());
+  ::rmdir(closed);
 }
 
 // Limits that would keep the read waiting for ten minutes; the bound ends
