@@ -61,8 +61,8 @@ int Run(int port, int runs, const std::string& protocol, int frameBytes) {
   }
   if (!protocol.empty()) {
     corvane::testhost::ParameterList setProtocol;
-    const std::u16string name(protocol.begin(), protocol.end());
-    setProtocol.Text(u"Protocol").Text(name.c_str());
+    setProtocol.Text(u"Protocol").Text(
+        std::u16string(protocol.begin(), protocol.end()));
     if (!Call(component, u"SetParameter", setProtocol)) {
       std::fprintf(stderr, "bench-get-weight: no protocol %s\n",
                    protocol.c_str());

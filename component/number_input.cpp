@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "driver/weighing.h"
+
 namespace corvane {
 
 std::optional<double> NumberOf(const tVariant& value) {
@@ -57,7 +59,8 @@ std::optional<double> TareOf(const tVariant& value) {
 
 std::optional<std::uint32_t> MillisecondsOf(const tVariant& value) {
   const std::optional<std::int32_t> number = WholeNumberOf(value);
-  if (!number || *number < 0) {
+  if (!number || *number < 0 ||
+      static_cast<std::uint32_t>(*number) > driver::kLongestBoundMs) {
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(*number);

@@ -46,6 +46,7 @@ void AddChoice(std::vector<std::u16string>& pieces, std::u16string_view name,
 template <typename Numbers>
 std::vector<std::u16string> NumberTexts(const Numbers& numbers) {
   std::vector<std::u16string> texts;
+  texts.reserve(numbers.size());
   for (const auto number : numbers) {
     texts.push_back(Wide(std::to_string(number)));
   }
@@ -89,6 +90,7 @@ std::vector<std::u16string> SettingsPieces() {
             NumberText(defaults.dataBits),
             NumberTexts(platform::kDataBitsChoices));
   std::vector<std::u16string> parities;
+  parities.reserve(kParities.size());
   for (const Parity parity : kParities) {
     parities.push_back(Wide(ParityName(parity)));
   }
@@ -100,6 +102,7 @@ std::vector<std::u16string> SettingsPieces() {
   pieces.emplace_back(u"</Group>");
   pieces.emplace_back(u"<Group Caption = \"Scale protocol\">");
   std::vector<std::u16string> dialects;
+  dialects.reserve(Dialects().size());
   for (const Dialect& dialect : Dialects()) {
     dialects.push_back(Wide(dialect.name));
   }

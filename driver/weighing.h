@@ -19,6 +19,10 @@
 
 namespace corvane::driver {
 
+// The longest bound on a weighing, in milliseconds: the largest whole
+// number a host passes (32-bit signed), and what scale-probe accepts too.
+inline constexpr std::uint32_t kLongestBoundMs = 2147483647;
+
 struct WeighingRequest {
   std::int32_t port = 0;
   double tare = 0.0;

@@ -88,11 +88,10 @@ class DialectReads {
         if (!got) {
           return;
         }
+        // A one-byte read that brings nothing waited until the reply was
+        // due (or the tool using the port was asked to stop).
         if (*got == 0) {
-          if (reply.Passed()) {
-            break;
-          }
-          continue;
+          break;
         }
         const std::size_t before = readings_;
         const Step step = Feed();

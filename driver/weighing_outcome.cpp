@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "text/utf.h"
+
 namespace corvane::driver {
 namespace {
 
@@ -43,7 +45,13 @@ std::string ReadingWords(const Reading& reading) {
 
 // "/dev/ttyS2", or the port number's own words when it names no device.
 std::string Device(const WeighingEvidence& evidence) {
-  return evidence.devicePath.empty() ? "the port" : evidence.devicePath;
+  return evidence.devicePath.empty() ? "the port"
+                                     : PrintableName(evidence.devicePath);
+}
+
+// "root" or, for an id without a name, "user 1001".
+std::string Named(const std::string& name, const char* kind, std::uint32_t id) {
+  return name.empty() ? std::string(kind) + " " + std::to_string(id) : name;
 }
 
 std::string OpenReason(const platform::OpenFailure& failure) {
@@ -55,35 +63,45 @@ std::string OpenReason(const platform::OpenFailure& failure) {
     case OpenFailureKind::kBusy:
       return "the device is busy, perhaps held by another program";
     case OpenFailureKind::kPermissionDenied:
+      if (failure.access) {
+        return "permission denied; " + PermissionHint(*failure.access);
+      }
       return "permission denied" +
              (system.empty() ? std::string() : "; " + system);
     case OpenFailureKind::kNoDevice:
     case OpenFailureKind::kNotATerminal:
+    case OpenFailureKind::kLookupFailed:
     case OpenFailureKind::kOther:
       break;
   }
-  return system.empty() ? std::string("the system gave no reason") : system;
+  return system.empty() ? std::string("the system gave no reason")
+                        : PrintableName(system);
 }
 
 std::string OpenFailureText(const WeighingEvidence& evidence,
                             const platform::OpenFailure& failure) {
   const std::string port = PortName(evidence);
+  const std::string path = PrintableName(failure.path);
   switch (failure.kind) {
     case OpenFailureKind::kNoDevice:
       if (failure.path.empty()) {
         return port + ": no such device (port numbers start at 1)";
       }
-      return port + ": no such device (tried " + failure.path + ")";
+      return port + ": no such device (tried " + path + ")";
     case OpenFailureKind::kNotATerminal:
-      return port + ": " + failure.path + " is not a serial device (" +
+      return port + ": " + path + " is not a serial device (" +
              failure.systemText + ")";
+    case OpenFailureKind::kLookupFailed:
+      return port + ": " + path +
+             " could not be looked up: " + OpenReason(failure) +
+             "; no other device was tried";
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:
     case OpenFailureKind::kPermissionDenied:
     case OpenFailureKind::kOther:
       break;
   }
-  return port + ": " + failure.path +
+  return port + ": " + path +
          " exists but could not be opened: " + OpenReason(failure);
 }
 
@@ -96,6 +114,7 @@ WeighingFault OpenFault(const platform::OpenFailure& failure) {
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:
     case OpenFailureKind::kPermissionDenied:
+    case OpenFailureKind::kLookupFailed:
     case OpenFailureKind::kOther:
       break;
   }
@@ -241,37 +260,93 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
               "switched on and its cable connected?"};
 }
 
-std::string PrintableBytes(std::string_view bytes) {
+std::string PermissionHint(const platform::DeviceAccess& access) {
+  const std::string& group = access.groupName;
+  // Group root, or a group without read and write permission, would be
+  // advice to join the administrators or a group that cannot help.
+  const bool groupMayOpen = (access.mode & 060U) == 060U;
+  if (groupMayOpen && !group.empty() && access.groupId != 0 &&
+      group != "root") {
+    return "the device belongs to the group \"" + group +
+           "\": add the user to it (usermod -aG " + group +
+           " USER) and log in again";
+  }
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", access.mode & 0777U);
+  return "the device is owned by " +
+         PrintableName(Named(access.ownerName, "user", access.ownerId)) +
+         ", group " +
+         PrintableName(Named(access.groupName, "group", access.groupId)) +
+         ", mode " + mode +
+         ", which does not let this user open it: an administrator must "
+         "change its permissions (a udev rule, for a USB adapter)";
+}
+
+namespace {
+
+enum class Escaping {
+  kBytes,  // every byte outside printable ASCII, and '"' and '\\'
+  kName,   // control characters and ill-formed UTF-8 only
+};
+
+void AppendHex(std::string& shown, unsigned char byte) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
+  shown += hex;
+}
+
+// One way of writing what cannot be shown as it is: \r \n \t, and \xHH
+// for each other byte.
+std::string Printable(std::string_view text, Escaping escaping) {
   std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case '\r':
-        shown += "\\r";
-        continue;
-      case '\n':
-        shown += "\\n";
-        continue;
-      case '\t':
-        shown += "\\t";
-        continue;
-      case '"':
-      case '\\':
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    bool plain = IsPrintableAscii(byte);
+    if (escaping == Escaping::kName && byte >= 0x80) {
+      // C1 controls (U+0080 to U+009F) steer terminals as ESC does.
+      const text::Utf8Sequence sequence = text::DecodeUtf8(text, at);
+      plain = sequence.wellFormed && sequence.code > 0x9f;
+      length = sequence.length;
+    }
+    if (plain) {
+      if (escaping == Escaping::kBytes && (byte == '"' || byte == '\\')) {
         shown += '\\';
-        shown += c;
-        continue;
-      default:
-        break;
+      }
+      shown.append(text, at, length);
+      at += length;
+      continue;
     }
-    if (IsPrintableAscii(byte)) {
-      shown += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
-      shown += hex;
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto each = static_cast<unsigned char>(text[at + i]);
+      switch (each) {
+        case '\r':
+          shown += "\\r";
+          break;
+        case '\n':
+          shown += "\\n";
+          break;
+        case '\t':
+          shown += "\\t";
+          break;
+        default:
+          AppendHex(shown, each);
+          break;
+      }
     }
+    at += length;
   }
   return shown;
+}
+
+}  // namespace
+
+std::string PrintableBytes(std::string_view bytes) {
+  return Printable(bytes, Escaping::kBytes);
+}
+
+std::string PrintableName(std::string_view name) {
+  return Printable(name, Escaping::kName);
 }
 
 bool LooksLikeAnotherBaudRate(std::string_view bytes) {

@@ -12,8 +12,11 @@
 //                        regular file)" (a FIFO, a directory, ...)
 //   3  kCannotOpen       "Port 3: /dev/ttyS2 exists but could not be
 //                        opened: another program holds it" - or "the
-//                        device is busy", "permission denied (...)" with
-//                        the device's group on Linux, or the system's text
+//                        device is busy", "permission denied; ..." with
+//                        PermissionHint's advice on Linux, or the system's
+//                        text; or "Port 3: /srv/ports/com3 could not be
+//                        looked up: Permission denied; no other device was
+//                        tried"
 //   4  kSettingsRefused  "Port 3: /dev/ttyS2 refused the line settings
 //                        (9600 baud, 8 data bits, no parity, 1 stop bit)",
 //                        naming the settings asked for
@@ -129,9 +132,23 @@ constexpr bool IsPrintableAscii(unsigned char byte) noexcept {
   return byte >= 0x20 && byte < 0x7f;
 }
 
+// What a user refused a device can do, from who may open it: join the
+// device's group where that group may read and write it and has a name
+// (never group root); else the device's owner, group and mode, and that an
+// administrator must change its permissions.
+std::string PermissionHint(const platform::DeviceAccess& access);
+
 // `bytes` on one line in printable form: printable ASCII as it is (with
 // '"' and '\' escaped), \r \n \t, and \xHH for every other byte.
 std::string PrintableBytes(std::string_view bytes);
+
+// A name (a path, a system's text) on one line, as readable as it can be:
+// well-formed UTF-8 as it is, Cyrillic and the like included, but each
+// control character (U+0000 to U+001F, U+007F, U+0080 to U+009F) written
+// as PrintableBytes writes it (\r \n \t, else \xHH for each of its bytes),
+// and each byte of ill-formed UTF-8 as \xHH. A backslash stands for itself:
+// Windows device paths are full of them.
+std::string PrintableName(std::string_view name);
 
 // Whether bytes look as if they were sent at another baud rate: most of
 // them outside printable ASCII and line ends.

@@ -142,7 +142,8 @@ struct Expected {
 // The loop as documented: up to ten reads; a failed read goes straight to
 // the next, a read without a frame pauses first, a zero weight goes on at
 // once and a non-zero one ends the loop; the tare is taken off at the end
-// and the result never drops below zero.
+// and the result never drops below zero. A negative reading weighs
+// nothing, whatever the tare.
 Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
   Expected expected{0.0, 0, 0};
   double weight = 0.0;
@@ -165,6 +166,9 @@ Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
     if (weight != 0.0) {
       break;
     }
+  }
+  if (weight < 0.0) {
+    return expected;
   }
   const double net = weight - tare;
   expected.net = net < 0.0 ? 0.0 : net;

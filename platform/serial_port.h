@@ -13,7 +13,12 @@
 //   POSIX:   the entry "com<N>" in the folder named by the environment
 //            variable CORVANE_PORTS_DIR when that entry exists (usually a
 //            link to a terminal device), otherwise /dev/ttyS<N-1>, so port 1
-//            is /dev/ttyS0. Port 0 and negative ports name no device.
+//            is /dev/ttyS0. Only an entry that is not there (no such entry,
+//            or no such folder) gives way to /dev/ttyS<N-1>; an entry that
+//            cannot be looked up (a folder the user may not search, a name
+//            too long) is the port's device all the same, and opening it
+//            fails (kLookupFailed) rather than opening another device. Port
+//            0 and negative ports name no device.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +38,20 @@ enum class OpenFailureKind {
   kNotATerminal,      // something is there, but not a serial device
   kHeld,              // another program (or another weighing) holds the port
   kBusy,              // the system reports the device busy
-  kPermissionDenied,  // the user may not open the device
+  kPermissionDenied,  // the user may not open the device; see `access`
+  kLookupFailed,      // the path could not be looked up (a folder on the
+                      // way the user may not search, a name too long,
+                      // links in a loop); `systemText` says why
   kOther,             // any other refusal; `systemText` says which
+};
+
+// Who may open a device, as the system records it (POSIX).
+struct DeviceAccess {
+  std::uint32_t ownerId = 0;
+  std::string ownerName;  // empty when the user id has no name
+  std::uint32_t groupId = 0;
+  std::string groupName;   // empty when the group id has no name
+  std::uint32_t mode = 0;  // the permission bits, e.g. 0660
 };
 
 struct OpenFailure {
@@ -44,6 +61,9 @@ struct OpenFailure {
   // The system's own text for the refusal (UTF-8), or what the path turned
   // out to be for kNotATerminal ("a regular file", "a FIFO", ...).
   std::string systemText;
+  // For kPermissionDenied, the device's owner, group and mode where the
+  // system has them (POSIX); the driver words its advice from them.
+  std::optional<DeviceAccess> access;
 };
 
 // Line errors the system counted on a port since it was opened.
@@ -55,7 +75,7 @@ struct LineErrorCounts {
 };
 
 // The device path that port `number` opens (UTF-8), empty when the number
-// names no device. The path may not exist.
+// names no device. The path may not exist, or may not be looked up.
 std::string SerialPortPath(std::int32_t number);
 
 // Time-outs in milliseconds, with the meaning of the Windows serial
@@ -162,6 +182,21 @@ class SerialPort {
   struct Saved;
   std::unique_ptr<Saved> saved_;
 };
+
+// Ending a command-line tool cleanly when it is asked to stop: SIGINT,
+// SIGTERM or SIGHUP on POSIX (Ctrl+C, a kill, a closed terminal); Ctrl+C,
+// Ctrl+Break or the console closing on Windows. Once CatchStopRequests has
+// run, such a request only records itself. A read of a serial port then
+// ends with what it has (on POSIX at once, on Windows at its time-outs),
+// and later reads return at once with nothing, so the tool can close its
+// port, which puts the line settings back, and end. For tools only: the
+// component never calls it, and its reads ignore signals.
+void CatchStopRequests() noexcept;
+
+// The request to stop as a POSIX signal number (on Windows Ctrl+C and
+// Ctrl+Break give 2, as SIGINT; the console closing 1, as SIGHUP; logging
+// off or shutting down 15, as SIGTERM); 0 while none has come.
+int StopRequest() noexcept;
 
 // Blocks the calling thread for about `milliseconds`.
 void SleepMs(std::uint32_t milliseconds) noexcept;

@@ -2,14 +2,17 @@
 #include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,10 +52,8 @@ const char* KindOfFile(mode_t mode) {
 OpenFailureKind KindOfError(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
     case ENXIO:
     case ENODEV:
-    case ELOOP:
       return OpenFailureKind::kNoDevice;
     case EACCES:
     case EPERM:
@@ -64,21 +65,40 @@ OpenFailureKind KindOfError(int error) {
   }
 }
 
-// What a user refused a device needs to do: serial devices belong to a
-// group (dialout on Debian and Ubuntu) whose members may open them.
-std::string PermissionHint(gid_t deviceGroup) {
-  std::string owner = "dialout";
+// Whether a failed look-up of a path means that nothing is there: no such
+// entry, or a name on the way that is no folder and so holds none. Any other
+// failure (a folder the user may not search, a name too long, links in a
+// loop) says nothing about what the path names.
+bool NothingThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// The name of user `id`, or empty when it has none.
+std::string UserName(uid_t id) {
+  std::vector<char> buffer(4096);
+  struct passwd found {};
+  struct passwd* result = nullptr;
+  if (::getpwuid_r(id, &found, buffer.data(), buffer.size(), &result) == 0 &&
+      result != nullptr) {
+    return result->pw_name;
+  }
+  return {};
+}
+
+// The name of group `id`, or empty when it has none.
+std::string GroupName(gid_t id) {
   std::vector<char> buffer(4096);
   struct group found {};
   struct group* result = nullptr;
-  if (::getgrgid_r(deviceGroup, &found, buffer.data(), buffer.size(),
-                   &result) == 0 &&
+  if (::getgrgid_r(id, &found, buffer.data(), buffer.size(), &result) == 0 &&
       result != nullptr) {
-    owner = result->gr_name;
+    return result->gr_name;
   }
-  return "the device belongs to the group \"" + owner +
-         "\": add the user to it (usermod -aG " + owner +
-         " USER) and log in again";
+  return {};
+}
+
+DeviceAccess AccessOf(const struct stat& device) {
+  return DeviceAccess{device.st_uid, UserName(device.st_uid), device.st_gid,
+                      GroupName(device.st_gid),
+                      static_cast<std::uint32_t>(device.st_mode & 0777)};
 }
 
 // The system's text for error number `error`, in UTF-8.
@@ -87,9 +107,9 @@ std::string SystemText(int error) {
 }
 
 void Report(OpenFailure* why, OpenFailureKind kind, const std::string& path,
-            std::string text) {
+            std::string text, std::optional<DeviceAccess> access = {}) {
   if (why != nullptr) {
-    *why = OpenFailure{kind, path, std::move(text)};
+    *why = OpenFailure{kind, path, std::move(text), std::move(access)};
   }
 }
 
@@ -128,6 +148,40 @@ std::uint32_t Since(int now, int then) {
   return now >= then ? static_cast<std::uint32_t>(now - then) : 0U;
 }
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<bool> stopsCaught{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+
+// poll for input on `watch`, except that once a tool catches stop requests
+// a stop signal also ends the wait. The stop signals stay blocked from the
+// look at the flag until the wait, which lets them in again, so none can
+// arrive unseen in between.
+int WaitForInput(pollfd& watch, int timeoutMs) {
+  if (!stopsCaught.load()) {
+    return ::poll(&watch, 1, timeoutMs);
+  }
+  sigset_t stops;
+  sigset_t previous;
+  sigemptyset(&stops);
+  for (const int signal : kStopSignals) {
+    sigaddset(&stops, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  int ready = -1;
+  int error = EINTR;
+  if (stopSignal == 0) {
+    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    ready = ::ppoll(&watch, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    error = errno;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return ready;
+}
+
 }  // namespace
 
 struct SerialPort::Saved {
@@ -139,7 +193,14 @@ struct SerialPort::Saved {
 
 namespace {
 
-std::string DevicePath(std::int32_t number) {
+// The device path of a port, and why the port's entry in the ports folder
+// could not be looked up (0 when it could, or when there is none).
+struct PortPath {
+  std::string path;
+  int lookupError = 0;
+};
+
+PortPath LookUpPort(std::int32_t number) {
   if (number <= 0) {
     return {};
   }
@@ -149,15 +210,23 @@ std::string DevicePath(std::int32_t number) {
     std::string linked = std::string(dir) + "/" + name;
     struct stat entry {};
     if (::lstat(linked.c_str(), &entry) == 0) {
-      return linked;
+      return {linked, 0};
+    }
+    // An entry that may be there is the port's device all the same: the
+    // default device would be another one, perhaps a printer or the
+    // console, whose line settings the weighing would change.
+    if (const int error = errno; !NothingThere(error)) {
+      return {linked, error};
     }
   }
-  return "/dev/ttyS" + std::to_string(number - 1);
+  return {"/dev/ttyS" + std::to_string(number - 1), 0};
 }
 
 }  // namespace
 
-std::string SerialPortPath(std::int32_t number) { return DevicePath(number); }
+std::string SerialPortPath(std::int32_t number) {
+  return LookUpPort(number).path;
+}
 
 SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
@@ -165,9 +234,15 @@ SerialPort::~SerialPort() { Close(); }
 bool SerialPort::Open(std::int32_t number, OpenFailure* why,
                       PortAccess access) {
   Close();
-  const std::string path = DevicePath(number);
+  const PortPath port = LookUpPort(number);
+  const std::string& path = port.path;
   if (path.empty()) {
     Report(why, OpenFailureKind::kNoDevice, path, "no device has this number");
+    return false;
+  }
+  if (port.lookupError != 0) {
+    Report(why, OpenFailureKind::kLookupFailed, path,
+           SystemText(port.lookupError));
     return false;
   }
   // Only a character device is opened at all: opening a FIFO, or some other
@@ -175,7 +250,10 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
   struct stat entry {};
   if (::stat(path.c_str(), &entry) != 0) {
     const int error = errno;
-    Report(why, KindOfError(error), path, SystemText(error));
+    Report(why,
+           NothingThere(error) ? OpenFailureKind::kNoDevice
+                               : OpenFailureKind::kLookupFailed,
+           path, SystemText(error));
     return false;
   }
   if (!S_ISCHR(entry.st_mode)) {
@@ -194,10 +272,10 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
   if (fd < 0) {
     const int error = errno;
     const OpenFailureKind kind = KindOfError(error);
-    Report(why, kind, path,
+    Report(why, kind, path, SystemText(error),
            kind == OpenFailureKind::kPermissionDenied
-               ? PermissionHint(entry.st_gid)
-               : SystemText(error));
+               ? std::optional<DeviceAccess>(AccessOf(entry))
+               : std::nullopt);
     return false;
   }
   auto saved = std::make_unique<Saved>();
@@ -259,10 +337,11 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   }
   ::cfsetispeed(&settings, *speed);
   ::cfsetospeed(&settings, *speed);
-  settings.c_cflag &=
-      ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
   settings.c_cflag |= (line.dataBits == 7 ? CS7 : CS8) | CREAD;
+  // Without parity the odd-parity flag means nothing and stays as it was.
   if (line.parity != Parity::kNone) {
+    settings.c_cflag &= ~static_cast<tcflag_t>(PARODD);
     settings.c_cflag |= PARENB;
   }
   if (line.parity == Parity::kOdd) {
@@ -321,14 +400,14 @@ std::optional<std::size_t> SerialPort::Read(
   std::size_t received = 0;
   bool gone = false;
 
-  while (received < size && !gone) {
+  while (received < size && !gone && stopSignal == 0) {
     const int timeout =
         Deadline::Earlier(totalDeadline, intervalDeadline).PollTimeout();
     if (timeout == 0) {
       break;
     }
     pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, timeout);
+    const int ready = WaitForInput(watch, timeout);
     if (ready < 0) {
       gone = errno != EINTR;
       continue;
@@ -429,6 +508,18 @@ void SerialPort::Close() noexcept {
   handle_ = -1;
   saved_.reset();
 }
+
+void CatchStopRequests() noexcept {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;  // no SA_RESTART: waits end early
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) {
+    sigaction(signal, &action, nullptr);
+  }
+  stopsCaught = true;
+}
+
+int StopRequest() noexcept { return stopSignal; }
 
 void SleepMs(std::uint32_t milliseconds) noexcept {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

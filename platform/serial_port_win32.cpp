@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/serial_port.h"
@@ -8,6 +9,9 @@
 
 namespace corvane::platform {
 namespace {
+
+// The stop request a console event made, as CatchStopRequests says.
+std::atomic<int> stopRequest{0};
 
 HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
@@ -161,7 +165,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
   if (device == INVALID_HANDLE_VALUE) {
     if (why != nullptr) {
       *why = OpenFailure{KindOfError(error), SerialPortPath(number),
-                         SystemText(error)};
+                         SystemText(error), std::nullopt};
     }
     return false;
   }
@@ -171,7 +175,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     ::CloseHandle(device);
     if (why != nullptr) {
       *why = OpenFailure{OpenFailureKind::kNotATerminal, SerialPortPath(number),
-                         "not a character device"};
+                         "not a character device", std::nullopt};
     }
     return false;
   }
@@ -242,6 +246,9 @@ std::optional<std::size_t> SerialPort::Read(
     const Deadline& until) noexcept {
   if (!IsOpen()) {
     return std::nullopt;
+  }
+  if (stopRequest != 0) {
+    return 0;
   }
   // The device takes its limits in milliseconds.
   const std::optional<std::uint64_t> withinMs = until.LeftMs();
@@ -327,6 +334,33 @@ void SerialPort::Close() noexcept {
   handle_ = -1;
   saved_.reset();
 }
+
+namespace {
+
+// The console's events as the POSIX signals they stand for.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      stopRequest = 2;
+      break;
+    case CTRL_CLOSE_EVENT:
+      stopRequest = 1;
+      break;
+    default:
+      stopRequest = 15;
+      break;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void CatchStopRequests() noexcept {
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+int StopRequest() noexcept { return stopRequest; }
 
 void SleepMs(std::uint32_t milliseconds) noexcept { ::Sleep(milliseconds); }
 

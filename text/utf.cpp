@@ -155,32 +155,37 @@ bool IsValidUtf16(std::u16string_view text) noexcept {
   return true;
 }
 
+Utf8Sequence DecodeUtf8(std::string_view text, std::size_t at) noexcept {
+  const LeadByte lead = ClassifyLead(static_cast<unsigned char>(text[at]));
+  if (lead.length == 0) {
+    return {kReplacement, 1, false};
+  }
+  char32_t code = lead.bits;
+  std::size_t taken = 1;
+  for (; taken < lead.length && at + taken < text.size(); ++taken) {
+    const auto next = static_cast<unsigned char>(text[at + taken]);
+    const unsigned char low = taken == 1 ? lead.secondLow : 0x80;
+    const unsigned char high = taken == 1 ? lead.secondHigh : 0xBF;
+    if (next < low || next > high) {
+      break;
+    }
+    code = (code << 6) | (next & 0x3FU);
+  }
+  // A sequence cut short is replaced as a whole; the byte that broke it
+  // starts the next sequence.
+  if (taken != lead.length) {
+    return {kReplacement, taken, false};
+  }
+  return {code, taken, true};
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const LeadByte lead = ClassifyLead(static_cast<unsigned char>(text[i]));
-    if (lead.length == 0) {
-      AppendUtf16(out, kReplacement);
-      ++i;
-      continue;
-    }
-    char32_t code = lead.bits;
-    std::size_t taken = 1;
-    for (; taken < lead.length && i + taken < text.size(); ++taken) {
-      const auto next = static_cast<unsigned char>(text[i + taken]);
-      const unsigned char low = taken == 1 ? lead.secondLow : 0x80;
-      const unsigned char high = taken == 1 ? lead.secondHigh : 0xBF;
-      if (next < low || next > high) {
-        break;
-      }
-      code = (code << 6) | (next & 0x3FU);
-    }
-    // A sequence cut short is replaced as a whole; the byte that broke it
-    // starts the next sequence.
-    AppendUtf16(out, taken == lead.length ? code : kReplacement);
-    i += taken;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Sequence sequence = DecodeUtf8(text, i);
+    AppendUtf16(out, sequence.code);
+    i += sequence.length;
   }
   return out;
 }

@@ -17,6 +17,16 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::u32string Utf16ToUtf32(std::u16string_view text);
 std::u16string Utf32ToUtf16(std::u32string_view text);
 
+// The UTF-8 sequence starting at `text[at]` (at < text.size()): its code
+// point and its length, or, when ill-formed, U+FFFD and the length of its
+// maximal well-formed prefix (at least 1), which one U+FFFD replaces.
+struct Utf8Sequence {
+  char32_t code;
+  std::size_t length;
+  bool wellFormed;
+};
+Utf8Sequence DecodeUtf8(std::string_view text, std::size_t at) noexcept;
+
 // Whether `text` is well-formed UTF-16: every surrogate paired.
 bool IsValidUtf16(std::u16string_view text) noexcept;
 

@@ -25,6 +25,7 @@
 # and line settings give scale-sim's options, e.g.
 #   3:sim:--protocol:ST,GS:--weight:1.234:--unsettled-ms:500
 #   4:sim:--protocol:SICS:--speed:4800:--format:7E1
+#   5:sim:--protocol:XK3190-reversed   (no spaces in a SCALE: - for a space)
 #
 # Where the ports appear:
 #   --ports-dir DIR     as DIR/comN, for the driver's POSIX build, which looks

@@ -19,6 +19,17 @@ using corvane::testhost::ParameterList;
 
 constexpr double kPound = 0.45359237;
 
+// The line parameters a scenario sets; the defaults are the driver's own.
+struct Line {
+  std::int32_t speed = 9600;
+  std::int32_t dataBits = 8;
+  const char16_t* parity = u"None";
+  std::int32_t stopBits = 1;
+  std::int32_t timeoutMs = 0;
+};
+
+constexpr Line kDefaultLine{};
+
 struct Scenario {
   const char* what;
   const char* scale;      // the scenario, as with-scales.sh was given it
@@ -26,6 +37,7 @@ struct Scenario {
   double weight;          // GetWeight with no tare
   std::int64_t code;      // GetLastError's code
   const char* fragment;   // in GetLastError's text; "" for none
+  Line line = kDefaultLine;
 };
 
 // clang-format off
@@ -83,6 +95,66 @@ const Scenario kScenarios[] = {
      "negative weight (-0.0082 g)"},
     {"Print ounces", R"(stream:\x20\x2016.0\x20oz\r)", "Print",
      16.0 * 0.028349523125, 0, ""},
+    // The polled dialects, asked and answered.
+    {"Toledo 8217 settled after motion",
+     R"(sim:--protocol:Toledo-8217:--weight:12.345:--unsettled-frames:2)",
+     "Toledo 8217", 12.345, 0, ""},
+    {"Toledo 8217 over capacity",
+     R"(sim:--protocol:Toledo-8217:--overload)", "Toledo 8217", 0.0, 12,
+     "Port NN (Toledo 8217): the scale reports an overload"},
+    {"Toledo 8217 under zero", R"(sim:--protocol:Toledo-8217:--under-range)",
+     "Toledo 8217", 0.0, 10, "below its zero range"},
+    {"Toledo 8217 refuses the request", R"(sim:--protocol:Toledo-8217:--refuse)",
+     "Toledo 8217", 0.0, 6, "refused the request"},
+    {"SICS grams after unsettled and busy",
+     R"(sim:--protocol:SICS:--weight:250.0:--unit:g:--busy:2:--unsettled-frames:2)",
+     "SICS", 0.25, 0, ""},
+    {"SICS negative", R"(sim:--protocol:SICS:--weight:-1.5)", "SICS", 0.0, 10,
+     "Port NN (SICS): the scale reads a negative weight (-1.5 kg)"},
+    {"SICS overload", R"(sim:--protocol:SICS:--overload)", "SICS", 0.0, 12,
+     "overload"},
+    {"SICS refuses the request", R"(sim:--protocol:SICS:--refuse)", "SICS",
+     0.0, 6, "refused the request"},
+    // Frames and replies split across reads.
+    {"Toledo split across reads",
+     R"(sim:--protocol:Toledo:--weight:1.234:--chunk:4:--gap:20)", "Toledo",
+     1.234, 0, ""},
+    {"XK3190 reversed split across reads",
+     R"(sim:--protocol:XK3190-reversed:--weight:3.5:--chunk:3:--gap:20)",
+     "XK3190 reversed", 3.5, 0, ""},
+    {"Print split across reads",
+     R"(sim:--protocol:Print:--weight:2.5:--unit:lb:--chunk:5:--gap:20)",
+     "Print", 2.5 * kPound, 0, ""},
+    {"Toledo 8217 reply split across reads",
+     R"(sim:--protocol:Toledo-8217:--weight:4.25:--chunk:3:--gap:20)",
+     "Toledo 8217", 4.25, 0, ""},
+    {"SICS reply split across reads",
+     R"(sim:--protocol:SICS:--weight:5.125:--unit:oz:--chunk:4:--gap:20)",
+     "SICS", 5.125 * 0.028349523125, 0, ""},
+    // A line at other settings: only the right ones read the weight.
+    {"a scale at 4800 read at 9600", R"(sim:--speed:4800)", "Corvane", 0.0, 6,
+     "no weight frame"},
+    {"a scale at 4800 read at 4800", R"(sim:--speed:4800)", "Corvane", 12.345,
+     0, "", {4800}},
+    {"a scale at 8O1 read at 8O1", R"(sim:--format:8O1)", "Corvane", 12.345,
+     0, "", {9600, 8, u"Odd"}},
+    // A pseudo-terminal does not keep 7 data bits or even parity, so the
+    // simulator is told what the reader at 8N1 is.
+    {"a scale at 7E1 read at 8N1",
+     R"(sim:--format:7E1:--reader-format:8N1)", "Corvane", 0.0, 6,
+     "the line settings look wrong (9600 baud, 8 data bits, no parity"},
+    {"a scale at 7E1 read at 7E1", R"(sim:--format:7E1)", "Corvane", 12.345,
+     0, "", {9600, 7, u"Even"}},
+    {"ST,GS at 2400 7E2 read so",
+     R"(sim:--protocol:ST,GS:--weight:1.234:--speed:2400:--format:7E2)",
+     "ST,GS", 1.234, 0, "", {2400, 7, u"Even", 2}},
+    {"ST,GS at 2400 7E2 read at 9600",
+     R"(sim:--protocol:ST,GS:--weight:1.234:--speed:2400:--format:7E2)",
+     "ST,GS", 0.0, 6, "no weight frame", {9600, 7, u"Even", 2}},
+    {"SICS at 4800 asked at 4800", R"(sim:--protocol:SICS:--speed:4800)",
+     "SICS", 12.345, 0, "", {4800}},
+    {"SICS at 4800 asked at 19200", R"(sim:--protocol:SICS:--speed:4800)",
+     "SICS", 0.0, 9, "timed out after 2500 ms", {19200, 8, u"None", 1, 2500}},
 };
 // clang-format on
 
@@ -97,10 +169,29 @@ std::string WithPort(std::string fragment, std::int32_t port) {
 
 class DialectWeighing : public Weighing {
  protected:
-  void SetProtocol(const char* name) {
-    const std::u16string wide = corvane::text::Utf8ToUtf16(name);
+  void SetNumber(const char16_t* name, std::int32_t value) {
     ParameterList parameters;
-    parameters.Text(u"Protocol").Text(wide.c_str());
+    parameters.Text(name).Int(value);
+    ASSERT_TRUE(Call(u"SetParameter", parameters)) << Shown(name);
+  }
+
+  void SetLine(const Line& line) {
+    SetNumber(u"Speed", line.speed);
+    SetNumber(u"DataBits", line.dataBits);
+    SetNumber(u"StopBits", line.stopBits);
+    SetNumber(u"Timeout", line.timeoutMs);
+    ParameterList parameters;
+    parameters.Text(u"Parity").Text(line.parity);
+    ASSERT_TRUE(Call(u"SetParameter", parameters));
+  }
+
+  static std::string Shown(const char16_t* text) {
+    return corvane::text::Utf16ToUtf8(text);
+  }
+
+  void SetProtocol(const char* name) {
+    ParameterList parameters;
+    parameters.Text(u"Protocol").Text(corvane::text::Utf8ToUtf16(name));
     ASSERT_TRUE(Call(u"SetParameter", parameters)) << name;
   }
 };
@@ -114,6 +205,7 @@ TEST_F(DialectWeighing, EachScenario) {
     }
     SetPort(port);
     SetProtocol(s.protocol);
+    SetLine(s.line);
     EXPECT_DOUBLE_EQ(Weigh(), s.weight);
     const auto error = LastError();
     const std::string text = corvane::text::Utf16ToUtf8(error.second);

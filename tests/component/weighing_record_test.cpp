@@ -21,9 +21,11 @@
 #if !defined(_WIN32)
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/driver/non_ports.h"
+#include "tests/driver/unprivileged.h"
 #endif
 
 namespace corvane::tests {
@@ -456,6 +458,118 @@ TEST_F(WeighingRecord, AFileOrFifoAsPortThreeGivesZeroAtOnce) {
   corvane::tests::RemoveNonPort(entry);
   ::setenv("CORVANE_PORTS_DIR", restore.c_str(), 1);
   ::rmdir(folder);
+}
+
+// A folder of its own for the ports, which CORVANE_PORTS_DIR names while the
+// test runs.
+class PortsFolder : public WeighingRecord {
+ protected:
+  void SetUp() override {
+    WeighingRecord::SetUp();
+    const char* scales = std::getenv("CORVANE_PORTS_DIR");
+    ASSERT_NE(scales, nullptr) << corvane::tests::kNoScales;
+    restore_ = scales;
+    char folder[] = "/tmp/corvane-ports-folder.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    folder_ = folder;
+  }
+  void TearDown() override {
+    for (const std::string& path : made_) {
+      corvane::tests::RemoveNonPort(path);
+    }
+    ::chmod(folder_.c_str(), 0700);
+    ::rmdir(folder_.c_str());
+    ::setenv("CORVANE_PORTS_DIR", restore_.c_str(), 1);
+    WeighingRecord::TearDown();
+  }
+  // Notes `path`, made inside the folder, for removal (innermost first).
+  const std::string& Made(std::string path) {
+    made_.insert(made_.begin(), std::move(path));
+    return made_.front();
+  }
+  static void UsePortsIn(const std::string& folder) {
+    ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder.c_str(), 1), 0);
+  }
+  // "CODE TEXT" of GetLastError after a weighing.
+  std::string WeighAndTell() {
+    Weigh();
+    const auto error = LastError();
+    return std::to_string(error.first) + " " + Shown(error.second);
+  }
+
+  std::string folder_;
+
+ private:
+  std::string restore_;
+  std::vector<std::string> made_;
+};
+
+// The host's user may not search the ports folder: the link com1 to the
+// scale cannot be read, and the weighing must not open /dev/ttyS0 in its
+// place, which may be a receipt printer or the console. Root ignores folder
+// modes, so the weighing runs in a child that gives up root.
+TEST_F(PortsFolder, AnEntryThatCannotBeLookedUpIsNoOtherDevice) {
+  const std::int32_t scale = PortOf("stream:ww0012.345kg");
+  ASSERT_NE(scale, 0);
+  const char* device =
+      std::getenv(("CORVANE_SCALE_DEVICE_" + std::to_string(scale)).c_str());
+  ASSERT_NE(device, nullptr);
+  const std::string link = Made(folder_ + "/com1");
+  ASSERT_EQ(::symlink(device, link.c_str()), 0);
+  UsePortsIn(folder_);
+  SetPort(1);
+  EXPECT_EQ(Weigh(), 12.345) << "the link itself is sound";
+
+  ASSERT_EQ(::chmod(folder_.c_str(), 0), 0);
+  const std::optional<std::string> told =
+      corvane::tests::RunUnprivileged([this] { return WeighAndTell(); });
+  ASSERT_TRUE(told) << "the unprivileged child failed";
+  EXPECT_EQ(*told, "3 Port 1: " + link +
+                       " could not be looked up: Permission denied; no other "
+                       "device was tried");
+}
+
+// Names longer than the system allows: one part of the path, and the whole.
+TEST_F(PortsFolder, AnEntryNameTooLongIsNoOtherDevice) {
+  std::string longPath = folder_;
+  while (longPath.size() <= 4096) {
+    longPath += "/.";
+  }
+  for (const std::string& ports :
+       {folder_ + "/" + std::string(300, 'p'), longPath}) {
+    SCOPED_TRACE(ports.size());
+    UsePortsIn(ports);
+    SetPort(1);
+    EXPECT_EQ(Weigh(), 0.0);
+    EXPECT_EQ(WeighAndTell(), "3 Port 1: " + ports +
+                                  "/com1 could not be looked up: File name "
+                                  "too long; no other device was tried");
+  }
+}
+
+// Control characters in the folder's name are written visibly, and the text
+// stays one line; letters outside ASCII stay as they are.
+TEST_F(PortsFolder, ControlCharactersInTheFolderNameShowVisibly) {
+  const std::string ports =
+      Made(folder_ +
+           "/ports\n\t\x1b[2J\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0");
+  ASSERT_EQ(::mkdir(ports.c_str(), 0700), 0);
+  const std::string entry = Made(ports + "/com3");
+  ASSERT_TRUE(
+      corvane::tests::MakeNonPort(entry, corvane::tests::NonPort::kFrameFile));
+  UsePortsIn(ports);
+  SetPort(3);
+  const std::string told = WeighAndTell();
+  EXPECT_EQ(
+      told,
+      "2 Port 3: " + folder_ +
+          "/ports\\n\\t\\x1b[2J\\x01\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/"
+          "com3 is not a serial device (a regular file)");
+  for (const char c : told) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f)
+        << "control character " << static_cast<int>(byte);
+  }
 }
 #endif
 

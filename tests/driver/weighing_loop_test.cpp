@@ -85,19 +85,22 @@ const Dialect kContinuous{"Test", "", 16, MakeTestParser};
 const Dialect kPolled{"Test polled", "R\r\n", 16, MakeTestParser};
 
 // Plays `stream` (then `repeat` over and over, when given) one byte per
-// read; once out of bytes each read brings nothing, or fails. A polled
+// read; once out of bytes each read brings nothing (at its end), or fails. A polled
 // request takes the next of `replies` onto the line.
 class ScriptedLine final : public ScaleLine {
  public:
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
-                                  const Deadline& /*until*/) override {
+                                  const Deadline& until) override {
     EXPECT_EQ(size, 1U);
     if (pending.empty() && !repeat.empty()) {
       pending.insert(pending.end(), repeat.begin(), repeat.end());
     }
     if (pending.empty()) {
       ++emptyReads;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // As a port does: a read with an end waits for it, one without ends
+      // at the line's own time-out, here at once.
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(until.LeftMs().value_or(1)));
       if (failing) {
         return std::nullopt;
       }

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace corvane::driver {
 namespace {
 
+using platform::DeviceAccess;
 using platform::LineErrorCounts;
 using platform::OpenFailure;
 using platform::OpenFailureKind;
@@ -24,11 +26,13 @@ WeighingEvidence Opened(std::int32_t port = 3) {
 }
 
 WeighingEvidence NotOpened(OpenFailureKind kind, std::string path,
-                           std::string system) {
+                           std::string system,
+                           std::optional<DeviceAccess> access = {}) {
   WeighingEvidence evidence;
   evidence.port = 3;
   evidence.devicePath = path;
-  evidence.openFailure = OpenFailure{kind, std::move(path), std::move(system)};
+  evidence.openFailure =
+      OpenFailure{kind, std::move(path), std::move(system), std::move(access)};
   return evidence;
 }
 
@@ -90,11 +94,32 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        NotOpened(OpenFailureKind::kBusy, "/dev/ttyS2", "busy"),
        WeighingFault::kCannotOpen,
        {"Port 3: ", "could not be opened", "busy", "another program"}},
-      {"permission denied",
+      {"permission denied, the group may open it",
        NotOpened(OpenFailureKind::kPermissionDenied, "/dev/ttyS2",
-                 "the device belongs to the group \"dialout\""),
+                 "Permission denied",
+                 DeviceAccess{0, "root", 20, "dialout", 0660}),
        WeighingFault::kCannotOpen,
        {"Port 3: ", "could not be opened", "permission denied", "dialout"}},
+      {"permission denied where nothing tells who may open it",
+       NotOpened(OpenFailureKind::kPermissionDenied, "\\\\.\\COM3",
+                 "Access is denied."),
+       WeighingFault::kCannotOpen,
+       {"Port 3: \\\\.\\COM3 exists", "permission denied; Access is denied."}},
+      {"the ports folder may not be searched",
+       NotOpened(OpenFailureKind::kLookupFailed, "/srv/ports/com3",
+                 "Permission denied"),
+       WeighingFault::kCannotOpen,
+       {"Port 3: /srv/ports/com3 could not be looked up: Permission denied; "
+        "no other device was tried"}},
+      {"control characters in the path, Cyrillic kept",
+       NotOpened(
+           OpenFailureKind::kNoDevice,
+           "/tmp/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\xd1\x8b\n\t\x1b[31m\x01/com3",
+           "No such file or directory"),
+       WeighingFault::kNoDevice,
+       {"Port 3: no such device (tried "
+        "/tmp/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\xd1\x8b\\n\\t\\x1b[31m\\x01/"
+        "com3)"}},
       {"another refusal",
        NotOpened(OpenFailureKind::kOther, "/dev/ttyS2", "Input/output error"),
        WeighingFault::kCannotOpen,
@@ -368,6 +393,98 @@ TEST(PrintableBytes, ShowsEveryByteOnOneLine) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PrintableBytes(c.bytes), c.shown);
+  }
+}
+
+// Each case as the device's owner:group and mode, and who tries: group
+// advice only where joining the group lets the user in.
+TEST(PermissionHint, GroupAdviceOnlyWhereTheGroupMayReadAndWrite) {
+  const struct {
+    const char* what;
+    DeviceAccess access;
+    std::string hint;
+  } cases[] = {
+      {"root:dialout 660",
+       {0, "root", 20, "dialout", 0660},
+       "the device belongs to the group \"dialout\": add the user to it "
+       "(usermod -aG dialout USER) and log in again"},
+      {"root:root 600",
+       {0, "root", 0, "root", 0600},
+       "the device is owned by root, group root, mode 600, which does not let "
+       "this user open it: an administrator must change its permissions (a "
+       "udev rule, for a USB adapter)"},
+      {"root:root 660: never advice to join the administrators",
+       {0, "root", 0, "root", 0660},
+       "the device is owned by root, group root, mode 660, which does not let "
+       "this user open it: an administrator must change its permissions (a "
+       "udev rule, for a USB adapter)"},
+      {"gid 0 under another name",
+       {0, "root", 0, "wheel", 0660},
+       "the device is owned by root, group wheel, mode 660, which does not "
+       "let this user open it: an administrator must change its permissions "
+       "(a udev rule, for a USB adapter)"},
+      {"root:tty 620: the group may only write",
+       {0, "root", 5, "tty", 0620},
+       "the device is owned by root, group tty, mode 620, which does not let "
+       "this user open it: an administrator must change its permissions (a "
+       "udev rule, for a USB adapter)"},
+      {"a group id without a name",
+       {0, "root", 4242, "", 0660},
+       "the device is owned by root, group group 4242, mode 660, which does "
+       "not let this user open it: an administrator must change its "
+       "permissions (a udev rule, for a USB adapter)"},
+      {"user:user 600, as another user",
+       {1000, "pos", 1000, "pos", 0600},
+       "the device is owned by pos, group pos, mode 600, which does not let "
+       "this user open it: an administrator must change its permissions (a "
+       "udev rule, for a USB adapter)"},
+      {"an owner id without a name, and the group may not read",
+       {1234, "", 1234, "", 0640},
+       "the device is owned by user 1234, group group 1234, mode 640, which "
+       "does not let this user open it: an administrator must change its "
+       "permissions (a udev rule, for a USB adapter)"},
+      {"a group name holding a control character",
+       {0, "root", 99, "bad\x1bgroup", 0600},
+       "the device is owned by root, group bad\\x1bgroup, mode 600, which "
+       "does not let this user open it: an administrator must change its "
+       "permissions (a udev rule, for a USB adapter)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PermissionHint(c.access), c.hint);
+  }
+}
+
+TEST(PrintableName, ControlCharactersShowOnOneLine) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"/tmp/a\nb\tc\rd", R"(/tmp/a\nb\tc\rd)"},
+      {"/tmp/\x1b[2J\x01\x7f", R"(/tmp/\x1b[2J\x01\x7f)"},
+      {std::string("/tmp/\0z", 7), R"(/tmp/\x00z)"},
+      // Quotes and backslashes stand for themselves.
+      {R"(\\.\COM3 "x")", R"(\\.\COM3 "x")"},
+      // Well-formed UTF-8 stays readable; C1 controls do not pass.
+      {"/home/\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/"
+       "\xe2\x82\xac\xf0\x9f\x98\x80",
+       "/home/\xd0\xba\xd0\xb0\xd1\x81\xd1\x81\xd0\xb0/"
+       "\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"a\xc2\x9b"
+       "31mb\xc2\x85",
+       R"(a\xc2\x9b31mb\xc2\x85)"},
+      {"\xc2\xa0", "\xc2\xa0"},
+      // Ill-formed UTF-8, byte by byte.
+      {"\xff\xfe", R"(\xff\xfe)"},
+      {"\xd0", R"(\xd0)"},
+      {"\xe2\x82", R"(\xe2\x82)"},
+      {"\xc0\xaf", R"(\xc0\xaf)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(PrintableName(c.name), c.shown);
   }
 }
 

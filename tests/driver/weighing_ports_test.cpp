@@ -165,18 +165,33 @@ TEST(Weigh, OnlyZeroReadings) {
   EXPECT_TRUE(Contains(outcome.text, "only zero readings"));
 }
 
+// Without a bound and with one. Wine does not fail a read on a
+// pseudo-terminal that has gone away: there the line reads as a silent one,
+// so the weighing reports what arrived before (after the reads' time-outs)
+// or the bound running out. That is Wine's limit, which the README's fault
+// table notes; this holds what the Windows build then reports.
 TEST(Weigh, ADeviceThatVanishes) {
-#if defined(_WIN32)
-  // Wine does not fail a read on a pseudo-terminal that has gone away: the
-  // line reads as a silent one.
-  GTEST_SKIP() << "under Wine a vanished line reads as a silent one";
-#endif
   const std::int32_t port = ScalePort("close:6");  // "ww0012", then gone
   ASSERT_NE(port, 0) << kNoScales;
+#if defined(_WIN32)
+  const WeighingFault unbounded = WeighingFault::kNoFrame;
+  const WeighingFault bounded = WeighingFault::kTimedOut;
+#else
+  const WeighingFault unbounded = WeighingFault::kVanished;
+  const WeighingFault bounded = WeighingFault::kVanished;
+#endif
   const WeighingOutcome outcome = WeighOn(port, kUntilClosed);
   EXPECT_EQ(outcome.netWeight, 0.0);
-  EXPECT_EQ(outcome.fault, WeighingFault::kVanished) << outcome.text;
-  EXPECT_TRUE(Contains(outcome.text, "vanished"));
+  EXPECT_EQ(outcome.fault, unbounded) << outcome.text;
+  const WeighingOutcome withBound = WeighOn(port, kUntilClosed, 2500);
+  EXPECT_EQ(withBound.netWeight, 0.0);
+  EXPECT_EQ(withBound.fault, bounded) << withBound.text;
+  for (const WeighingOutcome* each : {&outcome, &withBound}) {
+    EXPECT_TRUE(Contains(each->text, unbounded == WeighingFault::kVanished
+                                         ? "vanished"
+                                         : "6 bytes arrived"))
+        << each->text;
+  }
 }
 
 // With the scale's own time-outs a silent scale would take 390 s; the bound

@@ -22,6 +22,7 @@
 
 #include "platform/serial_port.h"
 #include "tests/driver/non_ports.h"
+#include "tests/driver/unprivileged.h"
 
 namespace corvane::platform {
 namespace {
@@ -154,6 +155,73 @@ TEST_F(PtyPort, ConfigureSetsLineAndRawInputOnly) {
   EXPECT_EQ(after.c_cflag & keptControl, before.c_cflag & keptControl);
   EXPECT_EQ(after.c_iflag & (IXON | IXOFF), before.c_iflag & (IXON | IXOFF));
   EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+// Each line setting reaches the device. A pseudo-terminal keeps the speed,
+// the stop bits and odd parity (not 7 data bits or even parity, which only
+// a real port shows); a value no port takes is refused and changes nothing.
+TEST_F(PtyPort, ConfigureSetsTheLineAskedFor) {
+  const struct {
+    LineSettings line;
+    speed_t speed;
+    tcflag_t flags;  // of CSTOPB and PARODD
+  } cases[] = {
+      {{}, B9600, 0},
+      {{1200, 8, Parity::kNone, 1}, B1200, 0},
+      {{4800, 7, Parity::kEven, 2}, B4800, CSTOPB},
+      {{115200, 8, Parity::kOdd, 1}, B115200, PARODD},
+      {{19200, 7, Parity::kOdd, 2}, B19200, CSTOPB | PARODD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(LineSettingsText(c.line));
+    SerialPort serial;
+    ASSERT_TRUE(serial.Open(kPort));
+    ASSERT_TRUE(serial.ConfigureLine(c.line));
+    const termios after = SlaveSettings();
+    EXPECT_EQ(::cfgetispeed(&after), c.speed);
+    EXPECT_EQ(::cfgetospeed(&after), c.speed);
+    EXPECT_EQ(after.c_cflag & (CSTOPB | PARODD), c.flags);
+  }
+  for (const LineSettings wrong :
+       {LineSettings{9601, 8, Parity::kNone, 1},
+        LineSettings{9600, 6, Parity::kNone, 1},
+        LineSettings{9600, 8, Parity::kNone, 3}}) {
+    SCOPED_TRACE(LineSettingsText(wrong));
+    SerialPort serial;
+    ASSERT_TRUE(serial.Open(kPort));
+    const termios before = SlaveSettings();
+    EXPECT_FALSE(serial.ConfigureLine(wrong));
+    const termios after = SlaveSettings();
+    EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+  }
+}
+
+// A port opened for writing sends a request as written; one opened
+// read-only, as the default, writes nothing.
+TEST_F(PtyPort, OnlyAWritablePortSendsARequest) {
+  termios raw = SlaveSettings();
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(master_, TCSANOW, &raw), 0);
+  SerialPort writer;
+  ASSERT_TRUE(writer.Open(kPort, nullptr, PortAccess::kReadWrite));
+  ASSERT_TRUE(writer.ConfigureLine());
+  ASSERT_TRUE(writer.SetTimeouts({100, 0, 1000, 10, 50}));
+  const unsigned char request[] = {'S', 'I', '\r', '\n'};
+  EXPECT_TRUE(writer.Write(request, sizeof request));
+  char got[16] = {};
+  pollfd watch{master_, POLLIN, 0};
+  ASSERT_EQ(::poll(&watch, 1, 1000), 1);
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(
+                                 ::read(master_, got, sizeof got))),
+            "SI\r\n");
+  writer.Close();
+
+  SerialPort reader;
+  ASSERT_TRUE(reader.Open(kPort));
+  ASSERT_TRUE(reader.ConfigureLine());
+  ASSERT_TRUE(reader.SetTimeouts({100, 0, 1000, 10, 50}));
+  EXPECT_FALSE(reader.Write(request, sizeof request));
 }
 
 TEST_F(PtyPort, BytesArriveUntranslatedAndAreNotEchoed) {
@@ -336,6 +404,68 @@ TEST_F(PtyPort, AMissingDeviceIsNamedWithThePathTried) {
     EXPECT_EQ(why.path, c.path);
     EXPECT_EQ(SerialPortPath(c.port), c.path);
   }
+}
+
+// Only where the entry is certainly not there does the port fall back to
+// /dev/ttyS<N-1>: no such entry, no such folder, or a "folder" that is a
+// file and so holds no entries.
+TEST_F(PtyPort, OnlyAnAbsentEntryFallsBackToTheDefaultDevice) {
+  ASSERT_TRUE(
+      tests::MakeNonPort(Entry(kOtherPort), tests::NonPort::kFrameFile));
+  for (const std::string& ports :
+       {dir_, dir_ + "/no-such-folder", Entry(kOtherPort)}) {
+    SCOPED_TRACE(ports);
+    ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", ports.c_str(), 1), 0);
+    EXPECT_EQ(SerialPortPath(3), "/dev/ttyS2");
+  }
+}
+
+// A path that cannot be looked up says nothing about what is there: it is
+// the port's device all the same, never a missing one or the fallback to
+// /dev/ttyS<N-1>. Here a link in a loop, and (in a child that gives up
+// root, for whom folder modes do not count) an entry in a folder the user
+// may not search and a link into such a folder.
+TEST_F(PtyPort, APathThatCannotBeLookedUpIsNoMissingDevice) {
+  const std::string loop = Entry(kOtherPort);
+  ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+  SerialPort serial;
+  OpenFailure why;
+  EXPECT_FALSE(serial.Open(kOtherPort, &why));
+  EXPECT_EQ(why.kind, OpenFailureKind::kLookupFailed);
+  EXPECT_EQ(why.path, loop);
+  EXPECT_EQ(why.systemText, "Too many levels of symbolic links");
+  tests::RemoveNonPort(loop);
+
+  char closed[] = "/tmp/corvane-closed-folder.XXXXXX";
+  ASSERT_NE(::mkdtemp(closed), nullptr);
+  const std::string inside = std::string(closed) + "/tty";
+  ASSERT_EQ(::symlink(slavePath_.c_str(), inside.c_str()), 0);
+  ASSERT_EQ(::symlink(inside.c_str(), loop.c_str()), 0);
+  ASSERT_EQ(::chmod(closed, 0), 0);
+  const auto tryAs = [](const std::string& ports, std::int32_t port) {
+    return tests::RunUnprivileged([&ports, port] {
+      ::setenv("CORVANE_PORTS_DIR", ports.c_str(), 1);
+      SerialPort unprivileged;
+      OpenFailure failure;
+      const bool opened = unprivileged.Open(port, &failure);
+      return std::string(opened ? "opened" : "refused") + " " +
+             std::to_string(static_cast<int>(failure.kind)) + " " +
+             failure.path + " " + failure.systemText + " " +
+             SerialPortPath(port);
+    });
+  };
+  const std::string lookupFailed =
+      std::to_string(static_cast<int>(OpenFailureKind::kLookupFailed));
+  // The folder itself: its entry com1 cannot be looked up.
+  EXPECT_EQ(tryAs(closed, 1), "refused " + lookupFailed + " " + closed +
+                                  "/com1 Permission denied " + closed +
+                                  "/com1");
+  // A link from the ports folder into it.
+  EXPECT_EQ(tryAs(dir_, kOtherPort), "refused " + lookupFailed + " " + loop +
+                                         " Permission denied " + loop);
+  ::chmod(closed, 0700);
+  ::unlink(inside.c_str());
+  ::rmdir(closed);
 }
 
 // Limits that would keep the read waiting for ten minutes; the bound ends

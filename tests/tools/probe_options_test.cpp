@@ -47,8 +47,14 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
        1500},
       {{"--timeout=0", "--weigh=3"}, Mode::kWeigh, 1, 32, 3, std::nullopt, 0},
       {{"--help"}, Mode::kHelp, 1, 32, 0, std::nullopt},
-      // Help wins over everything, also over words that are wrong.
-      {{"--scan", "9-1", "-h"}, Mode::kHelp, 1, 32, 0, std::nullopt},
+      {{"-h"}, Mode::kHelp, 1, 32, 0, std::nullopt},
+      {{"--weigh", "3", "--timeout", "2147483647"},
+       Mode::kWeigh,
+       1,
+       32,
+       3,
+       std::nullopt,
+       2147483647},
   };
   for (const GoodCase& c : cases) {
     const auto parsed = ParseProbeCommandLine(c.words);
@@ -105,11 +111,25 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
       {{"--weigh", "3", "--timeout"},
        "--timeout needs a number of milliseconds"},
       {{"--weigh", "3", "--timeout", "1.5"},
-       "--timeout needs a whole number of milliseconds from 0 to 4294967295, "
+       "--timeout needs a whole number of milliseconds from 0 to 2147483647, "
        "not '1.5'"},
       {{"--weigh", "3", "--timeout", "-1"},
-       "--timeout needs a whole number of milliseconds from 0 to 4294967295, "
+       "--timeout needs a whole number of milliseconds from 0 to 2147483647, "
        "not '-1'"},
+      // The largest bound SetParameter("Timeout", ...) takes, and no more.
+      {{"--weigh", "3", "--timeout", "2147483648"},
+       "--timeout needs a whole number of milliseconds from 0 to 2147483647, "
+       "not '2147483648'"},
+      {{"--weigh", "3", "--timeout", "4294967295"},
+       "--timeout needs a whole number of milliseconds from 0 to 2147483647, "
+       "not '4294967295'"},
+      {{"--watch", "3", "--seconds", "1", "--seconds", "2"},
+       "give --seconds once"},
+      {{"--watch", "3", "--seconds=1", "--seconds=1"}, "give --seconds once"},
+      {{"--weigh", "3", "--timeout", "1", "--timeout=2"},
+       "give --timeout once"},
+      {{"--help", "extra"}, "--help goes alone"},
+      {{"--scan", "9-1", "-h"}, "-h goes alone"},
   };
   for (const auto& [words, error] : cases) {
     const auto parsed = ParseProbeCommandLine(words);

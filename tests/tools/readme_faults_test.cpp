@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/weighing_outcome.h"
 
@@ -21,6 +23,7 @@ using corvane::platform::OpenFailureKind;
 struct Row {
   std::string meaning;
   std::string example;  // the first `...` of the text column; may be empty
+  std::vector<std::string> others;  // the other `...` of the text column
 };
 
 // The rows "| code | meaning | text |" of the table under "## When the
@@ -47,10 +50,16 @@ std::map<int, Row> ReadmeTable() {
     std::getline(cells, code, '|');
     std::getline(cells, meaning, '|');
     std::getline(cells, text);
-    Row row{meaning, {}};
-    const std::size_t open = text.find('`');
-    if (open != std::string::npos) {
-      row.example = text.substr(open + 1, text.find('`', open + 1) - open - 1);
+    Row row{meaning, {}, {}};
+    for (std::size_t open = text.find('`'); open != std::string::npos;) {
+      const std::size_t close = text.find('`', open + 1);
+      const std::string piece = text.substr(open + 1, close - open - 1);
+      if (open == text.find('`')) {
+        row.example = piece;
+      } else {
+        row.others.push_back(piece);
+      }
+      open = close == std::string::npos ? close : text.find('`', close + 1);
     }
     EXPECT_TRUE(rows.emplace(std::stoi(code), row).second)
         << "code " << code << " twice";
@@ -66,13 +75,28 @@ WeighingEvidence Port3() {
   return evidence;
 }
 
-WeighingEvidence NotOpened(OpenFailureKind kind, const std::string& path,
-                           const std::string& system) {
+WeighingEvidence NotOpened(
+    OpenFailureKind kind, const std::string& path, const std::string& system,
+    std::optional<corvane::platform::DeviceAccess> access = std::nullopt) {
   WeighingEvidence evidence = Port3();
   evidence.devicePath = path;
   evidence.attempts = 0;
-  evidence.openFailure = OpenFailure{kind, path, system};
+  evidence.openFailure = OpenFailure{kind, path, system, std::move(access)};
   return evidence;
+}
+
+// The further cases a row's other examples stand for.
+std::map<WeighingFault, std::vector<WeighingEvidence>> MoreExamples() {
+  std::map<WeighingFault, std::vector<WeighingEvidence>> cases;
+  cases[WeighingFault::kCannotOpen] = {
+      NotOpened(OpenFailureKind::kPermissionDenied, "/dev/ttyS2",
+                "Permission denied", {{0, "root", 20, "dialout", 0660}}),
+      NotOpened(OpenFailureKind::kPermissionDenied, "/dev/ttyS2",
+                "Permission denied", {{0, "root", 0, "root", 0600}}),
+      NotOpened(OpenFailureKind::kLookupFailed, "/srv/ports/com3",
+                "Permission denied"),
+  };
+  return cases;
 }
 
 // The case each README example stands for.
@@ -134,6 +158,36 @@ TEST(ReadmeFaultsTest, EveryCodeHasItsRowWithTheDriversText) {
         corvane::driver::ClassifyWeighing(evidence);
     EXPECT_EQ(verdict.fault, fault) << "the example case for code " << code;
     EXPECT_EQ(row->second.example, verdict.text) << "code " << code;
+  }
+}
+
+// The row's other examples: a whole text ("Port ...") is the text of one of
+// the code's cases; a permission hint is part of one.
+TEST(ReadmeFaultsTest, TheOtherExamplesAreTheDriversTextsToo) {
+  const std::map<int, Row> rows = ReadmeTable();
+  const std::map<WeighingFault, std::vector<WeighingEvidence>> more =
+      MoreExamples();
+  for (const auto& [code, row] : rows) {
+    std::vector<std::string> texts;
+    const auto cases = more.find(static_cast<WeighingFault>(code));
+    if (cases != more.end()) {
+      for (const WeighingEvidence& evidence : cases->second) {
+        texts.push_back(corvane::driver::ClassifyWeighing(evidence).text);
+      }
+    }
+    for (const std::string& piece : row.others) {
+      const bool whole = piece.rfind("Port ", 0) == 0;
+      if (!whole && piece.rfind("permission denied", 0) != 0) {
+        continue;
+      }
+      bool found = false;
+      for (const std::string& text : texts) {
+        found = found ||
+                (whole ? text == piece : text.find(piece) != std::string::npos);
+      }
+      EXPECT_TRUE(found) << "code " << code << ": no case gives `" << piece
+                         << "`";
+    }
   }
 }
 

@@ -174,13 +174,15 @@ TEST(ScaleSimDialects, SettlesAfterItsUnsettledPhase) {
             "US,GS,+  0.617kg\r\nUS,GS,+  0.617kg\r\nST,GS,+  1.234kg\r\n");
   // By time: 18-byte frames start every 18.75 ms at 9600 8N1, so frames
   // 0, 1 and 2 start within 40 ms.
+  constexpr std::size_t kFrame = 18;
   const std::string timed =
       Stream({"--protocol", "ST,GS", "--weight", "1.234", "--unsettled-ms",
               "40", "--unsettled-weight", "2.000"},
-             18 * 5);
-  EXPECT_EQ(timed.substr(0, 18 * 3),
+             kFrame * 5);
+  EXPECT_EQ(timed.substr(0, kFrame * 3),
             "US,GS,+  2.000kg\r\nUS,GS,+  2.000kg\r\nUS,GS,+  2.000kg\r\n");
-  EXPECT_EQ(timed.substr(18 * 3), "ST,GS,+  1.234kg\r\nST,GS,+  1.234kg\r\n");
+  EXPECT_EQ(timed.substr(kFrame * 3),
+            "ST,GS,+  1.234kg\r\nST,GS,+  1.234kg\r\n");
   // Polled: by replies.
   const Config config =
       Parse({"--protocol", "Toledo 8217", "--unsettled-frames", "1"});

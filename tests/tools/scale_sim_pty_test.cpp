@@ -3,13 +3,13 @@
 // a mismatched line, and a stream that keeps running across opens.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -29,8 +29,8 @@ class Sim {
     char folder[] = "/tmp/scale-sim-pty.XXXXXX";
     folder_ = ::mkdtemp(folder);
     link_ = folder_ + "/com1";
-    arguments.push_back("--link");
-    arguments.push_back(link_);
+    arguments.emplace_back("--link");
+    arguments.emplace_back(link_);
     pid_ = ::fork();
     if (pid_ == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
@@ -181,16 +181,17 @@ TEST(ScaleSimOnAPty, SettlesAfterItsUnsettledTime) {
   Sim sim(
       {"--protocol", "ST,GS", "--weight", "1.234", "--unsettled-ms", "150"});
   Reader reader(sim.Link(), B9600);
-  const std::string frames = reader.Read(18 * 20, 3000);  // 375 ms
+  constexpr std::size_t kFrame = 18;
+  const std::string frames = reader.Read(kFrame * 20, 3000);  // 375 ms
   const std::string unsettled = "US,GS,+  0.617kg\r\n";
   const std::string settled = "ST,GS,+  1.234kg\r\n";
-  ASSERT_EQ(frames.size(), 18u * 20);
-  EXPECT_EQ(frames.substr(0, 18), unsettled);
-  EXPECT_EQ(frames.substr(18 * 19), settled);
+  ASSERT_EQ(frames.size(), kFrame * 20);
+  EXPECT_EQ(frames.substr(0, kFrame), unsettled);
+  EXPECT_EQ(frames.substr(kFrame * 19), settled);
   // Once settled, it stays settled.
   const std::size_t first = frames.find(settled);
   EXPECT_EQ(frames.find(unsettled, first), std::string::npos);
-  EXPECT_EQ(first % 18, 0u);
+  EXPECT_EQ(first % kFrame, 0u);
 }
 
 TEST(ScaleSimOnAPty, OnlyTheRightSpeedReadsTheFrames) {

@@ -19,6 +19,7 @@
 #include "tools/scale-probe/identify_report.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_text.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -69,7 +70,11 @@ class Identifier {
   Identifier(SerialPort& port, Identification& found, Output& out)
       : port_(port), found_(found), out_(out) {}
 
-  // Listens at `line`; false when the device went away.
+  // The signal that stopped the identification, or 0.
+  int StoppedBy() const { return stoppedBy_; }
+
+  // Listens at `line`; false when the device went away or a stop was asked
+  // for.
   bool Listen(const LineSettings& line) {
     SettingEvidence evidence;
     const Clock::time_point start = Begin(line, "listening");
@@ -85,7 +90,7 @@ class Identifier {
     }
     evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
     Record(line, nullptr, evidence, start);
-    return !found_.gone;
+    return !found_.gone && stoppedBy_ == 0;
   }
 
   // Writes `dialect`'s request until its replies settle the verdict with a
@@ -118,13 +123,14 @@ class Identifier {
           break;
         }
       }
-      if (found_.gone || evidence.Bytes() == before || !evidence.Promising()) {
+      if (found_.gone || stoppedBy_ != 0 || evidence.Bytes() == before ||
+          !evidence.Promising()) {
         break;
       }
     }
     evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
     Record(line, &dialect, evidence, start);
-    return !found_.gone;
+    return !found_.gone && stoppedBy_ == 0;
   }
 
  private:
@@ -141,7 +147,13 @@ class Identifier {
     return Clock::now();
   }
 
+  // Reads one piece into `evidence`; false when the device went away or a
+  // stop was asked for.
   bool ReadInto(SettingEvidence& evidence, const Deadline& until) {
+    if (const int signal = corvane::platform::StopRequest(); signal != 0) {
+      stoppedBy_ = signal;
+      return false;
+    }
     std::array<unsigned char, kPieceBytes> buffer{};
     const std::optional<std::size_t> received =
         port_.Read(buffer.data(), buffer.size(), until);
@@ -171,6 +183,7 @@ class Identifier {
   SerialPort& port_;
   Identification& found_;
   Output& out_;
+  int stoppedBy_ = 0;
 };
 
 bool Identified(const Identification& found) {
@@ -179,9 +192,8 @@ bool Identified(const Identification& found) {
 
 }  // namespace
 
-// Identifies the scale on `port`; nullopt when the port names no device.
-std::optional<Identification> IdentifyOn(std::int32_t port, bool poll,
-                                         Output& out) {
+// Identifies the scale on `port`.
+Identification IdentifyOn(std::int32_t port, bool poll, Output& out) {
   Identification found;
   found.port = port;
   found.polled = poll;
@@ -194,11 +206,9 @@ std::optional<Identification> IdentifyOn(std::int32_t port, bool poll,
           poll ? corvane::platform::PortAccess::kReadWrite
                : corvane::platform::PortAccess::kReadOnly,
           opened)) {
-    if (opened.openFailure->kind ==
-        corvane::platform::OpenFailureKind::kNoDevice) {
-      return std::nullopt;
-    }
     found.openFailure = corvane::driver::ClassifyWeighing(opened).text;
+    found.noSuchDevice = opened.openFailure->kind ==
+                         corvane::platform::OpenFailureKind::kNoDevice;
     return found;
   }
   found.path = opened.devicePath;
@@ -210,7 +220,8 @@ std::optional<Identification> IdentifyOn(std::int32_t port, bool poll,
   }
   // Only now, with nothing heard that a listen could name, are requests
   // written.
-  if (poll && !Identified(found) && !found.gone) {
+  if (poll && !Identified(found) && !found.gone &&
+      identifier.StoppedBy() == 0) {
     for (const LineSettings& line : settings) {
       for (const Dialect& dialect : corvane::driver::Dialects()) {
         if (dialect.request.empty()) {
@@ -220,29 +231,28 @@ std::optional<Identification> IdentifyOn(std::int32_t port, bool poll,
           break;
         }
       }
-      if (found.gone || Identified(found)) {
+      if (found.gone || identifier.StoppedBy() != 0 || Identified(found)) {
         break;
       }
     }
   }
   found.seconds = Since(start);
+  found.stoppedBy = identifier.StoppedBy();
   serial.Close();
   return found;
 }
 
 int RunIdentify(const ProbeOptions& options, Output& out) {
-  const std::optional<Identification> found =
-      IdentifyOn(options.port, options.poll, out);
-  if (!found) {
-    out.Line("Port " + std::to_string(options.port) +
-             ": no such device (tried " +
-             corvane::platform::SerialPortPath(options.port) + ")");
-    return 1;
+  const Identification found = IdentifyOn(options.port, options.poll, out);
+  if (found.stoppedBy != 0) {
+    out.Line(StoppedText(found.stoppedBy, "the identification of port " +
+                                              std::to_string(options.port)));
+    return StoppedStatus(found.stoppedBy);
   }
-  for (const std::string& line : IdentificationLines(*found)) {
+  for (const std::string& line : IdentificationLines(found)) {
     out.Line(line);
   }
-  return Identified(*found) ? 0 : 1;
+  return Identified(found) ? 0 : 1;
 }
 
 int RunScanIdentify(const ProbeOptions& options, Output& out) {
@@ -257,12 +267,23 @@ int RunScanIdentify(const ProbeOptions& options, Output& out) {
   for (std::int64_t number = options.firstPort; number <= options.lastPort;
        ++number) {
     const auto port = static_cast<std::int32_t>(number);
+    if (const int signal = corvane::platform::StopRequest(); signal != 0) {
+      out.Line(StoppedText(
+          signal, "the identification, before port " + std::to_string(port)));
+      return StoppedStatus(signal);
+    }
     const std::optional<Identification> found =
         IdentifyOn(port, options.poll, out);
     if (!found) {
       continue;
     }
     anyDevice = true;
+    // What a port heard before the stop says nothing sure about it.
+    if (found->stoppedBy != 0) {
+      out.Line(StoppedText(found->stoppedBy, "the identification of port " +
+                                                 std::to_string(port)));
+      return StoppedStatus(found->stoppedBy);
+    }
     for (const std::string& line : IdentificationLines(*found)) {
       out.Line(line);
     }

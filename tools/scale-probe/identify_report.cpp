@@ -186,8 +186,8 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   if (found.openFailure) {
     return {*found.openFailure};
   }
-  const std::string port =
-      "Port " + std::to_string(found.port) + " (" + found.path + "): ";
+  const std::string port = "Port " + std::to_string(found.port) + " (" +
+                           corvane::driver::PrintableName(found.path) + "): ";
   std::vector<std::string> lines;
   const SettingTried* hit = IdentifiedSetting(found);
   if (hit == nullptr) {

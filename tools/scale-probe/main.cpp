@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_port.h"
 #include "tools/scale-probe/console.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/output.h"
@@ -24,10 +25,16 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const ProbeOptions& options = command.options;
   Output out(OutputIsTerminal());
+  if (options.mode == Mode::kHelp) {
+    std::fputs(ProbeUsageText().c_str(), stdout);
+    return kScaleFound;
+  }
+  // Every mode may change a port's line settings, so none may be killed
+  // with a port open.
+  corvane::platform::CatchStopRequests();
   switch (options.mode) {
     case Mode::kHelp:
-      std::fputs(ProbeUsageText().c_str(), stdout);
-      return kScaleFound;
+      break;
     case Mode::kScan:
       return options.identify ? RunScanIdentify(options, out)
                               : RunScan(options, out);

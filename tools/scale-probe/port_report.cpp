@@ -84,8 +84,8 @@ std::string PortLine(const PortListen& listen) {
   if (listen.openFailure) {
     return *listen.openFailure;
   }
-  const std::string port =
-      "Port " + std::to_string(listen.port) + " (" + listen.path + "): ";
+  const std::string port = "Port " + std::to_string(listen.port) + " (" +
+                           corvane::driver::PrintableName(listen.path) + "): ";
   const LineSummary& summary = listen.summary;
   switch (summary.Verdict()) {
     case LineVerdict::kSilent:

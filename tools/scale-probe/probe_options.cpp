@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "driver/driver_info.h"
+#include "driver/weighing.h"
 #include "tools/common/option_words.h"
 
 namespace corvane::tools::scale_probe {
@@ -156,9 +157,11 @@ const char* ModeName(Mode mode) {
 ProbeCommandLine ParseProbeCommandLine(
     const std::vector<std::string>& arguments) {
   ProbeCommandLine result;
-  // Help wins over anything else on the line, wrong words included.
   for (const std::string& word : arguments) {
     if (word == "--help" || word == "-h") {
+      if (arguments.size() != 1) {
+        result.error = word + " goes alone";
+      }
       return result;
     }
   }
@@ -234,10 +237,18 @@ ProbeCommandLine ParseProbeCommandLine(
         result.error = "--seconds needs a number of seconds";
         break;
       }
+      if (secondsText) {
+        result.error = "give --seconds once";
+        break;
+      }
       secondsText = value;
     } else if (option.name == "--timeout") {
       if (!value) {
         result.error = "--timeout needs a number of milliseconds";
+        break;
+      }
+      if (timeoutText) {
+        result.error = "give --timeout once";
         break;
       }
       timeoutText = value;
@@ -326,10 +337,10 @@ ProbeCommandLine ParseProbeCommandLine(
     }
     const std::optional<std::uint32_t> timeout =
         tools::ParseWhole<std::uint32_t>(*timeoutText);
-    if (!timeout) {
+    if (!timeout || *timeout > corvane::driver::kLongestBoundMs) {
       result.error =
-          "--timeout needs a whole number of milliseconds from 0 to "
-          "4294967295, not '" +
+          "--timeout needs a whole number of milliseconds from 0 to " +
+          std::to_string(corvane::driver::kLongestBoundMs) + ", not '" +
           std::string(*timeoutText) + "'";
       return result;
     }
@@ -393,7 +404,10 @@ Port N is \\.\ComN on Windows; on Linux it is $CORVANE_PORTS_DIR/comN when
 that entry exists, else /dev/ttyS<N-1>.
 
 Exit status: 0 when a scale was found, read or identified, 1 when none was,
-2 for bad input.
+2 for bad input. Ctrl+C, SIGTERM or SIGHUP ends a watch with its summary;
+they stop a scan or a weighing with 130, 143 or 129 (128 and the signal's
+number). Each mode closes its port first, which puts back the line settings
+it found.
 )";
 }
 

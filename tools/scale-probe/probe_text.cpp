@@ -162,4 +162,26 @@ std::string ReadingText(const corvane::driver::Reading& reading) {
   return out;
 }
 
+std::string StoppedText(int signal, const std::string& during) {
+  // The numbers POSIX fixes, also on Windows, where the console's events
+  // stand for them.
+  std::string name;
+  switch (signal) {
+    case 1:
+      name = "SIGHUP";
+      break;
+    case 2:
+      name = "SIGINT";
+      break;
+    case 15:
+      name = "SIGTERM";
+      break;
+    default:
+      name = "signal " + std::to_string(signal);
+      break;
+  }
+  return "Stopped by " + name + " during " + during +
+         "; the port's line settings are as they were.";
+}
+
 }  // namespace corvane::tools::scale_probe

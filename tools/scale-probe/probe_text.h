@@ -47,4 +47,8 @@ std::string AttemptText(const corvane::driver::AttemptTrace& trace);
 // net, over or under the range, or a refused command.
 std::string ReadingText(const corvane::driver::Reading& reading);
 
+// The line a scan or weighing stopped by `signal` (a POSIX signal number)
+// ends with: "Stopped by SIGINT during the scan of port 3." and so on.
+std::string StoppedText(int signal, const std::string& during);
+
 }  // namespace corvane::tools::scale_probe

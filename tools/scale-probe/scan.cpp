@@ -2,9 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_port.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_text.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -24,6 +26,11 @@ int RunScan(const ProbeOptions& options, Output& out) {
        ++number) {
     const auto port = static_cast<std::int32_t>(number);
     const std::string name = "Port " + std::to_string(port);
+    if (const int signal = corvane::platform::StopRequest(); signal != 0) {
+      out.Line(
+          StoppedText(signal, "the scan, before port " + std::to_string(port)));
+      return StoppedStatus(signal);
+    }
     out.Spin(name + ": opening");
     LineListener listener;
     if (!listener.Open(port)) {
@@ -41,8 +48,13 @@ int RunScan(const ProbeOptions& options, Output& out) {
         listener.Listen(kListenSeconds, [&out, &name](const LinePiece& piece) {
           out.Spin(name + ": listening, " +
                    std::to_string(piece.heard->Bytes()) + " bytes");
-          return true;
+          return corvane::platform::StopRequest() == 0;
         });
+    // A listen cut short says nothing sure about the port.
+    if (const int signal = corvane::platform::StopRequest(); signal != 0) {
+      out.Line(StoppedText(signal, "the scan of port " + std::to_string(port)));
+      return StoppedStatus(signal);
+    }
     out.Line(PortLine(listen));
     heard.push_back(std::move(listen));
   }

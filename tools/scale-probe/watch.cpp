@@ -7,8 +7,8 @@
 
 #include "driver/dialect.h"
 #include "driver/weighing_loop.h"
+#include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
-#include "tools/scale-probe/console.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
@@ -94,7 +94,7 @@ class LiveView {
       }
       warned_ = true;
     }
-    return !Interrupted();
+    return corvane::platform::StopRequest() == 0;
   }
 
  private:
@@ -122,10 +122,10 @@ int RunWatch(const ProbeOptions& options, Output& out) {
     out.Line(listener.FailureText());
     return 1;
   }
-  CatchInterrupt();
   out.Line("Watching port " + std::to_string(options.port) + " (" +
-           corvane::platform::SerialPortPath(options.port) + ") at " +
-           corvane::platform::LineSettingsText(options.line) +
+           corvane::driver::PrintableName(
+               corvane::platform::SerialPortPath(options.port)) +
+           ") at " + corvane::platform::LineSettingsText(options.line) +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");

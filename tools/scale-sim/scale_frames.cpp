@@ -279,7 +279,7 @@ std::optional<std::string> CannotShow(Dialect dialect, const Display& display,
   }
   if (style.decimalComma && dialect != Dialect::kCorvane &&
       dialect != Dialect::kPrint) {
-    return "only \"Corvane\" and \"Print\" frames take a decimal comma";
+    return R"(only "Corvane" and "Print" frames take a decimal comma)";
   }
   switch (dialect) {
     case Dialect::kStGs:

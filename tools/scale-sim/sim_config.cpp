@@ -42,6 +42,17 @@ std::string LowerCase(std::string text) {
   return text;
 }
 
+// "bad value for --speed: \"10\"".
+std::string BadValue(std::string message, const std::string& option,
+                     const std::string& value) {
+  message += " for ";
+  message += option;
+  message += ": \"";
+  message += value;
+  message += '"';
+  return message;
+}
+
 }  // namespace
 
 std::optional<std::string> Unescape(std::string_view text) {
@@ -206,7 +217,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       if (option == c.option) {
         count = ParseCount(value, c.max);
         if (!count || *count < c.min) {
-          return fail("bad value \"" + value + "\" for " + option);
+          return fail(BadValue("bad value", option, value));
         }
       }
     }
@@ -284,7 +295,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                  option == "--unsettled-weight") {
         const std::optional<Decimal> number = ParseDecimal(value);
         if (!number) {
-          return fail("bad number \"" + value + "\" for " + option);
+          return fail(BadValue("bad number", option, value));
         }
         if (option == "--weight") {
           config.display.weight = *number;

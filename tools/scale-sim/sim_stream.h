@@ -58,7 +58,6 @@ class Session {
 
   // Raw frames and garbage.
   std::size_t frame_ = 0;
-  std::size_t offset_ = 0;
   std::uint64_t random_;
   unsigned char previous_ = 0;
 

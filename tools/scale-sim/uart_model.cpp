@@ -25,8 +25,8 @@ UartLine::UartLine(LineSettings sender, LineSettings receiver,
                    ErrorHandling errors)
     : receiver_(receiver), errors_(errors), sender_(sender) {
   const std::uint64_t common = std::gcd(sender.speed, receiver.speed);
-  senderBit_ = 2 * receiver.speed / common;
-  receiverBit_ = 2 * sender.speed / common;
+  senderBit_ = 2 * std::uint64_t{receiver.speed} / common;
+  receiverBit_ = 2 * std::uint64_t{sender.speed} / common;
 }
 
 void UartLine::Append(int level, std::uint64_t ticks) {
