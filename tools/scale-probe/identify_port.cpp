@@ -65,10 +65,27 @@ std::optional<LineErrorCounts> ErrorsSince(
   return since;
 }
 
+// Each setting is tried on a port opened for it, as the driver opens it:
+// closing puts back the settings found at the open, so no flag of one
+// setting (odd parity, say) lingers into the next.
 class Identifier {
  public:
-  Identifier(SerialPort& port, Identification& found, Output& out)
-      : port_(port), found_(found), out_(out) {}
+  Identifier(SerialPort& port, corvane::platform::PortAccess access,
+             Identification& found, Output& out)
+      : port_(port), access_(access), found_(found), out_(out) {}
+
+  // Opens the port at `line`; false with the driver's text when it does
+  // not open.
+  bool Open(const LineSettings& line, corvane::driver::WeighingEvidence& why) {
+    port_.Close();
+    openAt_.reset();
+    if (!corvane::driver::OpenScalePort(port_, found_.port, line,
+                                        kPieceTimeouts, access_, why)) {
+      return false;
+    }
+    openAt_ = line;
+    return true;
+  }
 
   // The signal that stopped the identification, or 0.
   int StoppedBy() const { return stoppedBy_; }
@@ -137,7 +154,14 @@ class Identifier {
   Clock::time_point Begin(const LineSettings& line, const std::string& what) {
     out_.Spin("Port " + std::to_string(found_.port) + ": " + what + " at " +
               ShortLineText(line));
-    port_.ConfigureLine(line);
+    if (openAt_ != line) {
+      corvane::driver::WeighingEvidence why;
+      if (!Open(line, why)) {
+        // It opened before: it went away, or another program took it.
+        found_.gone = true;
+      }
+    }
+    openAt_.reset();
     // A character on its way when the setting changed decodes as garbage,
     // and so may the next few, until the receiver finds their start bits
     // again; they are dropped with what the old setting read.
@@ -181,6 +205,9 @@ class Identifier {
   }
 
   SerialPort& port_;
+  corvane::platform::PortAccess access_;
+  // The setting the port was opened at and not yet tried at.
+  std::optional<LineSettings> openAt_;
   Identification& found_;
   Output& out_;
   int stoppedBy_ = 0;
@@ -201,18 +228,17 @@ Identification IdentifyOn(std::int32_t port, bool poll, Output& out) {
   SerialPort serial;
   corvane::driver::WeighingEvidence opened;
   const std::vector<LineSettings>& settings = IdentifySettings();
-  if (!corvane::driver::OpenScalePort(
-          serial, port, settings.front(), kPieceTimeouts,
-          poll ? corvane::platform::PortAccess::kReadWrite
-               : corvane::platform::PortAccess::kReadOnly,
-          opened)) {
+  Identifier identifier(serial,
+                        poll ? corvane::platform::PortAccess::kReadWrite
+                             : corvane::platform::PortAccess::kReadOnly,
+                        found, out);
+  if (!identifier.Open(settings.front(), opened)) {
     found.openFailure = corvane::driver::ClassifyWeighing(opened).text;
     found.noSuchDevice = opened.openFailure->kind ==
                          corvane::platform::OpenFailureKind::kNoDevice;
     return found;
   }
   found.path = opened.devicePath;
-  Identifier identifier(serial, found, out);
   for (const LineSettings& line : settings) {
     if (!identifier.Listen(line) || Identified(found)) {
       break;
