@@ -43,7 +43,8 @@ dist: linux windows
 # under Wine (not a test: it prints figures): the default dialect, and
 # beside it a continuous one, ST,GS with its 18-byte frame. Both scales
 # keep streaming across opens, as real ones do. Then how long
-# scale-probe --identify takes to name a 9600 8N1 scale, and at worst.
+# scale-probe --identify takes to name a 9600 8N1 scale, and at worst, in
+# each build.
 BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows
@@ -59,6 +60,7 @@ bench: linux windows
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix $(BENCH_ST_GS) -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe $(BENCH_ST_GS_RUN)
+	bench/identify-time.sh $(LINUX)/bin 5 $(WINDOWS)
 
 # Coverage-guided fuzzing with libFuzzer (needs clang); FUZZ_SECONDS per
 # target.
