@@ -2,10 +2,14 @@
 // heard at each setting with the hint that fits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/dialect.h"
+#include "driver/driver_info.h"
 #include "tools/scale-probe/identify.h"
 #include "tools/scale-probe/identify_report.h"
 
@@ -213,6 +217,46 @@ TEST(IdentifyReport, NothingIdentifiedSaysWhatEachSettingHeardAndTheHint) {
     found.polled = c.polled;
     EXPECT_EQ(IdentifiedSetting(found), nullptr);
     EXPECT_EQ(IdentificationLines(found), c.lines);
+  }
+}
+
+// Every name on the Set: line is one SetParameter takes, and every value
+// reads back as the setting it came from.
+TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
+  for (const corvane::driver::Dialect& dialect : corvane::driver::Dialects()) {
+    for (const LineSettings& line : IdentifySettings()) {
+      const std::string set = SetParametersLine(7, line, dialect);
+      SCOPED_TRACE(set);
+      // NAME VALUE, NAME VALUE, ...: numbers bare, texts in quotes.
+      static const std::regex kPair(R"(([A-Za-z]+) ("[^"]*"|[0-9]+)(, |$))");
+      std::vector<std::pair<std::string, std::string>> pairs;
+      std::string joined;
+      for (std::sregex_iterator it(set.begin(), set.end(), kPair), end;
+           it != end; ++it) {
+        pairs.emplace_back((*it)[1], (*it)[2]);
+        joined += it->str();
+      }
+      EXPECT_EQ(joined, set);
+      ASSERT_EQ(pairs.size(), 6U);
+      for (const auto& [name, value] : pairs) {
+        const std::u16string wide(name.begin(), name.end());
+        EXPECT_NE(std::find(corvane::driver::kParameterNames.begin(),
+                            corvane::driver::kParameterNames.end(), wide),
+                  corvane::driver::kParameterNames.end())
+            << name;
+      }
+      const auto unquoted = [](const std::string& text) {
+        return text.substr(1, text.size() - 2);
+      };
+      EXPECT_EQ(pairs[0].second, "7");
+      EXPECT_EQ(pairs[1].second, std::to_string(line.baudRate));
+      EXPECT_EQ(pairs[2].second, std::to_string(line.dataBits));
+      EXPECT_EQ(corvane::driver::ParityNamed(unquoted(pairs[3].second)),
+                line.parity);
+      EXPECT_EQ(pairs[4].second, std::to_string(line.stopBits));
+      EXPECT_EQ(corvane::driver::FindDialect(unquoted(pairs[5].second)),
+                &dialect);
+    }
   }
 }
 

@@ -47,6 +47,10 @@ std::string ShortLineText(const corvane::platform::LineSettings& line);
 double ListenSeconds(const corvane::platform::LineSettings& line);
 inline constexpr double kShortestListenSeconds = 0.04;
 inline constexpr double kLongestListenSeconds = 1.0;
+// When some settings heard bytes and others nothing, the silent ones are
+// listened to again this long: a scale that sends a few frames a second
+// may have been quiet during the first listen.
+inline constexpr double kSlowListenSeconds = 2.0;
 
 // How long to wait for the reply to one polled request at `line`: the
 // dialect's longest reply at that speed and the scale's turnaround.

@@ -92,12 +92,16 @@ class Identifier {
 
   // Listens at `line`; false when the device went away or a stop was asked
   // for.
-  bool Listen(const LineSettings& line) {
+  // A listen lasts `firstSeconds`, or up to `lastSeconds` while what
+  // arrives may be a scale; its record takes the place of entry
+  // `replacing` of what was tried, when given.
+  bool Listen(const LineSettings& line, double firstSeconds, double lastSeconds,
+              std::optional<std::size_t> replacing = std::nullopt) {
     SettingEvidence evidence;
     const Clock::time_point start = Begin(line, "listening");
     const auto errors = port_.LineErrors();
-    const Deadline first = Deadline::In(Ms(ListenSeconds(line)));
-    const Deadline last = Deadline::In(Ms(kLongestListenSeconds));
+    const Deadline first = Deadline::In(Ms(firstSeconds));
+    const Deadline last = Deadline::In(Ms(lastSeconds));
     while (!evidence.Settled() &&
            !(first.Passed() && (!evidence.Promising() || last.Passed()))) {
       const Deadline until = evidence.Promising() ? last : first;
@@ -106,7 +110,12 @@ class Identifier {
       }
     }
     evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
-    Record(line, nullptr, evidence, start);
+    SettingTried tried = Record(line, nullptr, evidence, start);
+    if (replacing) {
+      found_.tried[*replacing] = std::move(tried);
+    } else {
+      found_.tried.push_back(std::move(tried));
+    }
     return !found_.gone && stoppedBy_ == 0;
   }
 
@@ -146,7 +155,7 @@ class Identifier {
       }
     }
     evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
-    Record(line, &dialect, evidence, start);
+    found_.tried.push_back(Record(line, &dialect, evidence, start));
     return !found_.gone && stoppedBy_ == 0;
   }
 
@@ -189,8 +198,9 @@ class Identifier {
     return true;
   }
 
-  void Record(const LineSettings& line, const Dialect* polled,
-              const SettingEvidence& evidence, Clock::time_point start) {
+  static SettingTried Record(const LineSettings& line, const Dialect* polled,
+                             const SettingEvidence& evidence,
+                             Clock::time_point start) {
     SettingTried tried;
     tried.line = line;
     tried.polled = polled;
@@ -201,7 +211,7 @@ class Identifier {
     if (tried.verdict.heard == SettingHeard::kIdentified) {
       tried.sameBytes = SameBytesSettings(line, evidence);
     }
-    found_.tried.push_back(std::move(tried));
+    return tried;
   }
 
   SerialPort& port_;
@@ -239,9 +249,29 @@ Identification IdentifyOn(std::int32_t port, bool poll, Output& out) {
     return found;
   }
   found.path = opened.devicePath;
+  bool going = true;
   for (const LineSettings& line : settings) {
-    if (!identifier.Listen(line) || Identified(found)) {
+    going = identifier.Listen(line, ListenSeconds(line), kLongestListenSeconds);
+    if (!going || Identified(found)) {
       break;
+    }
+  }
+  // Bytes at some settings and none at others: the line is live, but the
+  // scale may send only a few frames a second and have been quiet while
+  // those were listened to, so they are listened to again for longer.
+  const auto heard = [&found](std::size_t i) {
+    return found.tried[i].bytes > 0;
+  };
+  bool someHeard = false;
+  for (std::size_t i = 0; i < found.tried.size(); ++i) {
+    someHeard = someHeard || heard(i);
+  }
+  for (std::size_t i = 0;
+       going && someHeard && !Identified(found) && i < found.tried.size();
+       ++i) {
+    if (!heard(i)) {
+      going = identifier.Listen(found.tried[i].line, kSlowListenSeconds,
+                                kSlowListenSeconds, i);
     }
   }
   // Only now, with nothing heard that a listen could name, are requests

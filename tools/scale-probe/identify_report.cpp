@@ -143,9 +143,10 @@ std::string IdentifiedIn(const Identification& found) {
 }  // namespace
 
 const SettingTried* IdentifiedSetting(const Identification& found) {
-  if (!found.tried.empty() &&
-      found.tried.back().verdict.heard == SettingHeard::kIdentified) {
-    return &found.tried.back();
+  for (const SettingTried& tried : found.tried) {
+    if (tried.verdict.heard == SettingHeard::kIdentified) {
+      return &tried;
+    }
   }
   return nullptr;
 }

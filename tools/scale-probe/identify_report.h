@@ -34,11 +34,13 @@ struct Identification {
   std::string path;
   // The driver's own text for a failed open; the rest is then empty.
   std::optional<std::string> openFailure;
-  bool noSuchDevice = false;        // the failure: the port names no device
-  std::vector<SettingTried> tried;  // in order; the last one identified
-  double seconds = 0.0;             // from the open to the verdict
-  bool gone = false;                // the device went away
-  bool polled = false;              // --poll was given
+  bool noSuchDevice = false;  // the failure: the port names no device
+  // In order; at most one identified. A setting listened to again holds
+  // the second listen.
+  std::vector<SettingTried> tried;
+  double seconds = 0.0;  // from the open to the verdict
+  bool gone = false;     // the device went away
+  bool polled = false;   // --poll was given
   // The signal that stopped the identification before its verdict, or 0.
   int stoppedBy = 0;
 };
