@@ -32,11 +32,11 @@ constexpr Line kDefaultLine{};
 
 struct Scenario {
   const char* what;
-  const char* scale;      // the scenario, as with-scales.sh was given it
-  const char* protocol;   // SetParameter("Protocol", ...)
-  double weight;          // GetWeight with no tare
-  std::int64_t code;      // GetLastError's code
-  const char* fragment;   // in GetLastError's text; "" for none
+  const char* scale;     // the scenario, as with-scales.sh was given it
+  const char* protocol;  // SetParameter("Protocol", ...)
+  double weight;         // GetWeight with no tare
+  std::int64_t code;     // GetLastError's code
+  const char* fragment;  // in GetLastError's text; "" for none
   Line line = kDefaultLine;
 };
 
