@@ -32,11 +32,11 @@ constexpr Line kDefaultLine{};
 
 struct Scenario {
   const char* what;
-  const char* scale;      // the scenario, as with-scales.sh was given it
-  const char* protocol;   // SetParameter("Protocol", ...)
-  double weight;          // GetWeight with no tare
-  std::int64_t code;      // GetLastError's code
-  const char* fragment;   // in GetLastError's text; "" for none
+  const char* scale;     // the scenario, as with-scales.sh was given it
+  const char* protocol;  // SetParameter("Protocol", ...)
+  double weight;         // GetWeight with no tare
+  std::int64_t code;     // GetLastError's code
+  const char* fragment;  // in GetLastError's text; "" for none
   Line line = kDefaultLine;
 };
 
@@ -217,6 +217,44 @@ TEST_F(DialectWeighing, EachScenario) {
           << text;
     }
   }
+}
+
+// A refused line setting leaves the line as it was: the scale at 4800 8O1
+// is still read after each refusal, and read no more once a setting really
+// changes.
+TEST_F(DialectWeighing, ARefusedLineSettingChangesNothing) {
+  UsePort(R"(sim:--speed:4800:--format:8O1)");
+  SetProtocol("Corvane");
+  SetLine({4800, 8, u"Odd"});
+  EXPECT_EQ(Weigh(), 12.345);
+  const struct {
+    const char16_t* name;
+    tVariant value;
+  } refused[] = {
+      {u"Speed", corvane::testhost::IntVariant(4801)},
+      {u"Speed", corvane::testhost::DoubleVariant(9600.5)},
+      {u"DataBits", corvane::testhost::IntVariant(9)},
+      {u"StopBits", corvane::testhost::IntVariant(0)},
+      {u"Parity", corvane::testhost::IntVariant(0)},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(Shown(r.name));
+    ParameterList parameters;
+    parameters.Text(r.name).Add(r.value);
+    EXPECT_FALSE(Call(u"SetParameter", parameters));
+    EXPECT_EQ(Weigh(), 12.345);
+  }
+  for (const char16_t* text : {u"9600", u"odd", u"None "}) {
+    ParameterList parameters;
+    parameters.Text(u"Parity").Text(text);
+    EXPECT_FALSE(Call(u"SetParameter", parameters));
+    ParameterList speed;
+    speed.Text(u"Speed").Text(text);
+    EXPECT_FALSE(Call(u"SetParameter", speed));
+    EXPECT_EQ(Weigh(), 12.345);
+  }
+  SetNumber(u"Speed", 9600);
+  EXPECT_EQ(Weigh(), 0.0);
 }
 
 // The tare comes off a reading in any dialect, in kilograms.

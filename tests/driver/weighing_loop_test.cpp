@@ -85,8 +85,8 @@ const Dialect kContinuous{"Test", "", 16, MakeTestParser};
 const Dialect kPolled{"Test polled", "R\r\n", 16, MakeTestParser};
 
 // Plays `stream` (then `repeat` over and over, when given) one byte per
-// read; once out of bytes each read brings nothing (at its end), or fails. A polled
-// request takes the next of `replies` onto the line.
+// read; once out of bytes each read brings nothing (at its end), or fails. A
+// polled request takes the next of `replies` onto the line.
 class ScriptedLine final : public ScaleLine {
  public:
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
