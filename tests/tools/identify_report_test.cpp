@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,15 +227,21 @@ TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
       const std::string set = SetParametersLine(7, line, dialect);
       SCOPED_TRACE(set);
       // NAME VALUE, NAME VALUE, ...: numbers bare, texts in quotes.
-      static const std::regex kPair(R"(([A-Za-z]+) ("[^"]*"|[0-9]+)(, |$))");
       std::vector<std::pair<std::string, std::string>> pairs;
-      std::string joined;
-      for (std::sregex_iterator it(set.begin(), set.end(), kPair), end;
-           it != end; ++it) {
-        pairs.emplace_back((*it)[1], (*it)[2]);
-        joined += it->str();
+      std::size_t at = 0;
+      while (at < set.size()) {
+        const std::size_t space = set.find(' ', at);
+        ASSERT_NE(space, std::string::npos);
+        const std::size_t end = set[space + 1] == '"'
+                                    ? set.find('"', space + 2) + 1
+                                    : set.find(", ", space + 1);
+        const std::size_t valueEnd = std::min(end, set.size());
+        pairs.emplace_back(set.substr(at, space - at),
+                           set.substr(space + 1, valueEnd - space - 1));
+        ASSERT_TRUE(valueEnd == set.size() ||
+                    set.compare(valueEnd, 2, ", ") == 0);
+        at = valueEnd + 2;
       }
-      EXPECT_EQ(joined, set);
       ASSERT_EQ(pairs.size(), 6U);
       for (const auto& [name, value] : pairs) {
         const std::u16string wide(name.begin(), name.end());

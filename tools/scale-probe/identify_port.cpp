@@ -1,8 +1,8 @@
-// --identify: the port part. Opens the port once as the driver does, then
-// for each listed setting puts it on the line, drops what arrived at the
-// one before, and hands what arrives to SettingEvidence until its verdict
-// is in (identify.h decides; this file only listens and, with --poll,
-// writes the polled dialects' requests).
+// --identify: the port part. For each listed setting it opens the port at
+// that setting as the driver does, drops what arrived before the receiver
+// found its footing, and hands what arrives to SettingEvidence until its
+// verdict is in (identify.h decides; this file only listens and, with
+// --poll, writes the polled dialects' requests).
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -90,11 +90,10 @@ class Identifier {
   // The signal that stopped the identification, or 0.
   int StoppedBy() const { return stoppedBy_; }
 
-  // Listens at `line`; false when the device went away or a stop was asked
-  // for.
-  // A listen lasts `firstSeconds`, or up to `lastSeconds` while what
-  // arrives may be a scale; its record takes the place of entry
-  // `replacing` of what was tried, when given.
+  // Listens at `line` for `firstSeconds`, or up to `lastSeconds` while
+  // what arrives may be a scale; its record takes the place of entry
+  // `replacing` of what was tried, when given. False when the device went
+  // away or a stop was asked for.
   bool Listen(const LineSettings& line, double firstSeconds, double lastSeconds,
               std::optional<std::size_t> replacing = std::nullopt) {
     SettingEvidence evidence;
@@ -171,9 +170,9 @@ class Identifier {
       }
     }
     openAt_.reset();
-    // A character on its way when the setting changed decodes as garbage,
-    // and so may the next few, until the receiver finds their start bits
-    // again; they are dropped with what the old setting read.
+    // A character on its way when the setting took effect decodes as
+    // garbage, and so may the next few, until the receiver finds their
+    // start bits; they are dropped with what arrived before.
     corvane::platform::SleepMs(static_cast<std::uint32_t>(
         Ms(kResyncCharacters / corvane::platform::BytesPerSecond(line)) + 2));
     port_.DiscardInput();

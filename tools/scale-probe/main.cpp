@@ -1,4 +1,5 @@
-// scale-probe: finds the scale, watches its line and traces one weighing.
+// scale-probe: finds the scale, works out its line settings and dialect,
+// watches its line and traces one weighing.
 #include <cstdio>
 #include <exception>
 #include <string>
