@@ -14,9 +14,10 @@
 # FILE... is what the package must hold, no more, no less, in one folder
 # named after the archive. The unpacked host (under a Wine prefix made
 # afresh in DIR for --windows, of the package's own architecture) loads the
-# unpacked library and weighs on a simulated scale on port 3; on Linux the
-# scale is the unpacked simulator, and the simulator example of INSTALL.txt
-# runs as written there.
+# unpacked library and weighs on a simulated scale on port 3: on Windows by
+# INSTALL.txt's own command line, through the command prompt; on Linux with
+# the unpacked simulator, and then INSTALL.txt's simulator example runs as
+# written there.
 # Every shipped binary must be stripped and link to its debug information.
 # Linux: no binary needs the C++ runtime or libgcc_s, the library needs the
 # C library and the loader only and exports the four entry points only, and
@@ -168,11 +169,18 @@ if [ "$windows" = yes ]; then
   fi
   [ ! -e "$WINEPREFIX/drive_c/windows/system32/$library" ] ||
     fail "the fresh prefix has a $library of its own"
+  # INSTALL.txt's command ("    > COMMAND"), run by the command prompt in
+  # the unpacked folder as a person types it, quotes and all.
+  # (@echo off keeps the prompt's own echo of it out of the output.)
+  { echo '@echo off'; sed -n 's/^    > //p' "$dir/INSTALL.txt"; } \
+    > "$work/install-example.bat"
+  cat "$work/install-example.bat"
+  grep -q "^$host $library " "$work/install-example.bat" ||
+    fail "INSTALL.txt gives no command that runs $host $library"
   output=$(sh "$with_scales" --sim "$sim" --wine-prefix "$WINEPREFIX" \
     3:stream:ww0012.345kg -- \
-    sh -c 'cd "$2" && wine=$1 && shift 2 && exec "$wine" "$@"' sh \
-    "$wine" "$dir" "$host" "$library" \
-    GetVersion 'SetParameter("Port", 3)' 'GetWeight(0, ?)')
+    sh -c 'cd "$2" && exec "$1" cmd.exe /c "..\\..\\install-example.bat"' \
+    sh "$wine" "$dir")
   output=$(echo "$output" | tr -d '\r')
 else
   output=$(sh "$with_scales" --sim "$dir/$packaged_sim" \
