@@ -35,8 +35,8 @@ TEST(HostAbiLayout, SizesAndOffsetsAreThoseOfTheHostsAbi) {
     std::size_t hostLong;
     std::size_t destructorSlots;
     std::size_t variant;
-    std::size_t variantType;   // offset of vt
-    std::size_t textLength;    // offset of strLen and wstrLen
+    std::size_t variantType;  // offset of vt
+    std::size_t textLength;   // offset of strLen and wstrLen
   };
   const Layout expected[] = {
       {HostAbi::kWindowsX86, 4, 4, 1, 16, 8, 4},

@@ -31,22 +31,12 @@ TEST(ObjectAddressAsLong, NeverZeroForAnObjectAndWholeWhereLongHoldsIt) {
   for (const auto& c : cases) {
     const auto address = static_cast<std::uintptr_t>(c.address);
     if (address != c.address) {
-      continue;  // wider than this build's addresses (32-bit Windows)
+      continue;  // above 4 GiB, where a 32-bit build has no addresses
     }
     EXPECT_EQ(ObjectAddressAsLong<std::int32_t>(address), c.as32)
         << std::hex << c.address;
     EXPECT_EQ(ObjectAddressAsLong<std::int64_t>(address), c.as64)
         << std::hex << c.address;
-  }
-}
-
-// On 32-bit Windows an address fits a 32-bit long whole.
-TEST(ObjectAddressAsLong, ThirtyTwoBitAddressesStayWhole) {
-  for (const std::uint32_t address :
-       {0x0000'1000U, 0x0040'0000U, 0x7ffe'0000U, 0xfffe'0000U}) {
-    EXPECT_EQ(static_cast<std::uint32_t>(ObjectAddressAsLong<std::int32_t>(
-                  std::uintptr_t{address})),
-              address);
   }
 }
 
