@@ -86,6 +86,12 @@ echo "$actual"
 [ "$actual" = "$expected" ] ||
   fail "the package holds other files than these: $expected"
 
+echo "== the README speaks of the unpacked files, not of the source tree"
+if grep -nE '(^|[^a-z])make (test|dist|demo|bench|fuzz)|build/' \
+  "$dir/README.md"; then
+  fail "README.md names the source tree's make targets or build/ paths"
+fi
+
 # The binaries: every shipped file but the texts.
 binaries=""
 for file in "$@"; do
