@@ -46,15 +46,15 @@ dist: linux windows windows-x64
 # GetWeight's wall time against a streaming simulated scale, natively and
 # under 32-bit and 64-bit Wine (not a test: it prints figures).
 bench: linux windows windows-x64
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:stream -- \
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:live -- \
 	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
-	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:stream -- \
+	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:live -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
 	test -d $(WINDOWS_X64)/wineprefix || $(WINDOWS_X64)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
-	  --wine-prefix $(abspath $(WINDOWS_X64))/wineprefix 3:stream -- \
+	  --wine-prefix $(abspath $(WINDOWS_X64))/wineprefix 3:live -- \
 	  $(WINDOWS_X64)/wine-run $(WINDOWS_X64)/bin/bench-get-weight.exe --port 3 --runs 200
 
 # Coverage-guided fuzzing with libFuzzer (needs clang); FUZZ_SECONDS per

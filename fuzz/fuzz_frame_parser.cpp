@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   if (weight) {
     corvane::fuzz::Check(std::isfinite(*weight), "the weight is not finite");
-    corvane::fuzz::Check(*weight >= 0.0, "the weight is negative");
-    corvane::fuzz::Check(*weight <= 99999999.0,
-                         "the weight exceeds eight digits");
+    // 24 digits at most follow a tag in one read.
+    corvane::fuzz::Check(std::fabs(*weight) < 1e25,
+                         "the weight exceeds the digits a read holds");
   }
 
   const std::size_t valid = received < buffer.size() ? received : buffer.size();

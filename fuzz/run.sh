@@ -20,7 +20,7 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 runs=$build/fuzz-runs
-targets="fuzz_frame_parser fuzz_weight_reader fuzz_call_parser fuzz_utf
+targets="fuzz_frame_parser fuzz_dialects fuzz_weight_reader fuzz_call_parser fuzz_utf
 fuzz_component_calls"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" \

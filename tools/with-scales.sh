@@ -8,6 +8,9 @@
 # SCALE is PORT:SCENARIO, one simulated scale on serial port PORT:
 #   PORT:stream[:FRAME]           FRAME (default ww0012.345kg) and a line
 #                                 feed, over and over
+#   PORT:live[:FRAME]             the same stream, running across opens as
+#                                 a real scale's does: what is sent while
+#                                 no program has the port open is lost
 #   PORT:silent                   the line is open, nothing is sent
 #   PORT:garbage[:SEED]           random bytes that never form a frame tag
 #   PORT:stop:N[:FRAME]           the stream falls silent after N bytes
@@ -17,7 +20,12 @@
 #                                 of quiet between them
 #   PORT:sim:OPTION[:OPTION...]   any scale-sim options, one per field
 # A FRAME may hold the escapes \r \n \t \\ \xHH (\x3a for ":"). Every time a
-# program opens a port, its scenario starts again from the beginning.
+# program opens a port, its scenario starts again from the beginning (but
+# see live, and scale-sim's --keep-streaming). For other dialects, phases
+# and line settings give scale-sim's options, e.g.
+#   3:sim:--protocol:ST,GS:--weight:1.234:--unsettled-ms:500
+#   4:sim:--protocol:SICS:--speed:4800:--format:7E1
+#   5:sim:--protocol:XK3190-reversed   (no spaces in a SCALE: - for a space)
 #
 # Where the ports appear:
 #   --ports-dir DIR     as DIR/comN, for the driver's POSIX build, which looks
@@ -128,6 +136,8 @@ start_scale() {
   case $kind in
     stream) [ $# -le 1 ] || fail "bad scenario $entry"
             [ $# -eq 0 ] || set -- --frame "$1" ;;
+    live) [ $# -le 1 ] || fail "bad scenario $entry"
+          set -- --keep-streaming ${1:+--frame "$1"} ;;
     silent) [ $# -eq 0 ] || fail "bad scenario $entry"
             set -- --silent ;;
     garbage) [ $# -le 1 ] || fail "bad scenario $entry"

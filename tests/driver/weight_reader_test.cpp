@@ -83,8 +83,9 @@ TEST(WeightRules, Table) {
       {"decimal form less tare", {{"ww0012.345kg\r\n"}}, 2.0, 10.345, 1, 0},
       {"integer form", {{"wn00012345kg\r\n"}}, 0.0, 12345.0, 1, 0},
       {"largest integer", {{"wt99999999"}}, 0.0, 99999999.0, 1, 0},
-      {"comma makes an integer", {{"wt0012,345"}}, 0.0, 120345.0, 1, 0},
-      {"sign counts as 0", {{"ww-012.500"}}, 0.0, 12.5, 1, 0},
+      {"decimal comma", {{"wt0012,345"}}, 0.0, 12.345, 1, 0},
+      // A negative reading ends the attempts; the net weight is never below 0.
+      {"negative reading", {{"ww-012.500"}}, 0.0, 0.0, 1, 0},
       {"space counts as 0", {{"ww  12.345"}}, 0.0, 12.345, 1, 0},
       {"fractions added one by one",
        {{"ww0001.701"}},

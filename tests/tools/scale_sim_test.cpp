@@ -49,9 +49,27 @@ TEST(ScaleSimArguments, HelpDescribesEveryOption) {
   EXPECT_TRUE(parsed.help);
   EXPECT_FALSE(parsed.config.has_value());
   const std::string help = HelpText();
-  for (const char* option :
-       {"--frame", "--separator", "--silent", "--garbage", "--seed", "--chunk",
-        "--gap", "--stop-after", "--close-after", "--close-delay", "--link"}) {
+  for (const char* option : {"--frame",         "--separator",
+                             "--silent",        "--garbage",
+                             "--seed",          "--chunk",
+                             "--gap",           "--stop-after",
+                             "--close-after",   "--close-delay",
+                             "--link",          "--protocol",
+                             "--weight",        "--unit",
+                             "--net",           "--tare",
+                             "--overload",      "--under-range",
+                             "--unsettled-ms",  "--unsettled-frames",
+                             "--unsettled",     "--unsettled-weight",
+                             "--busy",          "--refuse",
+                             "--reply-delay",   "--rate",
+                             "--tag",           "--width",
+                             "--decimal-comma", "--zero-pad",
+                             "--space-pad",     "--no-comma",
+                             "--checksum",      "--speed",
+                             "--data-bits",     "--parity",
+                             "--stop-bits",     "--format",
+                             "--reader-format", "--keep-streaming",
+                             "--show-line"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

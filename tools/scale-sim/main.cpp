@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "tools/common/stop_signals_posix.h"
+#include "tools/scale-sim/pty_line.h"
 #include "tools/scale-sim/sim_config.h"
 #include "tools/scale-sim/sim_stream.h"
+#include "tools/scale-sim/uart_model.h"
 
 namespace corvane::tools::scale_sim {
 namespace {
@@ -40,7 +42,7 @@ class Device {
   Device& operator=(const Device&) = delete;
   ~Device() { Close(); }
 
-  bool Create(std::string* error) {
+  bool Create(const LineSettings& line, std::string* error) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
       *error = std::string("cannot create a pseudo-terminal: ") +
@@ -54,6 +56,12 @@ class Device {
     }
     path_ = name;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // The device starts at the scale's line, as a port that was last set
+    // right; on Linux the master's termios are the slave's.
+    termios settings{};
+    if (::tcgetattr(master_, &settings) == 0 && SetLine(&settings, line)) {
+      ::tcsetattr(master_, TCSANOW, &settings);
+    }
     ClaimAsControllingTerminal();
     // The master polls as hung up only once a slave has been opened and
     // closed again; before that it looks as if someone had it open.
@@ -115,20 +123,47 @@ class Device {
   }
 
   // Waits up to `timeoutMs` for the slave to be closed or to send something
-  // (echo, if its settings ask for it), which is read and dropped. Returns
-  // false once the slave is closed.
-  bool WaitWhileOpen(int timeoutMs) const {
+  // (a request, or echo if its settings ask for it), which is added to
+  // `received`. Returns false once the slave is closed.
+  bool WaitWhileOpen(int timeoutMs, std::string* received) const {
     pollfd watch{master_, POLLIN, 0};
     if (::poll(&watch, 1, timeoutMs) <= 0) {
       return true;
     }
     if ((watch.revents & POLLIN) != 0) {
-      char sink[256];
-      while (::read(master_, sink, sizeof sink) > 0) {
+      char buffer[256];
+      ssize_t got = 0;
+      while ((got = ::read(master_, buffer, sizeof buffer)) > 0) {
+        received->append(buffer, static_cast<std::size_t>(got));
       }
     }
     return (watch.revents & POLLHUP) == 0;
   }
+
+  // The line the reader has set on the slave, and what its port would do
+  // with bad characters; `assumed` stands in for what the device does not
+  // show, and for all of it while nothing can be told.
+  LineSettings ReaderLine(const LineSettings& assumed,
+                          ErrorHandling* errors) const {
+    termios settings{};
+    if (::tcgetattr(master_, &settings) != 0) {
+      *errors = ErrorHandling{};
+      return assumed;
+    }
+    *errors = ErrorHandlingOf(settings);
+    const LineSettings line = LineOf(settings, assumed).value_or(assumed);
+    if (showLine_ && (line != shown_ || settings.c_iflag != shownFlags_)) {
+      shown_ = line;
+      shownFlags_ = settings.c_iflag;
+      std::fprintf(stderr, "scale-sim: reader at %s%s%s%s\n",
+                   Describe(line).c_str(), errors->checkParity ? " INPCK" : "",
+                   errors->ignoreBad ? " IGNPAR" : "",
+                   errors->dropBreaks ? " IGNBRK/BRKINT" : "");
+    }
+    return line;
+  }
+
+  void ShowLine() { showLine_ = true; }
 
   // Bytes written just before the last close wait in the slave's input for
   // the next opener, who on a real line would never have seen them. Opening
@@ -208,6 +243,9 @@ class Device {
 
  private:
   int master_ = -1;
+  bool showLine_ = false;
+  mutable LineSettings shown_{0, 0, Parity::kNone, 0};
+  mutable tcflag_t shownFlags_ = 0;
   int opens_ = -1;  // inotify: opens of the slave's device node
   pid_t keeper_ = -1;
   std::string path_;
@@ -258,8 +296,13 @@ class Link {
   std::string target_;
 };
 
-bool Announce(Device& device, Link& link, std::string* error) {
-  if (!device.Create(error) || !link.PointTo(device.path(), error)) {
+bool Announce(const Config& config, Device& device, Link& link,
+              std::string* error) {
+  if (config.showLine) {
+    device.ShowLine();
+  }
+  if (!device.Create(config.line, error) ||
+      !link.PointTo(device.path(), error)) {
     return false;
   }
   std::printf("%s\n", device.path().c_str());
@@ -276,29 +319,64 @@ int PollTimeoutUntil(Clock::time_point when) {
       std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-// One session: from the moment the slave is open until it is closed again
-// (true) or the session closes the line itself (false).
-bool RunSession(const Config& config, const Device& device) {
-  Session session(config);
-  const Clock::time_point start = Clock::now();
-  std::optional<unsigned char> next = session.Next();
-  std::uint64_t index = 0;
+// A stream of the scale's and the line it goes over: from an open of the
+// device, or for the whole run with --keep-streaming.
+struct Stream {
+  explicit Stream(const Config& config)
+      : session(config), start(Clock::now()), next(session.Next()) {}
+
+  Session session;
+  Clock::time_point start;
+  std::optional<unsigned char> next;  // taken from the session, not yet sent
+  Wire toReader;
+  Wire toScale;
+};
+
+std::uint64_t MicrosSince(Clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() -
+                                                            start)
+          .count());
+}
+
+// While the device is open: from the moment the slave is open until it is
+// closed again (true) or the stream closes the line itself (false).
+bool RunSession(const Config& config, const Device& device, Stream& stream) {
+  Session& session = stream.session;
+  std::optional<unsigned char>& next = stream.next;
+  const auto dueAt = [&] {
+    return stream.start + std::chrono::microseconds(session.DueMicros());
+  };
+  if (config.keepStreaming) {
+    // What the scale sent while nobody listened is gone.
+    const Clock::time_point now = Clock::now();
+    while (next && dueAt() <= now) {
+      next = session.Next();
+    }
+  }
+  stream.toReader.Reset();
   std::optional<Clock::time_point> closeAt;
   constexpr int kIdlePollMs = 20;
 
   while (!StopSignalled()) {
-    if (next) {
+    if (!next) {
+      next = session.Next();
+    }
+    if (next && dueAt() <= Clock::now()) {
+      ErrorHandling errors;
+      const LineSettings reader =
+          device.ReaderLine(config.ReaderAssumed(), &errors);
       const Clock::time_point now = Clock::now();
-      std::string due;
-      while (next &&
-             start + std::chrono::microseconds(session.DueMicros(index)) <=
-                 now) {
-        due += static_cast<char>(*next);
-        ++index;
+      while (next && dueAt() <= now) {
+        stream.toReader.Send(*next, session.Position(), config.line, reader,
+                             errors);
         next = session.Next();
       }
-      if (!due.empty()) {
-        device.Write(due);
+      const std::uint64_t nextPosition = session.Position();
+      stream.toReader.Pause(next ? &nextPosition : nullptr);
+      const std::string decoded = stream.toReader.TakeReceived();
+      if (!decoded.empty()) {
+        device.Write(decoded);
       }
     }
     if (!next && !closeAt && session.ClosesNow()) {
@@ -310,12 +388,24 @@ bool RunSession(const Config& config, const Device& device) {
 
     int timeout = kIdlePollMs;
     if (next) {
-      timeout = PollTimeoutUntil(
-          start + std::chrono::microseconds(session.DueMicros(index)));
+      timeout = PollTimeoutUntil(dueAt());
     } else if (closeAt) {
       timeout = PollTimeoutUntil(*closeAt);
     }
-    if (!device.WaitWhileOpen(timeout)) {
+    std::string received;
+    const bool open = device.WaitWhileOpen(timeout, &received);
+    if (!received.empty() && config.content == Content::kReplies) {
+      ErrorHandling errors;
+      const LineSettings reader =
+          device.ReaderLine(config.ReaderAssumed(), &errors);
+      for (char byte : received) {
+        stream.toScale.Send(static_cast<unsigned char>(byte), 0, reader,
+                            config.line, ErrorHandling{});
+      }
+      stream.toScale.Pause(nullptr);
+      session.Receive(stream.toScale.TakeReceived(), MicrosSince(stream.start));
+    }
+    if (!open) {
       return true;
     }
   }
@@ -327,23 +417,33 @@ int Run(const Config& config) {
   Device device;
   Link link(config.linkPath);
   std::string error;
-  if (!Announce(device, link, &error)) {
+  if (!Announce(config, device, link, &error)) {
     std::fprintf(stderr, "scale-sim: %s\n", error.c_str());
     return 1;
+  }
+  std::optional<Stream> stream;
+  if (config.keepStreaming) {
+    stream.emplace(config);
   }
   while (!StopSignalled()) {
     if (!device.SlaveOpen()) {
       device.WaitForOpen();
       continue;
     }
-    if (RunSession(config, device)) {
+    if (!config.keepStreaming) {
+      stream.emplace(config);
+    }
+    if (RunSession(config, device, *stream)) {
       device.DiscardPendingInput();
       continue;
+    }
+    if (config.keepStreaming) {
+      stream.emplace(config);  // a new cable, a new stream
     }
     // The line closes: whoever has the device open loses it. A new device
     // takes its place, and its link, as when a cable is plugged back in.
     device.Close();
-    if (!Announce(device, link, &error)) {
+    if (!Announce(config, device, link, &error)) {
       std::fprintf(stderr, "scale-sim: %s\n", error.c_str());
       return 1;
     }

@@ -1,5 +1,6 @@
 #include "tools/scale-sim/sim_config.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -32,6 +33,24 @@ std::optional<std::uint64_t> ParseCount(const std::string& text,
     return std::nullopt;
   }
   return value;
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// "bad value for --speed: \"10\"".
+std::string BadValue(std::string message, const std::string& option,
+                     const std::string& value) {
+  message += " for ";
+  message += option;
+  message += ": \"";
+  message += value;
+  message += '"';
+  return message;
 }
 
 }  // namespace
@@ -79,10 +98,44 @@ std::optional<std::string> Unescape(std::string_view text) {
   return out;
 }
 
+std::optional<LineSettings> ParseCharacterFormat(std::string_view text) {
+  if (text.size() != 3 || text[0] < '5' || text[0] > '8' ||
+      (text[2] != '1' && text[2] != '2')) {
+    return std::nullopt;
+  }
+  LineSettings line;
+  line.dataBits = static_cast<std::uint32_t>(text[0] - '0');
+  line.stopBits = static_cast<std::uint32_t>(text[2] - '0');
+  switch (std::toupper(static_cast<unsigned char>(text[1]))) {
+    case 'N':
+      line.parity = Parity::kNone;
+      break;
+    case 'E':
+      line.parity = Parity::kEven;
+      break;
+    case 'O':
+      line.parity = Parity::kOdd;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return line;
+}
+
+std::string Describe(const LineSettings& line) {
+  const char parity = line.parity == Parity::kNone   ? 'N'
+                      : line.parity == Parity::kEven ? 'E'
+                                                     : 'O';
+  return std::to_string(line.speed) + " " + std::to_string(line.dataBits) +
+         parity + std::to_string(line.stopBits);
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   ParsedArguments result;
   Config config;
   bool framesGiven = false;
+  bool separatorGiven = false;
+  bool readingGiven = false;  // an option that only a rendered reading takes
   constexpr auto kMax32 = std::numeric_limits<std::uint32_t>::max();
   constexpr auto kMax64 = std::numeric_limits<std::uint64_t>::max();
 
@@ -98,6 +151,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       result.help = true;
       return result;
     }
+    bool* flag = nullptr;
+    bool set = true;
     if (option == "--silent") {
       config.content = Content::kSilent;
       continue;
@@ -106,10 +161,66 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       config.content = Content::kGarbage;
       continue;
     }
+    if (option == "--overload" || option == "--under-range") {
+      config.display.range =
+          option == "--overload" ? Range::kOverload : Range::kUnderRange;
+      readingGiven = true;
+      continue;
+    }
+    if (option == "--net") {
+      flag = &config.display.net;
+    } else if (option == "--unsettled") {
+      flag = &config.phases.neverSettles;
+    } else if (option == "--refuse") {
+      flag = &config.refuse;
+    } else if (option == "--decimal-comma") {
+      flag = &config.style.decimalComma;
+    } else if (option == "--zero-pad") {
+      flag = &config.style.zeroPad;
+    } else if (option == "--space-pad") {
+      flag = &config.style.spacePad;
+    } else if (option == "--checksum") {
+      flag = &config.style.checksum;
+    } else if (option == "--no-comma") {
+      flag = &config.style.commaAfterH2;
+      set = false;
+    }
+    if (flag != nullptr) {
+      *flag = set;
+      readingGiven = true;
+      continue;
+    }
+    if (option == "--keep-streaming" || option == "--show-line") {
+      (option == "--show-line" ? config.showLine : config.keepStreaming) = true;
+      continue;
+    }
     if (i + 1 == arguments.size()) {
       return fail(option + " needs a value");
     }
     const std::string& value = arguments[++i];
+    // Options that take a number of milliseconds, frames or bits.
+    struct Count {
+      const char* option;
+      std::uint64_t max;
+      std::uint64_t min;
+    };
+    std::optional<std::uint64_t> count;
+    for (const Count& c :
+         {Count{"--seed", kMax64, 0}, Count{"--chunk", kMax32, 1},
+          Count{"--gap", kMax32, 0}, Count{"--stop-after", kMax64, 0},
+          Count{"--close-after", kMax64, 0}, Count{"--close-delay", kMax32, 0},
+          Count{"--unsettled-ms", kMax64, 0},
+          Count{"--unsettled-frames", kMax64, 0}, Count{"--busy", kMax64, 0},
+          Count{"--reply-delay", kMax32, 0}, Count{"--rate", 100000, 1},
+          Count{"--width", 64, 1}, Count{"--speed", 4000000, 50},
+          Count{"--data-bits", 8, 5}, Count{"--stop-bits", 2, 1}}) {
+      if (option == c.option) {
+        count = ParseCount(value, c.max);
+        if (!count || *count < c.min) {
+          return fail(BadValue("bad value", option, value));
+        }
+      }
+    }
     if (option == "-f" || option == "--frame") {
       std::optional<std::string> frame = Unescape(value);
       if (!frame) {
@@ -126,46 +237,119 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         return fail("bad escape in separator \"" + value + "\"");
       }
       config.separator = *separator;
+      separatorGiven = true;
     } else if (option == "-l" || option == "--link") {
       config.linkPath = value;
     } else if (option == "--seed") {
-      const auto seed = ParseCount(value, kMax64);
-      if (!seed) {
-        return fail("bad seed \"" + value + "\"");
-      }
-      config.seed = *seed;
+      config.seed = *count;
     } else if (option == "--chunk") {
-      const auto chunk = ParseCount(value, kMax32);
-      if (!chunk || *chunk == 0) {
-        return fail("bad chunk size \"" + value + "\"");
-      }
-      config.chunk = static_cast<std::uint32_t>(*chunk);
+      config.chunk = static_cast<std::uint32_t>(*count);
     } else if (option == "--gap") {
-      const auto gap = ParseCount(value, kMax32);
-      if (!gap) {
-        return fail("bad gap \"" + value + "\"");
-      }
-      config.gapMs = static_cast<std::uint32_t>(*gap);
+      config.gapMs = static_cast<std::uint32_t>(*count);
     } else if (option == "--stop-after") {
-      const auto count = ParseCount(value, kMax64);
-      if (!count) {
-        return fail("bad byte count \"" + value + "\"");
-      }
       config.stopAfter = *count;
     } else if (option == "--close-after") {
-      const auto count = ParseCount(value, kMax64);
-      if (!count) {
-        return fail("bad byte count \"" + value + "\"");
-      }
       config.closeAfter = *count;
     } else if (option == "--close-delay") {
-      const auto delay = ParseCount(value, kMax32);
-      if (!delay) {
-        return fail("bad delay \"" + value + "\"");
+      config.closeDelayMs = static_cast<std::uint32_t>(*count);
+    } else if (option == "--rate") {
+      config.framesPerSecond = static_cast<std::uint32_t>(*count);
+    } else if (option == "--speed") {
+      config.line.speed = static_cast<std::uint32_t>(*count);
+    } else if (option == "--data-bits") {
+      config.line.dataBits = static_cast<std::uint32_t>(*count);
+    } else if (option == "--stop-bits") {
+      config.line.stopBits = static_cast<std::uint32_t>(*count);
+    } else if (option == "--format" || option == "--reader-format") {
+      const std::optional<LineSettings> format = ParseCharacterFormat(value);
+      if (!format) {
+        return fail("bad character format \"" + value + "\" (e.g. 7E1)");
       }
-      config.closeDelayMs = static_cast<std::uint32_t>(*delay);
+      if (option == "--reader-format") {
+        config.readerFormat = format;
+      } else {
+        config.line.dataBits = format->dataBits;
+        config.line.parity = format->parity;
+        config.line.stopBits = format->stopBits;
+      }
+    } else if (option == "--parity") {
+      const std::string lower = LowerCase(value);
+      if (lower == "none" || lower == "n") {
+        config.line.parity = Parity::kNone;
+      } else if (lower == "even" || lower == "e") {
+        config.line.parity = Parity::kEven;
+      } else if (lower == "odd" || lower == "o") {
+        config.line.parity = Parity::kOdd;
+      } else {
+        return fail("bad parity \"" + value + "\" (none, even or odd)");
+      }
     } else {
-      return fail("unknown option " + option);
+      readingGiven = true;
+      if (option == "--protocol") {
+        const std::optional<Dialect> dialect = DialectNamed(value);
+        if (!dialect) {
+          return fail("unknown protocol \"" + value + "\"");
+        }
+        config.dialect = *dialect;
+      } else if (option == "--weight" || option == "--tare" ||
+                 option == "--unsettled-weight") {
+        const std::optional<Decimal> number = ParseDecimal(value);
+        if (!number) {
+          return fail(BadValue("bad number", option, value));
+        }
+        if (option == "--weight") {
+          config.display.weight = *number;
+        } else if (option == "--tare") {
+          config.display.tare = *number;
+        } else {
+          config.unsettledWeight = *number;
+        }
+      } else if (option == "--unit") {
+        config.style.unit = LowerCase(value) == "none" ? "" : value;
+      } else if (option == "--tag") {
+        if (value.size() != 2) {
+          return fail("a tag is two characters, not \"" + value + "\"");
+        }
+        config.style.tag = value;
+      } else if (option == "--unsettled-ms") {
+        config.phases.unsettledMs = *count;
+      } else if (option == "--unsettled-frames") {
+        config.phases.unsettledFrames = *count;
+      } else if (option == "--busy") {
+        config.phases.busyReplies = *count;
+      } else if (option == "--reply-delay") {
+        config.replyDelayMs = static_cast<std::uint32_t>(*count);
+      } else if (option == "--width") {
+        config.style.width = static_cast<std::uint32_t>(*count);
+      } else {
+        return fail("unknown option " + option);
+      }
+    }
+  }
+  if (readingGiven && framesGiven) {
+    return fail("give --frame or the reading's options, not both");
+  }
+  if (config.framesPerSecond != 0 && (config.chunk != 1 || config.gapMs != 0)) {
+    return fail("give --rate or --chunk and --gap, not both");
+  }
+  if (config.content == Content::kFrames &&
+      (readingGiven || IsPolled(config.dialect))) {
+    config.content =
+        IsPolled(config.dialect) ? Content::kReplies : Content::kReadings;
+  }
+  if (config.content == Content::kReadings ||
+      config.content == Content::kReplies) {
+    if (!separatorGiven) {
+      config.separator = DefaultSeparator(config.dialect);
+    }
+    Display unsettled = config.display;
+    unsettled.range = Range::kInRange;
+    unsettled.weight = config.unsettledWeight.value_or(Half(unsettled.weight));
+    for (const Display& display : {config.display, unsettled}) {
+      if (const std::optional<std::string> reason =
+              CannotShow(config.dialect, display, config.style)) {
+        return fail(*reason);
+      }
     }
   }
   if (config.content == Content::kFrames) {
@@ -184,28 +368,105 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   return R"(Usage: scale-sim [OPTION]...
 A simulated electronic scale on a pseudo-terminal. It prints the device's
-path, then streams weight frames into it at the pace of a 9600 baud 8N1 line
-(960 bytes a second) for as long as it runs. While no program has the device
-open it sends nothing, as a real line would; each time a program opens it, a
-new session starts from the first frame. SIGINT, SIGTERM or SIGHUP end it and
-remove the link.
+path, then streams weight frames into it at the pace of its line (9600 baud
+8N1 by default: 960 bytes a second) for as long as it runs. While no program
+has the device open it sends nothing, as a real line would; each time a
+program opens it, a new stream starts from the first frame (see
+--keep-streaming). SIGINT, SIGTERM or SIGHUP end it and remove the link.
 
+Raw frames:
   -f, --frame TEXT       a frame to send (default "ww0012.345kg"); give it
                          several times for a sequence sent in turn
   -s, --separator TEXT   sent after every frame (default "\n"), so
                          the default frame takes 13 bytes and any 26 in a
-                         row hold a whole one
+                         row hold a whole one; with --protocol, the
+                         dialect's own line end (CR LF for "ST,GS" and
+                         "Print", none for the others)
       --silent           keep the line open but send nothing
       --garbage          send random bytes that never form a frame tag
       --seed N           seed of the random bytes (default 1)
+
+A reading in a dialect (instead of --frame):
+      --protocol NAME    "Corvane" (default: ww0012.345kg frames), "ST,GS",
+                         "Toledo", "XK3190 reversed", "XK3190", "Print", or
+                         the polled "Toledo 8217" (answers W) and "SICS"
+                         (answers SI CR LF); names in any case, - or _
+                         for a space (Toledo-8217)
+      --weight VALUE     the settled reading, e.g. 12.345 or -1.50; its
+                         places are the display's (default 12.345)
+      --unit UNIT        kg (default), g, lb, oz or none, written as given
+                         (KG writes upper case)
+      --net              a net reading (where the dialect says so)
+      --tare VALUE       "Toledo": the tare digits (default 0)
+      --overload         the settled reading is an overload ("ST,GS",
+                         "Toledo" and the polled dialects)
+      --under-range      the settled reading is under range ("Toledo" and
+                         the polled dialects)
+      --unsettled-ms MS  unsettled for MS milliseconds from the start of
+                         the stream, then settled
+      --unsettled-frames N
+                         unsettled for the first N frames (or replies); with
+                         --unsettled-ms as well, both must pass
+      --unsettled        never settles
+      --unsettled-weight VALUE
+                         the reading while unsettled (default half the
+                         weight); "Corvane" and "XK3190" frames carry no
+                         motion flag, so only this value shows it
+      --busy N           "SICS": the first N requests get "S I" (busy)
+      --refuse           polled: every request gets the command error
+                         ("ES", or "Toledo 8217"'s bad-command status)
+      --reply-delay MS   polled: quiet before each reply (default 0)
+      --rate N           N frames a second, each on its beat (default: back
+                         to back at the line's pace)
+  Frame style:
+      --tag TT           "Corvane": the tag (default ww; wn, wt)
+      --width N          characters of the value field: "Corvane" 8 (sign
+                         included, so 9 gives ww00015.000kg), "ST,GS" 7 (8 with --zero-pad,
+                         as ST,NT,-0001.234kg),
+                         "XK3190" 8, "Print" 10, "Toledo 8217" 7, "SICS" 10
+      --decimal-comma    "Corvane", "Print": 12,345
+      --zero-pad         "ST,GS", "Print": pad with zeros, not spaces
+      --space-pad        "Toledo": leading zeros as spaces
+      --no-comma         "ST,GS": no comma after GS or NT
+      --checksum         "Toledo": a checksum byte after CR
+
+The line:
+      --speed N          the scale's baud rate (default 9600)
+      --data-bits N      7 or 8 (5 to 8; default 8)
+      --parity P         none, even or odd (default none)
+      --stop-bits N      1 or 2 (default 1)
+      --format DPS       all three at once, e.g. 7E1
+      --reader-format DPS
+                         the reader's data bits and parity where the device
+                         cannot show them (default: the scale's own)
+  A new device starts at the scale's line. The sim reads the settings the
+  reader puts on the device before each write: at the scale's speed, data
+  bits and parity, bytes pass unchanged; otherwise each byte goes out as
+  the scale's UART sends it (start bit, data bits least significant first,
+  parity, stop bits) and the reader gets what a UART at its settings
+  decodes, sampling in the middle of each of its bit times. A character
+  with a parity or framing error arrives as decoded, or as 0 under INPCK,
+  or not at all under INPCK and IGNPAR; a break arrives as 0 unless IGNBRK
+  or BRKINT. Requests to a polled scale cross the line the same way back.
+  A Linux pseudo-terminal keeps the reader's speed, stop bits and odd
+  parity but not its data bits or even parity: those are taken from
+  --reader-format.
+
+Pace and session:
       --chunk N          send in writes of N bytes...
       --gap MS           ...with MS milliseconds of quiet between writes
-      --stop-after N     fall silent after N bytes of a session
-      --close-after N    after N bytes of a session fall silent, and after
+      --stop-after N     fall silent after N bytes of a stream
+      --close-after N    after N bytes of a stream fall silent, and after
                          the close delay close the line: the device vanishes
                          under whoever has it open, and a new one takes its
                          place (and its link)
       --close-delay MS   quiet before the line closes (default 100)
+      --keep-streaming   stream from the start of the program, as a real
+                         scale does, not from each open: what is sent while
+                         nobody has the device open is lost, and an opener
+                         may come in mid-frame
+      --show-line        print to stderr each line setting a reader puts
+                         on the device, as the sim takes it
   -l, --link PATH        make PATH a symbolic link to the device, e.g.
                          PORTS_DIR/com3 or WINEPREFIX/dosdevices/com3
   -h, --help             show this text
@@ -220,6 +481,10 @@ Examples:
       a reading of 12345 on COM3 of its Windows build under Wine
   scale-sim --chunk 5 --gap 100 --stop-after 40
       frames in pieces of 5 bytes, then silence
+  scale-sim --protocol ST,GS --weight -1.234 --unsettled-ms 500
+      US,GS,-  0.617kg for half a second, then ST,GS,-  1.234kg
+  scale-sim --protocol SICS --weight 250.0 --unit g --speed 4800 --format 7E1
+      a balance that answers SI with S S      250.0 g, at 4800 7E1
 )";
 }
 

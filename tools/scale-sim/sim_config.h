@@ -7,12 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/scale-sim/phase_schedule.h"
+#include "tools/scale-sim/scale_frames.h"
+#include "tools/scale-sim/uart_model.h"
+
 namespace corvane::tools::scale_sim {
 
 enum class Content {
-  kFrames,   // the frames in turn, each followed by the separator
-  kSilent,   // nothing: the line is open but the scale says nothing
-  kGarbage,  // random bytes that never form a frame tag
+  kFrames,    // the frames in turn, each followed by the separator
+  kSilent,    // nothing: the line is open but the scale says nothing
+  kGarbage,   // random bytes that never form a frame tag
+  kReadings,  // a continuous dialect's frames of the reading, in turn
+  kReplies,   // a polled dialect's replies to the requests it receives
 };
 
 struct Config {
@@ -29,6 +35,39 @@ struct Config {
   std::optional<std::uint64_t> closeAfter;
   std::uint32_t closeDelayMs = 100;
   std::string linkPath;
+
+  // The reading and how the dialect writes it (kReadings, kReplies).
+  Dialect dialect = Dialect::kCorvane;
+  Display display;  // the settled reading
+  // What the scale shows before it settles; by default half the weight.
+  std::optional<Decimal> unsettledWeight;
+  FrameStyle style;
+  PhaseSchedule phases;
+  bool refuse = false;             // polled: every request is refused
+  std::uint32_t replyDelayMs = 0;  // polled: quiet before each reply
+  // Frames a second, each starting on its beat; 0 sends them back to back.
+  std::uint32_t framesPerSecond = 0;
+
+  // The scale's line, which sets the pace and what a reader at other
+  // settings decodes.
+  LineSettings line;
+  // The stream runs from the start of the program rather than from each
+  // open; what falls while nobody has the device open is lost.
+  bool keepStreaming = false;
+  // The reader's data bits and parity where the device cannot show them
+  // (a Linux pseudo-terminal never does); by default the scale's own.
+  std::optional<LineSettings> readerFormat;
+  // Print each line setting a reader puts on the device to stderr.
+  bool showLine = false;
+
+  LineSettings ReaderAssumed() const {
+    LineSettings assumed = line;
+    if (readerFormat) {
+      assumed.dataBits = readerFormat->dataBits;
+      assumed.parity = readerFormat->parity;
+    }
+    return assumed;
+  }
 };
 
 struct ParsedArguments {
@@ -41,6 +80,12 @@ struct ParsedArguments {
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
 std::string HelpText();
+
+// "8N1", "7E1", "7O2": data bits, parity (N, E or O), stop bits.
+std::optional<LineSettings> ParseCharacterFormat(std::string_view text);
+
+// "9600 8N1", as --show-line prints a line.
+std::string Describe(const LineSettings& line);
 
 // Decodes \r, \n, \t, \\ and \xHH; nullopt for any other escape.
 std::optional<std::string> Unescape(std::string_view text);

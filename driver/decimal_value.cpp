@@ -1,0 +1,22 @@
+#include "driver/decimal_value.h"
+
+namespace corvane::driver {
+
+double DecimalMagnitude(std::string_view run) noexcept {
+  double whole = 0.0;
+  double divisor = 1.0;
+  bool afterSeparator = false;
+  for (const char c : run) {
+    if (c >= '0' && c <= '9') {
+      whole = whole * 10.0 + static_cast<double>(c - '0');
+      if (afterSeparator) {
+        divisor *= 10.0;
+      }
+    } else {
+      afterSeparator = true;
+    }
+  }
+  return whole / divisor;
+}
+
+}  // namespace corvane::driver

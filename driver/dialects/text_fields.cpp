@@ -1,0 +1,155 @@
+#include "driver/dialects/text_fields.h"
+
+#include "driver/decimal_value.h"
+
+namespace corvane::driver::dialects {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameLetters(std::string_view word, std::string_view lower) {
+  if (word.size() != lower.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (Lower(word[i]) != lower[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsGarbledByte(unsigned char byte) noexcept {
+  if (byte == '\r' || byte == '\n' || byte == '\t') {
+    return false;
+  }
+  return byte < 0x20 || byte > 0x7E;
+}
+
+void LineCollector::Restart() noexcept {
+  line_.clear();
+  taken_ = 0;
+  garbled_ = false;
+  ended_ = false;
+}
+
+LineEvent LineCollector::Take(unsigned char byte) {
+  if (ended_) {
+    Restart();
+  }
+  if (byte == '\r' || byte == '\n') {
+    if (taken_ == 0) {
+      return LineEvent::kNone;
+    }
+    ended_ = true;
+    return garbled_ ? LineEvent::kGarbledLine : LineEvent::kLine;
+  }
+  LineEvent event = LineEvent::kNone;
+  if (taken_ == longest_) {
+    event = garbled_ ? LineEvent::kGarbledLine : LineEvent::kNone;
+    Restart();
+  }
+  ++taken_;
+  if (IsGarbledByte(byte)) {
+    garbled_ = true;
+  } else {
+    line_.push_back(byte == '\t' ? ' ' : static_cast<char>(byte));
+  }
+  return event;
+}
+
+std::size_t SkipSpaces(std::string_view text, std::size_t at) noexcept {
+  while (at < text.size() && text[at] == ' ') {
+    ++at;
+  }
+  return at;
+}
+
+std::size_t DigitRunEnd(std::string_view text, std::size_t at,
+                        std::string_view separators) noexcept {
+  std::size_t end = at;
+  bool digitSeen = false;
+  bool separatorSeen = false;
+  while (end < text.size()) {
+    if (IsDigit(text[end])) {
+      digitSeen = true;
+    } else if (!separatorSeen &&
+               separators.find(text[end]) != std::string_view::npos) {
+      separatorSeen = true;
+    } else {
+      break;
+    }
+    ++end;
+  }
+  return digitSeen ? end : at;
+}
+
+std::optional<TextNumber> NumberAt(std::string_view text, std::size_t at,
+                                   std::string_view separators) {
+  at = SkipSpaces(text, at);
+  const std::size_t begin = at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    at = SkipSpaces(text, at + 1);
+  }
+  const std::size_t end = DigitRunEnd(text, at, separators);
+  if (end == at) {
+    return std::nullopt;
+  }
+  const double magnitude = DecimalMagnitude(text.substr(at, end - at));
+  return TextNumber{negative && magnitude != 0.0 ? -magnitude : magnitude,
+                    begin, end};
+}
+
+std::string_view WordAt(std::string_view text, std::size_t at) noexcept {
+  std::size_t end = at;
+  while (end < text.size() && IsLetter(text[end])) {
+    ++end;
+  }
+  return text.substr(at < text.size() ? at : text.size(), end - at);
+}
+
+std::optional<WeightUnit> UnitFromWord(std::string_view word) noexcept {
+  if (SameLetters(word, "kg")) {
+    return WeightUnit::kKilogram;
+  }
+  if (SameLetters(word, "g")) {
+    return WeightUnit::kGram;
+  }
+  if (SameLetters(word, "lb") || SameLetters(word, "lbs")) {
+    return WeightUnit::kPound;
+  }
+  if (SameLetters(word, "oz")) {
+    return WeightUnit::kOunce;
+  }
+  return std::nullopt;
+}
+
+Reading ValueReading(std::string_view text, const TextNumber& number,
+                     WeightUnit unit) {
+  Reading reading;
+  reading.value = number.value;
+  reading.unit = unit;
+  reading.text =
+      std::string(text.substr(number.begin, number.end - number.begin));
+  return reading;
+}
+
+Reading StatusReading() {
+  Reading reading;
+  reading.hasValue = false;
+  return reading;
+}
+
+}  // namespace corvane::driver::dialects

@@ -1,0 +1,34 @@
+#include "driver/reading.h"
+
+namespace corvane::driver {
+
+double InKilograms(double value, WeightUnit unit) noexcept {
+  switch (unit) {
+    case WeightUnit::kKilogram:
+      return value;
+    case WeightUnit::kGram:
+      // Dividing rounds once; multiplying by 0.001 would round 0.001 first.
+      return value / 1000.0;
+    case WeightUnit::kPound:
+      return value * 0.45359237;
+    case WeightUnit::kOunce:
+      return value * 0.028349523125;
+  }
+  return value;
+}
+
+const char* UnitSymbol(WeightUnit unit) noexcept {
+  switch (unit) {
+    case WeightUnit::kKilogram:
+      return "kg";
+    case WeightUnit::kGram:
+      return "g";
+    case WeightUnit::kPound:
+      return "lb";
+    case WeightUnit::kOunce:
+      return "oz";
+  }
+  return "kg";
+}
+
+}  // namespace corvane::driver
