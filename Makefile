@@ -1,6 +1,6 @@
 # make demo  - build the Linux component and weigh on a simulated scale
-# make test  - build both platforms and run every test: natively, under
-#              Wine, and natively again under the sanitizers
+# make test  - build every tree and run every test: natively, under 32-bit
+#              and 64-bit Wine, and natively again under the sanitizers
 # make dist  - the release packages and their checksums, in dist/
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -8,6 +8,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 LINUX := $(BUILD)/linux
 WINDOWS := $(BUILD)/windows
+WINDOWS_X64 := $(BUILD)/windows-x64
 ASAN := $(BUILD)/linux-asan
 TSAN := $(BUILD)/linux-tsan
 CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
@@ -16,38 +17,48 @@ CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 WERROR_FLAGS :=
 test: WERROR_FLAGS := -DCORVANE_WERROR=ON
 
-.PHONY: demo test dist bench fuzz deps-linux deps-all linux windows asan tsan clean
+.PHONY: demo test dist bench fuzz deps-linux deps-all linux windows \
+        windows-x64 asan tsan clean
 
 demo: linux
 	@tools/demo.sh $(LINUX)/bin
 
-# The packages' own test runs in the Linux and Windows trees; dist/ is
+# The packages' own test runs in the Linux and both Windows trees; dist/ is
 # gathered first so its checksums are checked too.
 test: dist asan tsan
 	$(CTEST) --test-dir $(LINUX)
 	$(CTEST) --test-dir $(WINDOWS)
+	$(CTEST) --test-dir $(WINDOWS_X64)
 	$(CTEST) --test-dir $(ASAN)
 	$(CTEST) --test-dir $(TSAN)
 
 # The Linux and Windows builds pack their release packages as they build
 # (in release/ of each tree); dist/ gathers them with their checksums.
-dist: linux windows
+dist: linux windows windows-x64
 	rm -rf dist
 	mkdir dist
-	cp $(LINUX)/release/corvane-*.tar.gz $(WINDOWS)/release/corvane-*.zip dist/
+	cp $(LINUX)/release/corvane-*.tar.gz $(WINDOWS)/release/corvane-*.zip \
+	  $(WINDOWS_X64)/release/corvane-*.zip dist/
 	cd dist && sha256sum corvane-* > SHA256SUMS && sha256sum -c SHA256SUMS
 	@echo "newest glibc symbol version libCorvane.so needs:" \
 	  "$$(packaging/glibc-needed.sh $(LINUX)/release/corvane-*/libCorvane.so)"
 
 # GetWeight's wall time against a streaming simulated scale, natively and
+<<<<<<< HEAD
 # under Wine (not a test: it prints figures): the default dialect, and
 # beside it a continuous one, ST,GS with its 18-byte frame. Both scales
 # keep streaming across opens, as real ones do. Then how long
 # scale-probe --identify takes to name a 9600 8N1 scale, and at worst, in
 # each build.
+=======
+# under 32-bit and 64-bit Wine (not a test: it prints figures): the default
+# dialect, and beside it natively and under 32-bit Wine a continuous one,
+# ST,GS with its 18-byte frame. The scales keep streaming across opens, as
+# real ones do.
+>>>>>>> line
 BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
-bench: linux windows
+bench: linux windows windows-x64
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:live -- \
 	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim $(BENCH_ST_GS) -- \
@@ -61,6 +72,10 @@ bench: linux windows
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix $(BENCH_ST_GS) -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe $(BENCH_ST_GS_RUN)
 	bench/identify-time.sh $(LINUX)/bin 5 $(WINDOWS)
+	test -d $(WINDOWS_X64)/wineprefix || $(WINDOWS_X64)/wine-run --boot
+	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
+	  --wine-prefix $(abspath $(WINDOWS_X64))/wineprefix 3:live -- \
+	  $(WINDOWS_X64)/wine-run $(WINDOWS_X64)/bin/bench-get-weight.exe --port 3 --runs 200
 
 # Coverage-guided fuzzing with libFuzzer (needs clang); FUZZ_SECONDS per
 # target.
@@ -79,12 +94,22 @@ linux: deps-linux
 	cmake --build $(LINUX) -j $(JOBS)
 
 # The Windows tests use the Linux build's simulated scale on the Linux side
-# of Wine, so the Linux tree comes first.
+# of Wine, so the Linux tree comes first. The 32-bit tree runs its tests
+# under 32-bit Wine, the 64-bit one under 64-bit Wine; each checks that its
+# host refuses the other's DLL.
 windows: deps-all linux
 	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) $(WERROR_FLAGS) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
-	  -DCORVANE_HOST_SCALE_SIM=$(abspath $(LINUX))/bin/scale-sim
+	  -DCORVANE_HOST_SCALE_SIM=$(abspath $(LINUX))/bin/scale-sim \
+	  -DCORVANE_OTHER_WIDTH_COMPONENT=$(abspath $(WINDOWS_X64))/bin/Corvane.dll
 	cmake --build $(WINDOWS) -j $(JOBS)
+
+windows-x64: deps-all linux
+	cmake -S . -B $(WINDOWS_X64) $(CMAKE_FLAGS) $(WERROR_FLAGS) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
+	  -DCORVANE_HOST_SCALE_SIM=$(abspath $(LINUX))/bin/scale-sim \
+	  -DCORVANE_OTHER_WIDTH_COMPONENT=$(abspath $(WINDOWS))/bin/Corvane.dll
+	cmake --build $(WINDOWS_X64) -j $(JOBS)
 
 asan: deps-linux
 	cmake -S . -B $(ASAN) $(CMAKE_FLAGS) $(WERROR_FLAGS) -DCORVANE_SANITIZE=address,undefined

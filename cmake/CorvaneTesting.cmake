@@ -2,6 +2,7 @@
 # helper that declares a test binary. Each binary is one CTest test, so under
 # Wine each runs as a single Wine process.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/CorvaneArchitecture.cmake)
 
 set(CORVANE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
     "GoogleTest sources (Debian package googletest)")
@@ -19,8 +20,23 @@ set_target_properties(gtest gtest_main PROPERTIES CXX_STANDARD 17
 enable_testing()
 
 if(WIN32 AND CMAKE_CROSSCOMPILING)
-  # Windows binaries run under Wine, in a prefix inside this build tree.
+  # Windows binaries run under Wine, in a prefix inside this build tree: a
+  # 32-bit prefix run by `wine` for the 32-bit build, a 64-bit one run by
+  # the 64-bit loader for the 64-bit build. (Debian 12 keeps that loader,
+  # package wine64, in /usr/lib/wine; a prefix made by the 32-bit one is no
+  # 64-bit prefix.)
   set(CORVANE_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  if(CORVANE_WINE_ARCH STREQUAL "win64")
+    find_program(CORVANE_WINE NAMES wine64 PATHS /usr/lib/wine
+                 DOC "the 64-bit Wine loader")
+  else()
+    find_program(CORVANE_WINE NAMES wine DOC "the Wine loader")
+  endif()
+  if(NOT CORVANE_WINE)
+    message(WARNING "no Wine loader for ${CORVANE_WINE_ARCH} found; the "
+            "tests will not run (tools/install-deps.sh all installs it)")
+    set(CORVANE_WINE wine)
+  endif()
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in
                  ${CMAKE_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE

@@ -1,6 +1,7 @@
 # The project's version, PROJECT_VERSION, reaches the code through one
 # generated header and the Windows binaries through a version resource.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/CorvaneArchitecture.cmake)
 
 set(CORVANE_GENERATED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in
@@ -11,8 +12,9 @@ target_include_directories(corvane_version INTERFACE
 
 # corvane_add_version_resource(<target> <description>)
 # Gives a Windows executable or DLL a version resource: file and product
-# version, product name, the description shown in the file's properties.
-# Elsewhere it does nothing.
+# version, product name, the description shown in the file's properties,
+# which ends with the architecture, e.g. ", 64-bit (x64)". Elsewhere it does
+# nothing.
 function(corvane_add_version_resource target description)
   if(NOT WIN32)
     return()
@@ -24,7 +26,7 @@ function(corvane_add_version_resource target description)
     set(CORVANE_RC_FILE_TYPE VFT_DLL)
   endif()
   set(CORVANE_RC_TARGET ${target})
-  set(CORVANE_RC_DESCRIPTION "${description}")
+  set(CORVANE_RC_DESCRIPTION "${description}, ${CORVANE_ARCH_TEXT}")
   get_target_property(CORVANE_RC_INTERNAL_NAME ${target} OUTPUT_NAME)
   if(NOT CORVANE_RC_INTERNAL_NAME)
     set(CORVANE_RC_INTERNAL_NAME ${target})

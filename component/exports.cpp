@@ -1,11 +1,15 @@
 // The library's entry points, as the host resolves them by name.
 
 #include "host/exports.h"
+
+#include <cstdint>
+
 #include "component/boundary.h"
 #include "component/class_name.h"
 #include "component/corvane.h"
 #include "component/export.h"
 #include "component/module_state.h"
+#include "component/object_address.h"
 
 extern "C" {
 
@@ -18,7 +22,8 @@ CORVANE_EXPORT long GetClassObject(const WCHAR_T* /*name*/,
     }
     auto* object = new corvane::Corvane();
     *slot = object;
-    return reinterpret_cast<long>(static_cast<IComponentBase*>(object));
+    return corvane::ObjectAddressAsLong<long>(
+        reinterpret_cast<std::uintptr_t>(static_cast<IComponentBase*>(object)));
   });
 }
 

@@ -6,18 +6,25 @@
 #                   --with-scales SCRIPT --check-exports SCRIPT
 #                   --objdump OBJDUMP --library NAME --host NAME
 #                   ( --packaged-sim NAME --glibc-needed SCRIPT
-#                   | --windows --sim PATH --windres WINDRES )
+#                   | --windows --sim PATH --windres WINDRES --wine LOADER
+#                     --wine-arch win32|win64 --pe-format FORMAT
+#                     --arch-text TEXT )
 #                   -- FILE...
 #
 # FILE... is what the package must hold, no more, no less, in one folder
 # named after the archive. The unpacked host (under a Wine prefix made
-# afresh in DIR for --windows) loads the unpacked library and weighs on a
-# simulated scale on port 3; on Linux the scale is the unpacked simulator.
+# afresh in DIR for --windows, of the package's own architecture) loads the
+# unpacked library and weighs on a simulated scale on port 3: on Windows by
+# INSTALL.txt's own command line, through the command prompt; on Linux with
+# the unpacked simulator, and then INSTALL.txt's simulator example runs as
+# written there.
 # Every shipped binary must be stripped and link to its debug information.
 # Linux: no binary needs the C++ runtime or libgcc_s, the library needs the
 # C library and the loader only and exports the four entry points only, and
-# the README's minimum glibc covers what the binaries need. Windows: each
-# binary's version resource carries the version the library reports.
+# the README's minimum glibc covers what the binaries need. Windows: every
+# binary is of FORMAT (objdump's name, e.g. pei-x86-64), and its version
+# resource carries the version the library reports and a description that
+# ends with ", TEXT" (e.g. ", 64-bit (x64)").
 set -eu
 
 fail() {
@@ -30,6 +37,10 @@ packaged_sim=""
 sim=""
 glibc_needed=""
 windres=""
+wine=""
+wine_arch=""
+pe_format=""
+arch_text=""
 while [ $# -gt 0 ]; do
   case $1 in
     --windows) windows=yes; shift ;;
@@ -45,6 +56,10 @@ while [ $# -gt 0 ]; do
     --glibc-needed) glibc_needed=$2; shift 2 ;;
     --sim) sim=$2; shift 2 ;;
     --windres) windres=$2; shift 2 ;;
+    --wine) wine=$2; shift 2 ;;
+    --wine-arch) wine_arch=$2; shift 2 ;;
+    --pe-format) pe_format=$2; shift 2 ;;
+    --arch-text) arch_text=$2; shift 2 ;;
     --) shift; break ;;
     *) fail "unknown option $1" ;;
   esac
@@ -71,6 +86,12 @@ echo "$actual"
 [ "$actual" = "$expected" ] ||
   fail "the package holds other files than these: $expected"
 
+echo "== the README speaks of the unpacked files, not of the source tree"
+if grep -nE '(^|[^a-z])make (test|dist|demo|bench|fuzz)|build/' \
+  "$dir/README.md"; then
+  fail "README.md names the source tree's make targets or build/ paths"
+fi
+
 # The binaries: every shipped file but the texts.
 binaries=""
 for file in "$@"; do
@@ -92,7 +113,16 @@ for file in $binaries; do
 done
 
 echo "== the library's boundary"
-sh "$check_exports" "$dir/$library" "$objdump"
+sh "$check_exports" "$dir/$library" "$objdump" $pe_format
+
+if [ "$windows" = yes ]; then
+  echo "== each binary built for $pe_format"
+  for file in $binaries; do
+    format=$("$objdump" -f "$dir/$file" | sed -n 's/.*file format //p')
+    echo "$file: $format"
+    [ "$format" = "$pe_format" ] || fail "$file is $format, not $pe_format"
+  done
+fi
 
 if [ "$windows" = no ]; then
   echo "== what the binaries need from the system"
@@ -132,19 +162,31 @@ fi
 echo "== weighing with the unpacked files"
 if [ "$windows" = yes ]; then
   WINEPREFIX=$work/wineprefix
-  WINEARCH=win32
+  WINEARCH=$wine_arch
   WINEDEBUG=-all
   WINEDLLOVERRIDES='mscoree,mshtml='
   export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
   trap 'wineserver -k 2>/dev/null || true' EXIT
-  wineboot --init
+  "$wine" wineboot --init
   wineserver --wait
+  if [ "$wine_arch" = win64 ]; then
+    [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] ||
+      fail "the fresh prefix is not a 64-bit one"
+  fi
   [ ! -e "$WINEPREFIX/drive_c/windows/system32/$library" ] ||
     fail "the fresh prefix has a $library of its own"
+  # INSTALL.txt's command ("    > COMMAND"), run by the command prompt in
+  # the unpacked folder as a person types it, quotes and all.
+  # (@echo off keeps the prompt's own echo of it out of the output.)
+  { echo '@echo off'; sed -n 's/^    > //p' "$dir/INSTALL.txt"; } \
+    > "$work/install-example.bat"
+  cat "$work/install-example.bat"
+  grep -q "^$host $library " "$work/install-example.bat" ||
+    fail "INSTALL.txt gives no command that runs $host $library"
   output=$(sh "$with_scales" --sim "$sim" --wine-prefix "$WINEPREFIX" \
     3:stream:ww0012.345kg -- \
-    sh -c 'cd "$1" && shift && exec wine "$@"' sh "$dir" "$host" "$library" \
-    GetVersion 'SetParameter("Port", 3)' 'GetWeight(0, ?)')
+    sh -c 'cd "$2" && exec "$1" cmd.exe /c "..\\..\\install-example.bat"' \
+    sh "$wine" "$dir")
   output=$(echo "$output" | tr -d '\r')
 else
   output=$(sh "$with_scales" --sim "$dir/$packaged_sim" \
@@ -163,6 +205,41 @@ reported=$(echo "$output" |
   sed -n 's/^GetVersion -> true, result PWSTR "\(.*\)"$/\1/p')
 [ "$reported" = "$version" ] ||
   fail "GetVersion returns '$reported', the package is named for $version"
+
+if [ "$windows" = no ]; then
+  # The lines "    $ COMMAND" of INSTALL.txt's simulator example, run as a
+  # person would run them in the unpacked folder, in a session of their own
+  # so that whatever they leave running can be stopped afterwards.
+  echo "== INSTALL.txt's simulator example, as written there"
+  example=$work/install-example.sh
+  sed -n '/^- Try it on the simulated scale/,/^[^ ]/p' "$dir/INSTALL.txt" |
+    sed -n 's/^    \$ //p' > "$example"
+  cat "$example"
+  for word in scale-sim until addin-host scale-probe kill; do
+    grep -q "$word" "$example" || fail "INSTALL's simulator example has no $word"
+  done
+  set +e
+  setsid sh -c 'cd "$1" && exec env -i PATH=/usr/bin:/bin timeout 60 sh -eu "$2"' \
+    sh "$dir" "$example" > "$work/install-example.out" 2>&1 &
+  session=$!
+  wait "$session"
+  status=$?
+  set -e
+  # scale-sim removes its link as it ends; the example's last line ends it.
+  tries=0
+  while [ -L "$dir/ports/com3" ] && [ "$tries" -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  kill -- "-$session" 2>/dev/null || true
+  cat "$work/install-example.out"
+  [ "$status" = 0 ] || fail "INSTALL's simulator example failed ($status)"
+  grep -qx 'GetWeight(0, ?) -> true, result BOOL true, \[1\] R8 12\.345' \
+    "$work/install-example.out" || fail "INSTALL's example weighed no 12.345"
+  grep -qx 'Net weight: 12\.345' "$work/install-example.out" ||
+    fail "INSTALL's scale-probe --weigh read no 12.345"
+  [ ! -L "$dir/ports/com3" ] || fail "INSTALL's example left scale-sim running"
+fi
 
 if [ "$windows" = yes ]; then
   echo "== version resources"
@@ -195,7 +272,10 @@ if [ "$windows" = yes ]; then
     [ "$(value ProductName)" = Corvane ] || fail "$file: wrong product name"
     [ "$(value OriginalFilename)" = "$file" ] ||
       fail "$file: resource names another file"
-    [ -n "$(value FileDescription)" ] || fail "$file: no description"
+    case $(value FileDescription) in
+      ?*", $arch_text") ;;
+      *) fail "$file: the description does not end with ', $arch_text'" ;;
+    esac
   done
 fi
 echo "package $name: all checks passed"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what the builds need, when it is missing.
 #   install-deps.sh linux   - the native build (cmake, g++, GoogleTest)
-#   install-deps.sh all     - also the 32-bit Windows cross-build and Wine
+#   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
+#                             and Wine for both
 # As root it installs the missing packages; otherwise it prints the one
 # command that would, and fails.
 set -eu
@@ -20,7 +21,10 @@ have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
+  have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix
   have_cmd wine || add wine
+  # The 64-bit loader: on Debian 12 /usr/lib/wine/wine64, package wine64.
+  have_pkg wine64 || add wine64
   if ! have_pkg wine32:i386; then
     add wine32:i386
     dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 || need_i386=yes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "loaded_component.h"
@@ -30,7 +31,12 @@ TEST_F(Exports, GetClassObjectCreatesACorvaneWhateverTheName) {
     IComponentBase* object = nullptr;
     const long created = library().GetClassObject()(name, &object);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(created, reinterpret_cast<long>(object));
+    // The object's address where a long holds it; its low 32 bits where
+    // long is narrower (64-bit Windows), never 0.
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    const auto low = static_cast<unsigned long>(address);
+    EXPECT_EQ(static_cast<unsigned long>(created), low == 0 ? 1UL : low);
+    EXPECT_NE(created, 0);
     EXPECT_EQ(object->GetInfo(), 2000);
     EXPECT_EQ(library().DestroyObject()(&object), 0);
     EXPECT_EQ(object, nullptr);

@@ -5,27 +5,69 @@
 // platform's own compiler does.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "host/component_base.h"
 #include "host/connection.h"
 #include "host/memory_manager.h"
+#include "host/types.h"
 #include "loaded_component.h"
 
 namespace corvane::tests {
 namespace {
 
 #if defined(_WIN32)
-// One slot for the destructor, and member calls pass `this` in ECX. GCC
-// applies __thiscall to a plain function pointer type but warns about it.
+// GCC applies __thiscall (32-bit Windows) to a plain function pointer type
+// but warns about it.
 #pragma GCC diagnostic ignored "-Wattributes"
-constexpr std::size_t kDestructorSlots = 1;
-#define HOST_CALL __thiscall
-#else
-constexpr std::size_t kDestructorSlots = 2;
-#define HOST_CALL
 #endif
+constexpr std::size_t kDestructorSlots = kHostDestructorSlots;
+#define HOST_CALL CORVANE_HOST_MEMBER_CALL
+
+// The sizes and offsets a host compiled for each ABI sees, and the ones our
+// declarations give this build.
+TEST(HostAbiLayout, SizesAndOffsetsAreThoseOfTheHostsAbi) {
+  struct Layout {
+    HostAbi abi;
+    std::size_t pointer;
+    std::size_t hostLong;
+    std::size_t destructorSlots;
+    std::size_t variant;
+    std::size_t variantType;  // offset of vt
+    std::size_t textLength;   // offset of strLen and wstrLen
+  };
+  const Layout expected[] = {
+      {HostAbi::kWindowsX86, 4, 4, 1, 16, 8, 4},
+      {HostAbi::kWindowsX64, 8, 4, 1, 24, 16, 8},
+      {HostAbi::kItanium, 8, 8, 2, 24, 16, 8},
+  };
+  const Layout actual{kHostAbi,
+                      sizeof(void*),
+                      sizeof(long),
+                      kHostDestructorSlots,
+                      sizeof(tVariant),
+                      offsetof(tVariant, vt),
+                      offsetof(tVariant, strLen)};
+  const Layout* row = nullptr;
+  for (const auto& candidate : expected) {
+    if (candidate.abi == kHostAbi) {
+      row = &candidate;
+    }
+  }
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(actual.pointer, row->pointer);
+  EXPECT_EQ(actual.hostLong, row->hostLong);
+  EXPECT_EQ(actual.destructorSlots, row->destructorSlots);
+  EXPECT_EQ(actual.variant, row->variant);
+  EXPECT_EQ(actual.variantType, row->variantType);
+  EXPECT_EQ(actual.textLength, row->textLength);
+  EXPECT_EQ(offsetof(tVariant, wstrLen), actual.textLength);
+  // The host's `long` travels in the member calls; AllocMemory's size too.
+  EXPECT_EQ(sizeof(unsigned long), row->hostLong);
+  EXPECT_EQ(sizeof(AppCapabilities), 4U);
+}
 
 // Slot index of a virtual operation, from the Itanium encoding of a
 // pointer to a virtual member function: 1 + byte offset into the table.
