@@ -44,18 +44,11 @@ dist: linux windows windows-x64
 	  "$$(packaging/glibc-needed.sh $(LINUX)/release/corvane-*/libCorvane.so)"
 
 # GetWeight's wall time against a streaming simulated scale, natively and
-<<<<<<< HEAD
-# under Wine (not a test: it prints figures): the default dialect, and
-# beside it a continuous one, ST,GS with its 18-byte frame. Both scales
-# keep streaming across opens, as real ones do. Then how long
-# scale-probe --identify takes to name a 9600 8N1 scale, and at worst, in
-# each build.
-=======
 # under 32-bit and 64-bit Wine (not a test: it prints figures): the default
 # dialect, and beside it natively and under 32-bit Wine a continuous one,
 # ST,GS with its 18-byte frame. The scales keep streaming across opens, as
-# real ones do.
->>>>>>> line
+# real ones do. Then how long scale-probe --identify takes to name a
+# 9600 8N1 scale, and at worst, natively and under 32-bit Wine.
 BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows windows-x64
