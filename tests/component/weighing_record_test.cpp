@@ -101,16 +101,8 @@ TEST_F(WeighingRecord, DeviceTestAndCalibratesReadingRecordToo) {
   EXPECT_EQ(LastError().first, 1);
 }
 
-TEST_F(WeighingRecord, AGarbageLineNamesWhatArrived) {
-  UsePort("garbage");
-  EXPECT_EQ(Weigh(), 0.0);
-  const auto error = LastError();
-  EXPECT_EQ(error.first, 6);
-  EXPECT_TRUE(Contains(error.second, "no weight frame")) << Shown(error.second);
-  EXPECT_TRUE(Contains(error.second, "first bytes")) << Shown(error.second);
-}
-
 // Without the bound a silent scale holds the caller for ten reads of 39 s.
+// The bound set once holds for GetWeight and DeviceTest alike.
 TEST_F(WeighingRecord, TheTimeoutBoundsASilentWeighing) {
   UsePort("silent");
   ASSERT_TRUE(SetParameter(u"Timeout", corvane::testhost::IntVariant(150)));
@@ -434,32 +426,6 @@ TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
 }
 
 #if !defined(_WIN32)
-// A regular file of frame text or a FIFO linked as port 3 is no port: 0 at
-// once, and the record says what the path is.
-TEST_F(WeighingRecord, AFileOrFifoAsPortThreeGivesZeroAtOnce) {
-  using corvane::tests::NonPort;
-  const char* scales = std::getenv("CORVANE_PORTS_DIR");
-  ASSERT_NE(scales, nullptr) << corvane::tests::kNoScales;
-  const std::string restore = scales;
-  char folder[] = "/tmp/corvane-not-ports.XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string entry = std::string(folder) + "/com3";
-  ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder, 1), 0);
-  SetPort(3);
-  for (const NonPort what : {NonPort::kFrameFile, NonPort::kFifo}) {
-    const char* kind = corvane::tests::NonPortKind(what);
-    SCOPED_TRACE(kind);
-    ASSERT_TRUE(corvane::tests::MakeNonPort(entry, what));
-    EXPECT_EQ(Weigh(), 0.0);
-    const auto error = LastError();
-    EXPECT_EQ(error.first, 2);
-    EXPECT_TRUE(Contains(error.second, kind)) << Shown(error.second);
-  }
-  corvane::tests::RemoveNonPort(entry);
-  ::setenv("CORVANE_PORTS_DIR", restore.c_str(), 1);
-  ::rmdir(folder);
-}
-
 // A folder of its own for the ports, which CORVANE_PORTS_DIR names while the
 // test runs.
 class PortsFolder : public WeighingRecord {

@@ -1,5 +1,6 @@
-// Weighing through the loaded component, on simulated scales that
-// with-scales.sh puts on numbered serial ports.
+// What the loaded component adds to a weighing, on simulated scales that
+// with-scales.sh puts on numbered serial ports: the tare it keeps and
+// DeviceTest. The line scenarios stand in weighing_scenarios_test.cpp.
 #include <gtest/gtest.h>
 
 #include "testhost/variant.h"
@@ -50,32 +51,6 @@ TEST_F(Weighing, DeviceTestWithoutStorageForItsTextIsRefusedUntouched) {
       << "the reading was written: "
       << corvane::testhost::Describe(parameters[0]);
   EXPECT_TRUE(corvane::testhost::SameValue(parameters[1], before[1]));
-}
-
-TEST_F(Weighing, APortAboveNineAndTheIntegerForm) {
-  UsePort("stream:wn00012345");
-  EXPECT_EQ(Weigh(), 12345.0);
-}
-
-TEST_F(Weighing, FramesSplitAcrossWritesStillWeigh) {
-  UsePort("split:5:100");
-  EXPECT_EQ(Weigh(), 12.345);
-}
-
-TEST_F(Weighing, GarbageGivesZero) {
-  UsePort("garbage");
-  EXPECT_EQ(Weigh(), 0.0);
-}
-
-TEST_F(Weighing, ALineThatVanishesMidFrameGivesZero) {
-#if defined(_WIN32)
-  // Wine does not fail a read on a pseudo-terminal that has gone away: each
-  // of the ten reads waits out the full 39 s time-out. The reader's own
-  // tests cover this case with short time-outs.
-  GTEST_SKIP() << "under Wine a vanished line reads as a silent one";
-#endif
-  UsePort("close:6");  // "ww0012" and the device is gone
-  EXPECT_EQ(Weigh(), 0.0);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Weigh on real pseudo-terminals: each fault a weighing can meet, with the
-// code and text it records, on simulated scales that with-scales.sh links
-// in as numbered ports (see CMakeLists.txt for the scenarios). Short read
-// time-outs are injected here, at the reader; the scale's own are used only
-// where the bound on the weighing ends it. Runs natively and, under Wine,
-// on the Windows build.
-#include <atomic>
+// Weigh on real pseudo-terminals, for what only the driver shows (the
+// evidence and the traces of its attempts) or what needs short read
+// time-outs injected at the reader; the scale's own are used only where the
+// bound on the weighing ends it. Each line scenario's weight, code and text
+// through the component stand in
+// tests/component/weighing_scenarios_test.cpp. Simulated scales that
+// with-scales.sh links in as numbered ports (see CMakeLists.txt). Runs
+// natively and, under Wine, on the Windows build.
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -155,43 +156,26 @@ TEST(Weigh, BytesWithoutAFrameAreQuoted) {
       << outcome.text;
 }
 
-TEST(Weigh, OnlyZeroReadings) {
-  const std::int32_t port = ScalePort("stream:ww0000.000kg");
-  ASSERT_NE(port, 0) << kNoScales;
-  const WeighingOutcome outcome = WeighOn(port);
-  EXPECT_EQ(outcome.netWeight, 0.0);
-  EXPECT_EQ(outcome.fault, WeighingFault::kOnlyZeros) << outcome.text;
-  EXPECT_EQ(outcome.evidence.framesFound, kWeightAttempts);
-  EXPECT_TRUE(Contains(outcome.text, "only zero readings"));
-}
-
-// Without a bound and with one. Wine does not fail a read on a
-// pseudo-terminal that has gone away: there the line reads as a silent one,
-// so the weighing reports what arrived before (after the reads' time-outs)
-// or the bound running out. That is Wine's limit, which the README's fault
-// table notes; this holds what the Windows build then reports.
+// Without a bound, with the reads' time-outs injected. Wine does not fail a
+// read on a pseudo-terminal that has gone away: there the line reads as a
+// silent one, so the weighing reports what arrived before. That is Wine's
+// limit, which the README's fault table notes; this holds what the Windows
+// build then reports. (With a bound, through the component, the scenario
+// table holds it.)
 TEST(Weigh, ADeviceThatVanishes) {
   const std::int32_t port = ScalePort("close:6");  // "ww0012", then gone
   ASSERT_NE(port, 0) << kNoScales;
 #if defined(_WIN32)
-  const WeighingFault unbounded = WeighingFault::kNoFrame;
-  const WeighingFault bounded = WeighingFault::kTimedOut;
+  const WeighingFault fault = WeighingFault::kNoFrame;
+  const char* const text = "6 bytes arrived";
 #else
-  const WeighingFault unbounded = WeighingFault::kVanished;
-  const WeighingFault bounded = WeighingFault::kVanished;
+  const WeighingFault fault = WeighingFault::kVanished;
+  const char* const text = "vanished";
 #endif
   const WeighingOutcome outcome = WeighOn(port, kUntilClosed);
   EXPECT_EQ(outcome.netWeight, 0.0);
-  EXPECT_EQ(outcome.fault, unbounded) << outcome.text;
-  const WeighingOutcome withBound = WeighOn(port, kUntilClosed, 2500);
-  EXPECT_EQ(withBound.netWeight, 0.0);
-  EXPECT_EQ(withBound.fault, bounded) << withBound.text;
-  for (const WeighingOutcome* each : {&outcome, &withBound}) {
-    EXPECT_TRUE(Contains(each->text, unbounded == WeighingFault::kVanished
-                                         ? "vanished"
-                                         : "6 bytes arrived"))
-        << each->text;
-  }
+  EXPECT_EQ(outcome.fault, fault) << outcome.text;
+  EXPECT_TRUE(Contains(outcome.text, text)) << outcome.text;
 }
 
 // With the scale's own time-outs a silent scale would take 390 s; the bound
@@ -204,51 +188,6 @@ TEST(Weigh, TheBoundEndsASilentWeighing) {
   EXPECT_EQ(outcome.fault, WeighingFault::kTimedOut) << outcome.text;
   EXPECT_TRUE(Contains(outcome.text, "timed out after 100 ms"));
   EXPECT_EQ(outcome.evidence.attempts, 1);
-}
-
-TEST(Weigh, ABoundThatIsNotReachedChangesNothing) {
-  const std::int32_t port = ScalePort("stream:ww0012.345kg");
-  ASSERT_NE(port, 0) << kNoScales;
-  const WeighingOutcome outcome = WeighOn(port, kScaleTimeouts, 600000);
-  EXPECT_EQ(outcome.netWeight, 12.345);
-  EXPECT_EQ(outcome.fault, WeighingFault::kNone);
-}
-
-// Two openers sharing one byte stream each see a mangled one, and mangled
-// frames make wild weights. Held exclusively, a port gives each weighing
-// the scale's reading or nothing.
-TEST(Weigh, ConcurrentWeighingsOnOnePortNeverMakeAWrongWeight) {
-  const std::int32_t port = ScalePort("stream:ww0012.345kg");
-  ASSERT_NE(port, 0) << kNoScales;
-  constexpr int kThreads = 4;
-  constexpr int kRounds = 10;
-  std::mutex lock;
-  std::vector<double> weights;
-  std::atomic<int> refused{0};
-  for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::thread> threads;
-    threads.reserve(kThreads);
-    for (int i = 0; i < kThreads; ++i) {
-      threads.emplace_back([&] {
-        const WeighingOutcome outcome = WeighOn(port);
-        if (outcome.fault == WeighingFault::kCannotOpen) {
-          ++refused;
-        }
-        const std::lock_guard<std::mutex> guard(lock);
-        weights.push_back(outcome.netWeight);
-      });
-    }
-    for (std::thread& thread : threads) {
-      thread.join();
-    }
-  }
-  int read = 0;
-  for (const double weight : weights) {
-    EXPECT_TRUE(weight == 12.345 || weight == 0.0) << weight;
-    read += weight == 12.345 ? 1 : 0;
-  }
-  EXPECT_GE(read, kRounds);  // in every round someone holds the port
-  EXPECT_EQ(read + refused.load(), kThreads * kRounds);
 }
 
 #if !defined(_WIN32)

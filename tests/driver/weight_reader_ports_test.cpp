@@ -1,7 +1,9 @@
 // The weight reader and the serial port on real pseudo-terminals: simulated
 // scales that with-scales.sh links in as numbered ports (see CMakeLists.txt
-// for the scenarios). Runs the same on the POSIX build and, under Wine, on
-// the Windows build.
+// for the scenarios). Only what needs short time-outs injected at the
+// reader, or the port's own reads; whole weighings on each line scenario
+// stand in tests/component/weighing_scenarios_test.cpp. Runs the same on
+// the POSIX build and, under Wine, on the Windows build.
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -46,53 +48,12 @@ TEST(ReadWeight, PortsWithoutDeviceGiveNoReading) {
   }
 }
 
-TEST(ReadWeight, StreamingScaleWithAndWithoutTare) {
-  const std::int32_t port = ScalePort("stream:ww0012.345kg");
-  ASSERT_NE(port, 0) << kNoScales;
-  EXPECT_EQ(ReadWeight(0.0, port), 12.345);
-  EXPECT_EQ(ReadWeight(2.0, port), 10.345);
-  EXPECT_EQ(ReadWeight(20.0, port), 0.0);
-}
-
-TEST(ReadWeight, PortAboveNine) {
-  const std::int32_t port = ScalePort("stream:wn00012345");
-  ASSERT_NE(port, 0) << kNoScales;
-  ASSERT_GE(port, 10);
-  EXPECT_EQ(ReadWeight(0.0, port), 12345.0);
-}
-
-TEST(ReadWeight, FramesSplitAcrossWritesWithPauses) {
-  const std::int32_t port = ScalePort("split:5:100");
-  ASSERT_NE(port, 0) << kNoScales;
-  EXPECT_EQ(ReadWeight(0.0, port), 12.345);
-}
-
-TEST(ReadWeight, GarbageGivesNoReading) {
-  const std::int32_t port = ScalePort("garbage");
-  ASSERT_NE(port, 0) << kNoScales;
-  EXPECT_EQ(ReadWeight(0.0, port), 0.0);
-  EXPECT_EQ(ReadWeight(-1.5, port), 1.5);
-}
-
-TEST(ReadWeight, SilentScaleGivesNoReading) {
-  const std::int32_t port = ScalePort("silent");
-  ASSERT_NE(port, 0) << kNoScales;
-  EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kQuick), 0.0);
-  EXPECT_EQ(ReadWeightWithTimeouts(-1.5, port, kQuick), 1.5);
-}
-
 // "ww0012" and then nothing: what the read left unwritten must not complete
 // the frame (it would read as 120000).
 TEST(ReadWeight, LineThatStopsMidFrameGivesNoReading) {
   const std::int32_t port = ScalePort("stop:6");
   ASSERT_NE(port, 0) << kNoScales;
   EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kQuick), 0.0);
-}
-
-TEST(ReadWeight, DeviceVanishingMidFrameGivesNoReading) {
-  const std::int32_t port = ScalePort("close:6");
-  ASSERT_NE(port, 0) << kNoScales;
-  EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kUntilClosed), 0.0);
 }
 
 TEST(ReadWeight, FrameReceivedBeforeDeviceVanishesCounts) {

@@ -1,8 +1,12 @@
-// Whole weighings through the loaded component in every dialect, on
-// simulated scales: one scenario per row, with the weight it must give, the
-// last-error code and a piece of the text. Run natively and, under Wine, on
-// the Windows build with the simulator on its COM ports. The scenarios
-// stand in CMakeLists.txt under the same text, each on a port of its own.
+// Whole weighings through the loaded component, on simulated scales: every
+// scenario a weighing can meet on a line, in every dialect, one per row,
+// with the weight it must give, the last-error code and a piece of the
+// text. This is the one table of line scenarios; the driver's own port
+// tests keep only what needs time-outs injected at the reader or what the
+// driver alone shows. Run natively and, under Wine, on the Windows build
+// with the simulator on its COM ports. The scenarios stand in
+// CMakeLists.txt under the same text, each on a port of its own (all above
+// nine, so every row also reads a port of two or three digits).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,9 +34,27 @@ struct Line {
 
 constexpr Line kDefaultLine{};
 
+// No device is linked as this port on either build.
+constexpr std::int32_t kPortWithoutDevice = 200;
+
+// Wine does not fail a read on a pseudo-terminal that has gone away: there
+// a vanished line reads as a silent one, and the bound ends the weighing
+// with what arrived before. That is Wine's limit, which the README's fault
+// table notes; the row holds what each build then reports.
+#if defined(_WIN32)
+constexpr std::int64_t kVanishedCode = 9;
+constexpr char kVanishedText[] =
+    "Port NN: timed out after 2500 ms; 6 bytes arrived but no weight frame; "
+    "first bytes \"ww0012\"";
+#else
+constexpr std::int64_t kVanishedCode = 8;
+constexpr char kVanishedText[] =
+    "Port NN: the device vanished during the weighing";
+#endif
+
 struct Scenario {
   const char* what;
-  const char* scale;     // the scenario, as with-scales.sh was given it
+  const char* scale;     // as with-scales.sh was given it; null: no device
   const char* protocol;  // SetParameter("Protocol", ...)
   double weight;         // GetWeight with no tare
   std::int64_t code;     // GetLastError's code
@@ -42,6 +64,23 @@ struct Scenario {
 
 // clang-format off
 const Scenario kScenarios[] = {
+    // The default dialect on lines that work, and on lines that fail.
+    {"a reading within a distant bound", R"(stream:ww0012.345kg)", "Corvane",
+     12.345, 0, "", {9600, 8, u"None", 1, 600000}},
+    {"the integer form", R"(stream:wn00012345)", "Corvane", 12345.0, 0, ""},
+    {"frames split across writes with pauses", R"(split:5:100)", "Corvane",
+     12.345, 0, ""},
+    {"no such device", nullptr, "Corvane", 0.0, 1,
+     "Port NN: no such device (tried "},
+    {"garbage", R"(garbage)", "Corvane", 0.0, 6,
+     "260 bytes arrived but no weight frame; first bytes \""},
+    {"only zero readings", R"(stream:ww0000.000kg)", "Corvane", 0.0, 7,
+     "the scale sent only zero readings (10 frames)"},
+    {"a silent scale within the bound", R"(silent)", "Corvane", 0.0, 9,
+     "Port NN: timed out after 150 ms; no bytes arrived",
+     {9600, 8, u"None", 1, 150}},
+    {"a device that vanishes mid-frame", R"(close:6)", "Corvane", 0.0,
+     kVanishedCode, kVanishedText, {9600, 8, u"None", 1, 2500}},
     // The default dialect's whole reading.
     {"a negative reading", R"(stream:ww-012.500)", "Corvane", 0.0, 10,
      "Port NN: the scale reads a negative weight (-12.5 kg)"},
@@ -167,7 +206,7 @@ std::string WithPort(std::string fragment, std::int32_t port) {
   return fragment;
 }
 
-class DialectWeighing : public Weighing {
+class WeighingScenarios : public Weighing {
  protected:
   void SetNumber(const char16_t* name, std::int32_t value) {
     ParameterList parameters;
@@ -196,10 +235,11 @@ class DialectWeighing : public Weighing {
   }
 };
 
-TEST_F(DialectWeighing, EachScenario) {
+TEST_F(WeighingScenarios, EachScenario) {
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.what);
-    const std::int32_t port = PortOf(s.scale);
+    const std::int32_t port =
+        s.scale == nullptr ? kPortWithoutDevice : PortOf(s.scale);
     if (port == 0) {
       continue;
     }
@@ -222,7 +262,7 @@ TEST_F(DialectWeighing, EachScenario) {
 // A refused line setting leaves the line as it was: the scale at 4800 8O1
 // is still read after each refusal, and read no more once a setting really
 // changes.
-TEST_F(DialectWeighing, ARefusedLineSettingChangesNothing) {
+TEST_F(WeighingScenarios, ARefusedLineSettingChangesNothing) {
   UsePort(R"(sim:--speed:4800:--format:8O1)");
   SetProtocol("Corvane");
   SetLine({4800, 8, u"Odd"});
@@ -258,7 +298,7 @@ TEST_F(DialectWeighing, ARefusedLineSettingChangesNothing) {
 }
 
 // The tare comes off a reading in any dialect, in kilograms.
-TEST_F(DialectWeighing, TheTareComesOffInKilograms) {
+TEST_F(WeighingScenarios, TheTareComesOffInKilograms) {
   UsePort(R"(stream:ww0012.345lb)");
   SetProtocol("Corvane");
   Calibrate(2.0);
