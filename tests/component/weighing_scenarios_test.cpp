@@ -263,7 +263,7 @@ TEST_F(WeighingScenarios, EachScenario) {
 // bytes may be a line's tail: ".34" "5 k" of "+12.345 kg" would read 0.345
 // or 5. The scale sends its line in pieces with pauses between and never
 // stops, so each weighing starts at some piece; none may read a tail.
-TEST_F(DialectWeighing, PrintNeverReadsTheTailOfALine) {
+TEST_F(WeighingScenarios, PrintNeverReadsTheTailOfALine) {
   UsePort(R"(sim:--frame:+12.345\x20kg\r:--chunk:3:--gap:60:--keep-streaming)");
   SetProtocol("Print");
   for (int weighing = 1; weighing <= 8; ++weighing) {

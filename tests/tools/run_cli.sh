@@ -67,6 +67,11 @@ code=$?
   }' > "$actual"
 rm -f "$actual.stdout" "$err"
 
+if [ ! -f "$expected" ]; then
+  echo "No expected output $expected; what the tool did is in $actual:"
+  cat "$actual"
+  exit 1
+fi
 if awk '
   # The expected line as an anchored pattern: all literal but the
   # placeholders.
