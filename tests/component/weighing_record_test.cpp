@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "tests/driver/non_ports.h"
+#include "tests/driver/scratch_folder.h"
 #include "tests/driver/unprivileged.h"
 #endif
 
@@ -194,8 +195,8 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
     }
   }
   for (const char16_t* parity : {u"None", u"Even", u"Odd"}) {
-    EXPECT_TRUE(Call(u"SetParameter",
-                     ParameterList().Text(u"Parity").Text(parity)));
+    EXPECT_TRUE(
+        Call(u"SetParameter", ParameterList().Text(u"Parity").Text(parity)));
   }
   for (const char16_t* wrong : {u"none", u"EVEN", u"Mark", u"", u"Odd "}) {
     ExpectRefused(u"SetParameter", ParameterList().Text(u"Parity").Text(wrong));
@@ -212,8 +213,8 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
 // texts.
 TEST_F(WeighingRecord, TheProtocolTakesTheDialectNamesOnly) {
   SetPort(kPortWithoutDevice);
-  const char16_t* const names[] = {u"ST,GS",  u"Toledo",      u"XK3190 reversed",
-                                   u"XK3190", u"Print",       u"Toledo 8217",
+  const char16_t* const names[] = {u"ST,GS",  u"Toledo", u"XK3190 reversed",
+                                   u"XK3190", u"Print",  u"Toledo 8217",
                                    u"SICS",   u"Corvane"};
   for (const char16_t* name : names) {
     SCOPED_TRACE(Shown(name));
@@ -435,23 +436,14 @@ class PortsFolder : public WeighingRecord {
     const char* scales = std::getenv("CORVANE_PORTS_DIR");
     ASSERT_NE(scales, nullptr) << corvane::tests::kNoScales;
     restore_ = scales;
-    char folder[] = "/tmp/corvane-ports-folder.XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    folder_ = folder;
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
-    for (const std::string& path : made_) {
-      corvane::tests::RemoveNonPort(path);
-    }
-    ::chmod(folder_.c_str(), 0700);
-    ::rmdir(folder_.c_str());
     ::setenv("CORVANE_PORTS_DIR", restore_.c_str(), 1);
     WeighingRecord::TearDown();
   }
-  // Notes `path`, made inside the folder, for removal (innermost first).
   const std::string& Made(std::string path) {
-    made_.insert(made_.begin(), std::move(path));
-    return made_.front();
+    return scratch_.Made(std::move(path));
   }
   static void UsePortsIn(const std::string& folder) {
     ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder.c_str(), 1), 0);
@@ -463,11 +455,11 @@ class PortsFolder : public WeighingRecord {
     return std::to_string(error.first) + " " + Shown(error.second);
   }
 
-  std::string folder_;
+  corvane::tests::ScratchFolder scratch_{"corvane-ports-folder"};
+  const std::string folder_ = scratch_.path();
 
  private:
   std::string restore_;
-  std::vector<std::string> made_;
 };
 
 // The host's user may not search the ports folder: the link com1 to the

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/driver/non_ports.h"
+#include "tests/driver/scratch_folder.h"
 #include "tests/driver/unprivileged.h"
 
 namespace {
@@ -171,23 +172,10 @@ bool WaitFor(Done done) {
 
 class ProbeProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/corvane-probe-ports.XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override {
-    for (const std::string& path : made_) {
-      corvane::tests::RemoveNonPort(path);
-    }
-    ::chmod(folder_.c_str(), 0700);
-    ::rmdir(folder_.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
-  // Notes `path`, made inside the folder, for removal (innermost first).
   const std::string& Made(std::string path) {
-    made_.insert(made_.begin(), std::move(path));
-    return made_.front();
+    return scratch_.Made(std::move(path));
   }
 
   // Links com<port> in the folder to `pty`.
@@ -197,10 +185,8 @@ class ProbeProcess : public ::testing::Test {
     ASSERT_EQ(::symlink(pty.path().c_str(), link.c_str()), 0);
   }
 
-  std::string folder_;
-
- private:
-  std::vector<std::string> made_;
+  corvane::tests::ScratchFolder scratch_{"corvane-probe-ports"};
+  const std::string folder_ = scratch_.path();
 };
 
 // Stopped while it reads a silent line, each mode ends with the settings

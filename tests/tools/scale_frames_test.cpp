@@ -5,29 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/scale-sim/sim_config.h"
-#include "tools/scale-sim/sim_stream.h"
+#include "tests/tools/sim_session.h"
 
 namespace corvane::tools::scale_sim {
 namespace {
-
-Config Parse(const std::vector<std::string>& arguments) {
-  const ParsedArguments parsed = ParseArguments(arguments);
-  EXPECT_TRUE(parsed.config.has_value()) << parsed.error;
-  return parsed.config.value_or(Config{});
-}
-
-std::string Take(Session& session, std::size_t count) {
-  std::string bytes;
-  while (bytes.size() < count) {
-    const std::optional<unsigned char> next = session.Next();
-    if (!next) {
-      break;
-    }
-    bytes += static_cast<char>(*next);
-  }
-  return bytes;
-}
 
 std::string Stream(const std::vector<std::string>& arguments,
                    std::size_t count) {
