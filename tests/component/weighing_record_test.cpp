@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,16 +104,12 @@ TEST_F(WeighingRecord, DeviceTestAndCalibratesReadingRecordToo) {
 }
 
 // Without the bound a silent scale holds the caller for ten reads of 39 s.
-// The bound set once holds for GetWeight and DeviceTest alike.
-TEST_F(WeighingRecord, TheTimeoutBoundsASilentWeighing) {
+// The bound, once set, holds for DeviceTest as for GetWeight (whose code
+// and text the scenario table holds).
+TEST_F(WeighingRecord, TheTimeoutBoundsDeviceTestToo) {
   UsePort("silent");
   ASSERT_TRUE(SetParameter(u"Timeout", corvane::testhost::IntVariant(150)));
   EXPECT_EQ(result.vt, VTYPE_BOOL);
-  EXPECT_EQ(Weigh(), 0.0);
-  const auto error = LastError();
-  EXPECT_EQ(error.first, 9);
-  EXPECT_TRUE(Contains(error.second, "timed out after 150 ms"))
-      << Shown(error.second);
   EXPECT_EQ(DeviceTest(), 0.0);
   EXPECT_EQ(LastError().first, 9);
 }
@@ -375,15 +372,23 @@ TEST_F(WeighingRecord, CalibrateWithATareNeverOpensThePort) {
   EXPECT_EQ(Weigh(), 0.0);
 }
 
-// Two objects weighing on one port at once, each on its own thread: each
-// gets the scale's reading, or 0 with the port held by the other.
-TEST_F(WeighingRecord, TwoObjectsOnOnePortNeverMakeAWrongWeight) {
+// Four objects weighing on one port at once, each on its own thread. Two
+// openers sharing one byte stream would each see a mangled one, and mangled
+// frames make wild weights; held exclusively, the port gives each weighing
+// the scale's reading, or 0 with the port held by another.
+TEST_F(WeighingRecord, ObjectsOnOnePortNeverMakeAWrongWeight) {
   const std::int32_t port = PortOf("stream:ww0012.345kg");
   ASSERT_NE(port, 0);
-  corvane::testhost::MemoryManager otherMemory;
-  corvane::testhost::Connection otherConnection;
-  corvane::testhost::Component other(library(), otherMemory, otherConnection);
-  IComponentBase* objects[] = {object(), other.get()};
+  constexpr int kOthers = 3;
+  corvane::testhost::MemoryManager otherMemory[kOthers];
+  corvane::testhost::Connection otherConnection[kOthers];
+  std::vector<std::unique_ptr<corvane::testhost::Component>> others;
+  std::vector<IComponentBase*> objects = {object()};
+  for (int i = 0; i < kOthers; ++i) {
+    others.push_back(std::make_unique<corvane::testhost::Component>(
+        library(), otherMemory[i], otherConnection[i]));
+    objects.push_back(others.back()->get());
+  }
   std::atomic<int> wrong{0};
   std::atomic<int> read{0};
   std::atomic<int> unexplained{0};
