@@ -7,7 +7,7 @@
 # What it did is its stdout, then each stderr line as "stderr: LINE", then
 # "exit CODE". The parts that differ from run to run and between the builds
 # are masked first: the build folder reads <build>, a serial port's device
-# (a link in the simulated scales' folder, /dev/ttySN or Wine's \\.\COMN)
+# (a link in the simulated scales' folder, /dev/ttySN or Wine's \\.\ComN)
 # <port>, and a time in seconds or milliseconds with a fraction <t>. In
 # EXPECTED, a line "..." stands for any lines (none included), a line
 # "... without TEXT" for any lines none of which holds TEXT, "<n>" for a
@@ -48,7 +48,7 @@ code=$?
     $0 = replace($0, build, "<build>")
     gsub(/<port:[0-9]+/, "<port>")
     gsub(/\/dev\/ttyS[0-9]+/, "<port>")
-    gsub(/\\\\\.\\COM[0-9]+/, "<port>")
+    gsub(/\\\\\.\\(COM|Com)[0-9]+/, "<port>")
     # Times: at the start of a line, and after "in", "after", "every", "and".
     if (match($0, /^[0-9]+\.[0-9]+ m?s/)) {
       rest = substr($0, RLENGTH + 1)
