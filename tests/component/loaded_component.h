@@ -10,7 +10,7 @@
 
 #include "testhost/component.h"
 #include "testhost/library.h"
-#include "testhost/memory_manager.h"
+#include "testhost/test_memory_manager.h"
 
 namespace corvane::tests {
 
