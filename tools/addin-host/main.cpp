@@ -23,7 +23,7 @@
 #include "text/utf.h"
 #include "tools/addin-host/call_parser.h"
 #include "tools/addin-host/command_line.h"
-#include "tools/addin-host/console.h"
+#include "tools/addin-host/utf8_console.h"
 
 namespace corvane::tools::addin_host {
 namespace {
