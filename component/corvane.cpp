@@ -5,13 +5,12 @@
 #include "component/class_name.h"
 #include "component/member_table.h"
 #include "component/text_transfer.h"
+#include "driver/driver_info.h"
 #include "platform/process_locale.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr long kRevision = 2000;
 
 // The member the host names by `name`, looked up the way the host's names
 // arrive: copied into a temporary of the component's own first.
@@ -47,7 +46,9 @@ bool Corvane::setMemManager(void* manager) noexcept {
   return manager != nullptr;
 }
 
-long Corvane::GetInfo() noexcept { return kRevision; }
+long Corvane::GetInfo() noexcept {
+  return static_cast<long>(driver::kDriverRevision);
+}
 
 void Corvane::Done() noexcept { timer_.Stop(); }
 

@@ -22,6 +22,8 @@ inline constexpr std::u16string_view kDriverName = u"Драйвер \"Corvane\""
 inline constexpr std::u16string_view kDriverDescription =
     u"Подходит для весового оборудования фирмы \"Corvane\".";
 inline constexpr std::u16string_view kEquipmentType = u"ЭлектронныеВесы";
+// The revision the component reports both to the host (GetInfo) and in the
+// driver's description.
 inline constexpr std::int64_t kDriverRevision = 2000;
 
 // Names accepted by SetParameter, matched exactly; the positions of those
