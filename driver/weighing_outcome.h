@@ -2,7 +2,6 @@
 // fixed fault codes and their one-line texts, which the component keeps as
 // its last-error record and scale-probe prints.
 //
-//
 // Each code's text (UTF-8, one line, always naming the port number) is
 // listed in README.md's fault table, which a test holds to ClassifyWeighing.
 #pragma once
