@@ -303,6 +303,8 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     return false;
   }
   ::ioctl(fd, TIOCEXCL);
+  // Input from before the open is dropped, as a real line would have
+  // dropped it.
   ::tcflush(fd, TCIFLUSH);
   saved->counters = Counters(fd);
   saved->writable = access == PortAccess::kReadWrite;
