@@ -20,7 +20,7 @@ namespace corvane::platform {
 // Why Open failed.
 enum class OpenFailureKind {
   kNoDevice,          // the port number names no device, or nothing is there
-  kNotATerminal,      // something is there, but not a serial device
+  kNotSerialDevice,   // something is there, but not a serial device
   kHeld,              // another program (or another weighing) holds the port
   kBusy,              // the system reports the device busy
   kPermissionDenied,  // the user may not open the device; see `access`
@@ -44,7 +44,7 @@ struct OpenFailure {
   // The device path tried (UTF-8), empty when the number names none.
   std::string path;
   // The system's own text for the refusal (UTF-8), or what the path turned
-  // out to be for kNotATerminal ("a regular file", "a FIFO", ...).
+  // out to be for kNotSerialDevice ("a regular file", "a FIFO", ...).
   std::string systemText;
   // For kPermissionDenied, the device's owner, group and mode where the
   // system has them (POSIX); the driver words its advice from them.

@@ -257,7 +257,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     return false;
   }
   if (!S_ISCHR(entry.st_mode)) {
-    Report(why, OpenFailureKind::kNotATerminal, path,
+    Report(why, OpenFailureKind::kNotSerialDevice, path,
            KindOfFile(entry.st_mode));
     return false;
   }
@@ -281,7 +281,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
   auto saved = std::make_unique<Saved>();
   if (::tcgetattr(fd, &saved->settings) != 0) {
     ::close(fd);
-    Report(why, OpenFailureKind::kNotATerminal, path,
+    Report(why, OpenFailureKind::kNotSerialDevice, path,
            "a device that is not a terminal");
     return false;
   }

@@ -174,7 +174,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     ReleaseClaim(claim);
     ::CloseHandle(device);
     if (why != nullptr) {
-      *why = OpenFailure{OpenFailureKind::kNotATerminal, SerialPortPath(number),
+      *why = OpenFailure{OpenFailureKind::kNotSerialDevice, SerialPortPath(number),
                          "not a character device", std::nullopt};
     }
     return false;

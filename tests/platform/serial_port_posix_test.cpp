@@ -377,7 +377,7 @@ TEST_F(PtyPort, OnlyATerminalDeviceIsAPort) {
     OpenFailure why;
     EXPECT_FALSE(serial.Open(kOtherPort, &why));
     EXPECT_FALSE(serial.IsOpen());
-    EXPECT_EQ(why.kind, OpenFailureKind::kNotATerminal);
+    EXPECT_EQ(why.kind, OpenFailureKind::kNotSerialDevice);
     EXPECT_EQ(why.path, entry);
     EXPECT_EQ(why.systemText, tests::NonPortKind(what));
   }

@@ -107,7 +107,7 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   cases[WeighingFault::kNoDevice] = NotOpened(
       OpenFailureKind::kNoDevice, "/dev/ttyS2", "No such file or directory");
   cases[WeighingFault::kNotSerialDevice] = NotOpened(
-      OpenFailureKind::kNotATerminal, "/home/pos/ports/com3", "a regular file");
+      OpenFailureKind::kNotSerialDevice, "/home/pos/ports/com3", "a regular file");
   cases[WeighingFault::kCannotOpen] =
       NotOpened(OpenFailureKind::kHeld, "/dev/ttyS2", "");
   cases[WeighingFault::kSettingsRefused] = Port3();
