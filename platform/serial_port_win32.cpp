@@ -174,8 +174,9 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     ReleaseClaim(claim);
     ::CloseHandle(device);
     if (why != nullptr) {
-      *why = OpenFailure{OpenFailureKind::kNotSerialDevice, SerialPortPath(number),
-                         "not a character device", std::nullopt};
+      *why =
+          OpenFailure{OpenFailureKind::kNotSerialDevice, SerialPortPath(number),
+                      "not a character device", std::nullopt};
     }
     return false;
   }
