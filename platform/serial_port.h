@@ -159,10 +159,10 @@ class SerialPort {
   std::intptr_t handle_ = -1;
   SerialTimeouts timeouts_{};
   bool gone_ = false;
-  // What the OS backend keeps between the calls: the settings found at the
-  // open, the counters at the open, the errors seen so far.
-  struct Saved;
-  std::unique_ptr<Saved> saved_;
+  // What an open port keeps until it is closed: the settings found at the
+  // open, to put back; the error counters; on Windows also the port's claim.
+  struct OpenState;
+  std::unique_ptr<OpenState> open_;
 };
 
 // Ending a command-line tool cleanly when it is asked to stop: SIGINT,
