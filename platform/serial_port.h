@@ -65,14 +65,13 @@ struct LineErrorCounts {
 // README.
 std::string SerialPortPath(std::int32_t number);
 
-// Time-outs in milliseconds, with the meaning of the Windows serial
-// time-outs. A read of N bytes returns as soon as N bytes have arrived, or
-// when more than `readIntervalMs` passes between two received bytes (0: no
-// interval limit; it starts with the first byte), or when
-// `readTotalConstantMs` + `readTotalMultiplierMs` x N have passed since the
-// read began (both 0: no total limit). A write of N bytes gives up once
-// `writeTotalConstantMs` + `writeTotalMultiplierMs` x N have passed (both 0:
-// no limit).
+// Time-outs in milliseconds, kept alike on both systems. A read of N bytes
+// returns as soon as N bytes have arrived, or when more than `readIntervalMs`
+// passes between two received bytes (0: no interval limit; it starts with the
+// first byte), or when `readTotalConstantMs` + `readTotalMultiplierMs` x N have
+// passed since the read began (both 0: no total limit). A write of N bytes
+// gives up once `writeTotalConstantMs` + `writeTotalMultiplierMs` x N have
+// passed (both 0: no limit).
 struct SerialTimeouts {
   std::uint32_t readIntervalMs;
   std::uint32_t readTotalMultiplierMs;
@@ -102,11 +101,6 @@ class SerialPort {
   bool Open(std::int32_t number, OpenFailure* why = nullptr,
             PortAccess access = PortAccess::kReadOnly);
   bool IsOpen() const noexcept;
-
-  // Asks for receive and transmit queues of these sizes. On POSIX the
-  // terminal driver keeps its own buffers and this only reports whether the
-  // port is open.
-  bool SetQueueSizes(std::uint32_t input, std::uint32_t output) noexcept;
 
   // Sets the speed, data bits, parity and stop bits of `line` (by default
   // 9600 baud, 8 data bits, no parity, one stop bit) and no abort on

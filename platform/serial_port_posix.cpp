@@ -319,12 +319,6 @@ bool SerialPort::IsOpen() const noexcept { return handle_ >= 0; }
 // These act on the device, so they are not const even where the compiler
 // would allow it.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::SetQueueSizes(std::uint32_t /*input*/,
-                               std::uint32_t /*output*/) noexcept {
-  return IsOpen();
-}
-
-// NOLINTNEXTLINE(readability-make-member-function-const)
 bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   if (!IsOpen()) {
     return false;

@@ -10,6 +10,9 @@
 namespace corvane::platform {
 namespace {
 
+// Receive and transmit queue sizes asked for at the open: a few frames.
+constexpr DWORD kQueueSize = 128;
+
 // The stop request a console event made, as CatchStopRequests says.
 std::atomic<int> stopRequest{0};
 
@@ -180,6 +183,9 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     }
     return false;
   }
+  // A driver that cannot resize its queues keeps its own, which serve as
+  // well.
+  static_cast<void>(::SetupComm(device, kQueueSize, kQueueSize));
   auto state = std::make_unique<OpenState>();
   state->claim = claim;
   state->settings.DCBlength = sizeof state->settings;
@@ -195,15 +201,6 @@ bool SerialPort::IsOpen() const noexcept { return handle_ != -1; }
 
 // These act on the device, so they are not const even where the compiler
 // would allow it.
-// NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::SetQueueSizes(std::uint32_t input,
-                               std::uint32_t output) noexcept {
-  if (!IsOpen()) {
-    return false;
-  }
-  return ::SetupComm(Handle(handle_), input, output) != FALSE;
-}
-
 // NOLINTNEXTLINE(readability-make-member-function-const)
 bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   if (!IsOpen() || !IsSupported(line)) {

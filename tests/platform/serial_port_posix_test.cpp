@@ -110,7 +110,6 @@ TEST_F(PtyPort, PortsFolderEntryNamesTheDevice) {
       0);
   EXPECT_FALSE(serial.Open(kDanglingPort));
   EXPECT_FALSE(serial.IsOpen());
-  EXPECT_FALSE(serial.SetQueueSizes(128, 128));
   EXPECT_FALSE(serial.ConfigureLine());
   EXPECT_FALSE(serial.SetTimeouts(kShort));
   EXPECT_EQ(Read(serial), "<failed>");
