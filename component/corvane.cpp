@@ -177,6 +177,9 @@ bool Corvane::Call(long method, CallForm form, tVariant* result,
     if (count < 0 || (count > 0 && parameters == nullptr)) {
       return false;
     }
+    if (row->countRule == CountRule::kExactly && count != row->parameterCount) {
+      return false;
+    }
     return row->handler(*this, MethodCall{result, parameters, count});
   });
 }

@@ -133,9 +133,6 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
 }  // namespace
 
 bool CallCalibrate(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   CorvaneState& state = component.state();
   // 0, or a tare left out, asks for the scale's current reading.
   std::optional<double> tare = TareOf(call.at(1));
@@ -150,9 +147,6 @@ bool CallCalibrate(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetWeight(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   CorvaneState& state = component.state();
   SetDouble(call.at(1), WeighAndRecord(state, state.tareWeight));
   return Succeed(call.result);
@@ -163,9 +157,6 @@ bool CallGetVersion(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetDescription(Corvane& component, const MethodCall& call) {
-  if (!call.Has(7)) {
-    return false;
-  }
   // All four texts are placed before any output is written, so a refusal
   // part-way leaves every parameter as it was.
   const std::optional<std::array<HostText, 4>> texts =
@@ -186,9 +177,6 @@ bool CallGetDescription(Corvane& component, const MethodCall& call) {
 }
 
 bool CallSetParameter(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   const tVariant& name = call.at(0);
   if (name.vt != VTYPE_PWSTR || name.pwstrVal == nullptr) {
     return false;
@@ -205,9 +193,6 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetParameters(Corvane& component, const MethodCall& call) {
-  if (!call.Has(1)) {
-    return false;
-  }
   if (!component.SetTextResult(&call.at(0), driver::SettingsDescription())) {
     return false;
   }
@@ -215,9 +200,6 @@ bool CallGetParameters(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetAdditionalActions(Corvane& component, const MethodCall& call) {
-  if (!call.Has(1)) {
-    return false;
-  }
   if (!component.SetTextResult(&call.at(0), u"")) {
     return false;
   }
@@ -225,9 +207,6 @@ bool CallGetAdditionalActions(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetLastError(Corvane& component, const MethodCall& call) {
-  if (!call.Has(1)) {
-    return false;
-  }
   const CorvaneState& state = component.state();
   if (!component.SetTextResult(&call.at(0), state.lastErrorText)) {
     return false;
@@ -237,9 +216,6 @@ bool CallGetLastError(Corvane& component, const MethodCall& call) {
 }
 
 bool CallDeviceTest(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   // The text's storage is taken before weighing: a refusal never weighs.
   const std::optional<HostText> text =
       PlaceText(component.state().memoryManager, u"");
