@@ -60,12 +60,12 @@ std::optional<std::string> TextOf(const tVariant& value) {
   return text::Utf16ToUtf8(TemporaryText::FromHost(value.pwstrVal).view());
 }
 
-// Sets parameter number `parameter` of kParameterNames to `value`; a value
-// of the wrong type or outside the parameter's choices is refused with
-// nothing changed.
+// Sets the parameter at index `parameter` of kParameterNames to `value`; a
+// value of the wrong type or outside the parameter's choices is refused
+// with nothing changed.
 bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
   switch (parameter) {
-    case driver::kParameterPort: {
+    case driver::kPortParameterIndex: {
       const std::optional<std::int32_t> port = WholeNumberOf(value);
       if (!port) {
         return false;
@@ -73,7 +73,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.portNumber = *port;
       return true;
     }
-    case driver::kParameterTimeout: {
+    case driver::kTimeoutParameterIndex: {
       const std::optional<std::uint32_t> bound = MillisecondsOf(value);
       if (!bound) {
         return false;
@@ -81,7 +81,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.timeoutMs = *bound;
       return true;
     }
-    case driver::kParameterSpeed: {
+    case driver::kSpeedParameterIndex: {
       const auto speed = ChoiceOf(value, platform::kBaudRates);
       if (!speed) {
         return false;
@@ -89,7 +89,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.baudRate = *speed;
       return true;
     }
-    case driver::kParameterDataBits: {
+    case driver::kDataBitsParameterIndex: {
       const auto bits = ChoiceOf(value, platform::kDataBitsChoices);
       if (!bits) {
         return false;
@@ -97,7 +97,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.dataBits = *bits;
       return true;
     }
-    case driver::kParameterStopBits: {
+    case driver::kStopBitsParameterIndex: {
       const auto bits = ChoiceOf(value, platform::kStopBitsChoices);
       if (!bits) {
         return false;
@@ -105,7 +105,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.stopBits = *bits;
       return true;
     }
-    case driver::kParameterParity: {
+    case driver::kParityParameterIndex: {
       const std::optional<std::string> name = TextOf(value);
       const std::optional<platform::Parity> parity =
           name ? driver::ParityNamed(*name) : std::nullopt;
@@ -115,7 +115,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.parity = *parity;
       return true;
     }
-    case driver::kParameterProtocol: {
+    case driver::kProtocolParameterIndex: {
       const std::optional<std::string> name = TextOf(value);
       const driver::Dialect* dialect =
           name ? driver::FindDialect(*name) : nullptr;
