@@ -2,8 +2,8 @@
 
 #include "component/boundary.h"
 #include "component/call_results.h"
-#include "component/class_name.h"
 #include "component/member_table.h"
+#include "component/module_state.h"
 #include "component/text_transfer.h"
 #include "driver/driver_info.h"
 #include "platform/process_locale.h"

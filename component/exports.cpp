@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "component/boundary.h"
-#include "component/class_name.h"
 #include "component/corvane.h"
 #include "component/module_state.h"
 #include "component/object_address.h"
