@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "testhost/component.h"
+#include "testhost/host_connection.h"
+#include "testhost/host_memory_manager.h"
 #include "testhost/library.h"
-#include "testhost/test_connection.h"
-#include "testhost/test_memory_manager.h"
 #include "testhost/variant.h"
 #include "text/utf.h"
 #include "tools/addin-host/call_parser.h"

@@ -1,4 +1,4 @@
-#include "testhost/test_connection.h"
+#include "testhost/host_connection.h"
 
 #include <cstdint>
 #include <cstdio>
