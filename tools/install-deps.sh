@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what the builds need, when it is missing.
-#   install-deps.sh linux   - the native build (cmake, g++, GoogleTest)
+#   install-deps.sh linux   - the native build (cmake, g++, GoogleTest,
+#                             valgrind for the library's unload test)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
 # As root it installs the missing packages; otherwise it prints the one
@@ -19,6 +20,7 @@ have_cmd cmake || add cmake
 have_cmd g++ || add g++
 have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
+have_cmd valgrind || add valgrind
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
   have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix

@@ -15,8 +15,9 @@ using LineRule = std::optional<Reading> (*)(std::string_view line);
 
 class LineParser final : public DialectParser {
  public:
-  LineParser(std::size_t longestLine, LineRule rule)
-      : lines_(longestLine), rule_(rule) {}
+  LineParser(std::size_t longestLine, LineRule rule,
+             LineStart start = LineStart::kAnywhere)
+      : lines_(longestLine, start), rule_(rule) {}
 
   void Feed(const unsigned char* bytes, std::size_t count,
             std::vector<Reading>& readings) override {

@@ -48,7 +48,10 @@ std::optional<Reading> LineReading(std::string_view line) {
 }  // namespace
 
 std::unique_ptr<DialectParser> MakePrintParser() {
-  return std::make_unique<LineParser>(kLongestLine, &LineReading);
+  // The tail of a print line reads as another number ("2.345 kg" of
+  // "+    12.345 kg"), so only lines seen from their start count.
+  return std::make_unique<LineParser>(kLongestLine, &LineReading,
+                                      LineStart::kAfterLineEnd);
 }
 
 }  // namespace corvane::driver::dialects

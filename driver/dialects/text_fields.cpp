@@ -48,6 +48,13 @@ LineEvent LineCollector::Take(unsigned char byte) {
     Restart();
   }
   if (byte == '\r' || byte == '\n') {
+    if (!atLineStart_) {
+      // The end of a tail: the next byte begins a whole line.
+      const bool garbled = garbled_;
+      atLineStart_ = true;
+      Restart();
+      return garbled ? LineEvent::kGarbledLine : LineEvent::kNone;
+    }
     if (taken_ == 0) {
       return LineEvent::kNone;
     }
@@ -58,6 +65,7 @@ LineEvent LineCollector::Take(unsigned char byte) {
   if (taken_ == longest_) {
     event = garbled_ ? LineEvent::kGarbledLine : LineEvent::kNone;
     Restart();
+    atLineStart_ = start_ == LineStart::kAnywhere;
   }
   ++taken_;
   if (IsGarbledByte(byte)) {

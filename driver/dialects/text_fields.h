@@ -28,14 +28,26 @@ constexpr bool IsGarbledFraming(unsigned char byte,
 
 enum class LineEvent { kNone, kLine, kGarbledLine };
 
+// Where a line may begin. A reader opens the port at any point of the
+// stream, so its first bytes may be the tail of a line; where a tail can
+// read as another weight (a print line's first number), only what follows
+// a line end counts as a line.
+enum class LineStart { kAnywhere, kAfterLineEnd };
+
 // Gathers one line at a time from a stream fed byte by byte. A line ends at
 // CR or LF (so CR LF ends one line, and the empty line between is passed
 // over). A line longer than `longest` is dropped and gathering starts again
 // with the byte that overran it, so garbage without line ends never holds
-// more than `longest` bytes.
+// more than `longest` bytes. With LineStart::kAfterLineEnd the bytes before
+// the first line end, and those after an overrun up to the next line end,
+// are dropped instead: they are the tail of a line.
 class LineCollector {
  public:
-  explicit LineCollector(std::size_t longest) : longest_(longest) {}
+  explicit LineCollector(std::size_t longest,
+                         LineStart start = LineStart::kAnywhere)
+      : longest_(longest),
+        start_(start),
+        atLineStart_(start == LineStart::kAnywhere) {}
 
   // kLine when `byte` ended a line, which Line() then holds until the next
   // byte; kGarbledLine when a line that ended, or overran, held a garbled
@@ -49,6 +61,10 @@ class LineCollector {
   void Restart() noexcept;
 
   std::size_t longest_;
+  LineStart start_;
+  // Whether the bytes being gathered began right after a line end (always
+  // so with LineStart::kAnywhere).
+  bool atLineStart_;
   std::string line_;
   std::size_t taken_ = 0;  // bytes of the line, garbled ones included
   bool garbled_ = false;

@@ -219,6 +219,19 @@ TEST_F(DialectWeighing, EachScenario) {
   }
 }
 
+// A weighing opens the port wherever the scale is in its line, so the first
+// bytes may be a line's tail: ".34" "5 k" of "+12.345 kg" would read 0.345
+// or 5. The scale sends its line in pieces with pauses between and never
+// stops, so each weighing starts at some piece; none may read a tail.
+TEST_F(DialectWeighing, PrintNeverReadsTheTailOfALine) {
+  UsePort(R"(sim:--frame:+12.345\x20kg\r:--chunk:3:--gap:60:--keep-streaming)");
+  SetProtocol("Print");
+  for (int weighing = 1; weighing <= 8; ++weighing) {
+    SCOPED_TRACE(weighing);
+    EXPECT_EQ(Weigh(), 12.345);
+  }
+}
+
 // A refused line setting leaves the line as it was: the scale at 4800 8O1
 // is still read after each refusal, and read no more once a setting really
 // changes.

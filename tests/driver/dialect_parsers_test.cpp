@@ -157,15 +157,23 @@ std::vector<StreamCase> Cases() {
       {"XK3190", "=00x3.000=0003.000", {Weight(3.0, kKg, "0003.000")}},
 
       {"Print",
-       "+    12.345 kg\r\n   12.34 g ?\n-0.0082 g\r",
+       "\n+    12.345 kg\r\n   12.34 g ?\n-0.0082 g\r",
        {Weight(12.345, kKg, "+    12.345"),
         Unsettled(Weight(12.34, kG, "12.34")), Weight(-0.0082, kG, "-0.0082")}},
       {"Print",
-       "Net weight:\r\nN  12,5 LB\n  5 pcs\n   7.5\n2026-12-25 10:00\n  1.5 "
+       "\rNet weight:\r\nN  12,5 LB\n  5 pcs\n   7.5\n2026-12-25 10:00\n  1.5 "
        "Oz\n 3 ?\n",
        {Weight(12.5, kLb, "12,5"), Weight(7.5, kKg, "7.5"),
         Weight(1.5, kOz, "1.5"), Unsettled(Weight(3.0, kKg, "3"))}},
-      {"Print", "  12.\xb3\x34 kg\r\n", {}, 1},
+      {"Print", "\n  12.\xb3\x34 kg\r\n", {}, 1},
+      // A port opened part-way through a line sees its tail first, and a
+      // line too long to keep leaves one: neither is a reading.
+      {"Print",
+       "2.345 kg\r\n+    12.345 kg\r\n",
+       {Weight(12.345, kKg, "+    12.345")}},
+      {"Print",
+       "\n" + std::string(128, 'x') + "5 kg\r\n+ 1 kg\n",
+       {Weight(1.0, kKg, "+ 1")}},
 
       {"Toledo 8217",
        "\x02"
@@ -241,6 +249,48 @@ TEST(DialectParsers, SplitAnywhere) {
       parser->Feed(Bytes(c.bytes) + i, 1, readings);
     }
     EXPECT_EQ(Described(readings), Described(c.readings)) << "byte by byte";
+  }
+}
+
+// A port opens anywhere in the stream, so a parser's first bytes may be
+// the tail of a frame: whatever tail comes first, every reading is the
+// scale's own.
+TEST(DialectParsers, NoTailOfAFrameReadsAsAnotherWeight) {
+  const struct {
+    const char* dialect;
+    std::string frame;
+    double value;
+  } frames[] = {
+      {"Corvane", "ww0012.345kg\n", 12.345},
+      {"ST,GS", "ST,GS,+ 12.345kg\r\n", 12.345},
+      {"Toledo",
+       "\x02\x25\x30\x20"
+       "012345000000\r",
+       12.345},
+      {"XK3190 reversed", "=543.2100", 12.345},
+      {"XK3190", "=0012.345", 12.345},
+      {"Print", "+    12.345 kg\r\n", 12.345},
+      {"Toledo 8217",
+       "\x02"
+       "12.345\r",
+       12.345},
+      {"SICS", "S S     12.345 kg\r\n", 12.345},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.dialect);
+    const std::string whole = f.frame + f.frame + f.frame;
+    for (std::size_t from = 0; from < f.frame.size(); ++from) {
+      const std::string stream = whole.substr(from);
+      const std::unique_ptr<DialectParser> parser = ParserFor(f.dialect);
+      ASSERT_NE(parser, nullptr);
+      std::vector<Reading> readings;
+      parser->Feed(Bytes(stream), stream.size(), readings);
+      EXPECT_GE(readings.size(), 1U) << "from " << from;
+      for (const Reading& r : readings) {
+        EXPECT_DOUBLE_EQ(r.value, f.value)
+            << "from " << from << ": " << Describe(r);
+      }
+    }
   }
 }
 

@@ -77,8 +77,9 @@ TEST(IdentifyReport, ReadingsSayUnitSettlingRangeAndNet) {
       {"+    250.5 g\r\n", "250.5 g settled (gross)"},
   };
   for (const Case& c : cases) {
-    const Identification found =
-        OnPort3({Heard(k9600, c.bytes + c.bytes + c.bytes, 0.05)}, 0.06);
+    // Four lines: "Print" counts a line only after a line end.
+    const Identification found = OnPort3(
+        {Heard(k9600, c.bytes + c.bytes + c.bytes + c.bytes, 0.05)}, 0.06);
     ASSERT_NE(IdentifiedSetting(found), nullptr) << c.bytes;
     EXPECT_EQ(MatchReadingText(IdentifiedSetting(found)->verdict.matches[0]),
               c.reading);

@@ -74,8 +74,10 @@ TEST(IdentifySetting, CapturedBytesGiveTheVerdictWhateverTheReadSizes) {
        SettingHeard::kIdentified,
        {"Toledo"},
        ""},
+      // A line counts from its start: the first one heard, without the line
+      // end before it, may be a tail.
       {"Print lines",
-       Repeat("+    12.345 kg\r\n", 3),
+       Repeat("+    12.345 kg\r\n", 4),
        SettingHeard::kIdentified,
        {"Print"},
        ""},
