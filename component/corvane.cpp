@@ -2,16 +2,15 @@
 
 #include "component/boundary.h"
 #include "component/call_results.h"
-#include "component/class_name.h"
 #include "component/member_table.h"
+#include "component/module_state.h"
 #include "component/text_transfer.h"
+#include "driver/driver_info.h"
 #include "platform/process_locale.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr long kRevision = 2000;
 
 // The member the host names by `name`, looked up the way the host's names
 // arrive: copied into a temporary of the component's own first.
@@ -47,7 +46,9 @@ bool Corvane::setMemManager(void* manager) noexcept {
   return manager != nullptr;
 }
 
-long Corvane::GetInfo() noexcept { return kRevision; }
+long Corvane::GetInfo() noexcept {
+  return static_cast<long>(driver::kDriverRevision);
+}
 
 void Corvane::Done() noexcept { timer_.Stop(); }
 
@@ -174,6 +175,9 @@ bool Corvane::Call(long method, CallForm form, tVariant* result,
     // A negative count, or a count with no array behind it, is no call a
     // handler could read safely.
     if (count < 0 || (count > 0 && parameters == nullptr)) {
+      return false;
+    }
+    if (row->countRule == CountRule::kExactly && count != row->parameterCount) {
       return false;
     }
     return row->handler(*this, MethodCall{result, parameters, count});

@@ -9,7 +9,7 @@
 
 #include "component/connection_events.h"
 #include "component/member_table.h"
-#include "component/timer_period.h"
+#include "component/module_state.h"
 #include "driver/dialect.h"
 #include "host/component_base.h"
 #include "host/connection.h"

@@ -60,12 +60,12 @@ std::optional<std::string> TextOf(const tVariant& value) {
   return text::Utf16ToUtf8(TemporaryText::FromHost(value.pwstrVal).view());
 }
 
-// Sets parameter number `parameter` of kParameterNames to `value`; a value
-// of the wrong type or outside the parameter's choices is refused with
-// nothing changed.
+// Sets the parameter at index `parameter` of kParameterNames to `value`; a
+// value of the wrong type or outside the parameter's choices is refused
+// with nothing changed.
 bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
   switch (parameter) {
-    case driver::kParameterPort: {
+    case driver::kPortParameterIndex: {
       const std::optional<std::int32_t> port = WholeNumberOf(value);
       if (!port) {
         return false;
@@ -73,7 +73,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.portNumber = *port;
       return true;
     }
-    case driver::kParameterTimeout: {
+    case driver::kTimeoutParameterIndex: {
       const std::optional<std::uint32_t> bound = MillisecondsOf(value);
       if (!bound) {
         return false;
@@ -81,7 +81,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.timeoutMs = *bound;
       return true;
     }
-    case driver::kParameterSpeed: {
+    case driver::kSpeedParameterIndex: {
       const auto speed = ChoiceOf(value, platform::kBaudRates);
       if (!speed) {
         return false;
@@ -89,7 +89,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.baudRate = *speed;
       return true;
     }
-    case driver::kParameterDataBits: {
+    case driver::kDataBitsParameterIndex: {
       const auto bits = ChoiceOf(value, platform::kDataBitsChoices);
       if (!bits) {
         return false;
@@ -97,7 +97,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.dataBits = *bits;
       return true;
     }
-    case driver::kParameterStopBits: {
+    case driver::kStopBitsParameterIndex: {
       const auto bits = ChoiceOf(value, platform::kStopBitsChoices);
       if (!bits) {
         return false;
@@ -105,7 +105,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.stopBits = *bits;
       return true;
     }
-    case driver::kParameterParity: {
+    case driver::kParityParameterIndex: {
       const std::optional<std::string> name = TextOf(value);
       const std::optional<platform::Parity> parity =
           name ? driver::ParityNamed(*name) : std::nullopt;
@@ -115,7 +115,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.parity = *parity;
       return true;
     }
-    case driver::kParameterProtocol: {
+    case driver::kProtocolParameterIndex: {
       const std::optional<std::string> name = TextOf(value);
       const driver::Dialect* dialect =
           name ? driver::FindDialect(*name) : nullptr;
@@ -133,9 +133,6 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
 }  // namespace
 
 bool CallCalibrate(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   CorvaneState& state = component.state();
   // 0, or a tare left out, asks for the scale's current reading.
   std::optional<double> tare = TareOf(call.at(1));
@@ -150,9 +147,6 @@ bool CallCalibrate(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetWeight(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   CorvaneState& state = component.state();
   SetDouble(call.at(1), WeighAndRecord(state, state.tareWeight));
   return Succeed(call.result);
@@ -163,9 +157,6 @@ bool CallGetVersion(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetDescription(Corvane& component, const MethodCall& call) {
-  if (!call.Has(7)) {
-    return false;
-  }
   // All four texts are placed before any output is written, so a refusal
   // part-way leaves every parameter as it was.
   const std::optional<std::array<HostText, 4>> texts =
@@ -186,9 +177,6 @@ bool CallGetDescription(Corvane& component, const MethodCall& call) {
 }
 
 bool CallSetParameter(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   const tVariant& name = call.at(0);
   if (name.vt != VTYPE_PWSTR || name.pwstrVal == nullptr) {
     return false;
@@ -205,9 +193,6 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetParameters(Corvane& component, const MethodCall& call) {
-  if (!call.Has(1)) {
-    return false;
-  }
   if (!component.SetTextResult(&call.at(0), driver::SettingsDescription())) {
     return false;
   }
@@ -215,9 +200,6 @@ bool CallGetParameters(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetAdditionalActions(Corvane& component, const MethodCall& call) {
-  if (!call.Has(1)) {
-    return false;
-  }
   if (!component.SetTextResult(&call.at(0), u"")) {
     return false;
   }
@@ -225,9 +207,6 @@ bool CallGetAdditionalActions(Corvane& component, const MethodCall& call) {
 }
 
 bool CallGetLastError(Corvane& component, const MethodCall& call) {
-  if (!call.Has(1)) {
-    return false;
-  }
   const CorvaneState& state = component.state();
   if (!component.SetTextResult(&call.at(0), state.lastErrorText)) {
     return false;
@@ -237,9 +216,6 @@ bool CallGetLastError(Corvane& component, const MethodCall& call) {
 }
 
 bool CallDeviceTest(Corvane& component, const MethodCall& call) {
-  if (!call.Has(2)) {
-    return false;
-  }
   // The text's storage is taken before weighing: a refusal never weighs.
   const std::optional<HostText> text =
       PlaceText(component.state().memoryManager, u"");

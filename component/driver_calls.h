@@ -1,7 +1,8 @@
 // The scale-driver methods as the host calls them: each unpacks the host's
 // parameter array, calls the driver and writes its outputs back in place.
-// A refused call (wrong parameter count, a parameter name that is not a
-// known text) returns false and changes nothing.
+// A refused call (a parameter name that is not a known text, a tare that is
+// no number) returns false and changes nothing; a wrong parameter count
+// never reaches them (the member table holds the counts).
 #pragma once
 
 #include "component/member_table.h"

@@ -1,15 +1,21 @@
 // The library's entry points, as the host resolves them by name.
 
-#include "host/exports.h"
+#include "host/export_signatures.h"
 
 #include <cstdint>
 
 #include "component/boundary.h"
-#include "component/class_name.h"
 #include "component/corvane.h"
-#include "component/export.h"
 #include "component/module_state.h"
 #include "component/object_address.h"
+
+// The four entry points are the library's only exported names; the build
+// hides every other symbol.
+#if defined(_WIN32)
+#define CORVANE_EXPORT __declspec(dllexport)
+#else
+#define CORVANE_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" {
 

@@ -32,6 +32,8 @@ bool ReadTimerPresent(const Corvane& /*component*/, tVariant* value) {
 
 constexpr CallForm kFunction = CallForm::kFunction;
 constexpr CallForm kProcedure = CallForm::kProcedure;
+constexpr CountRule kExactly = CountRule::kExactly;
+constexpr CountRule kAny = CountRule::kAny;
 
 template <typename Row, std::size_t N>
 const Row* RowAt(const std::array<Row, N>& rows, long number) {
@@ -62,27 +64,27 @@ const std::array<PropertyRow, 2> kProperties{{
 
 // clang-format off
 const std::array<MethodRow, 20> kMethods{{
-    // names                                                           params value  call form   handler
-    {{u"Calibrate",            u"УстановитьВесТары"},                2, true,  kFunction,  CallCalibrate},
-    {{u"GetWeight",            u"ПолучитьВес"},                      2, true,  kFunction,  CallGetWeight},
-    {{u"GetVersion",           u"ПолучитьНомерВерсии"},              0, true,  kFunction,  CallGetVersion},
-    {{u"GetDescription",       u"ПолучитьОписание"},                 7, true,  kFunction,  CallGetDescription},
-    {{u"SetParameter",         u"УстановитьПараметр"},               2, true,  kFunction,  CallSetParameter},
-    {{u"GetParameters",        u"ПолучитьПараметры"},                1, true,  kFunction,  CallGetParameters},
-    {{u"GetAdditionalActions", u"ПолучитьДополнительныеДействия"},   1, true,  kFunction,  CallGetAdditionalActions},
-    {{u"DoAdditionalAction",   u"ВыполнитьДополнительноеДействие"},  1, true,  kFunction,  CallNothingToDo},
-    {{u"GetLastError",         u"ПолучитьОшибку"},                   1, true,  kFunction,  CallGetLastError},
-    {{u"Open",                 u"Подключить"},                       1, true,  kFunction,  CallNothingToDo},
-    {{u"Close",                u"Отключить"},                        1, true,  kFunction,  CallNothingToDo},
-    {{u"DeviceTest",           u"ТестУстройства"},                   2, true,  kFunction,  CallDeviceTest},
-    {{u"Enable",               u"Включить"},                         0, false, kProcedure, CallEnable},
-    {{u"Disable",              u"Выключить"},                        0, false, kProcedure, CallDisable},
-    {{u"ShowInStatusLine",     u"ПоказатьВСтрокеСтатуса"},           1, false, kProcedure, CallShowInStatusLine},
-    {{u"StartTimer",           u"СтартТаймер"},                      0, false, kProcedure, CallStartTimer},
-    {{u"StopTimer",            u"СтопТаймер"},                       0, false, kProcedure, CallStopTimer},
-    {{u"LoadPicture",          u"ЗагрузитьКартинку"},                1, true,  kFunction,  CallLoadPicture},
-    {{u"ShowMessageBox",       u"ПоказатьСообщение"},                0, false, kProcedure, CallShowMessageBox},
-    {{u"Loopback",             u"Петля"},                            1, true,  kFunction,  CallLoopback},
+    // names                                                           params count     value  call form   handler
+    {{u"Calibrate",            u"УстановитьВесТары"},                2, kExactly, true,  kFunction,  CallCalibrate},
+    {{u"GetWeight",            u"ПолучитьВес"},                      2, kExactly, true,  kFunction,  CallGetWeight},
+    {{u"GetVersion",           u"ПолучитьНомерВерсии"},              0, kAny,     true,  kFunction,  CallGetVersion},
+    {{u"GetDescription",       u"ПолучитьОписание"},                 7, kExactly, true,  kFunction,  CallGetDescription},
+    {{u"SetParameter",         u"УстановитьПараметр"},               2, kExactly, true,  kFunction,  CallSetParameter},
+    {{u"GetParameters",        u"ПолучитьПараметры"},                1, kExactly, true,  kFunction,  CallGetParameters},
+    {{u"GetAdditionalActions", u"ПолучитьДополнительныеДействия"},   1, kExactly, true,  kFunction,  CallGetAdditionalActions},
+    {{u"DoAdditionalAction",   u"ВыполнитьДополнительноеДействие"},  1, kAny,     true,  kFunction,  CallNothingToDo},
+    {{u"GetLastError",         u"ПолучитьОшибку"},                   1, kExactly, true,  kFunction,  CallGetLastError},
+    {{u"Open",                 u"Подключить"},                       1, kAny,     true,  kFunction,  CallNothingToDo},
+    {{u"Close",                u"Отключить"},                        1, kAny,     true,  kFunction,  CallNothingToDo},
+    {{u"DeviceTest",           u"ТестУстройства"},                   2, kExactly, true,  kFunction,  CallDeviceTest},
+    {{u"Enable",               u"Включить"},                         0, kAny,     false, kProcedure, CallEnable},
+    {{u"Disable",              u"Выключить"},                        0, kAny,     false, kProcedure, CallDisable},
+    {{u"ShowInStatusLine",     u"ПоказатьВСтрокеСтатуса"},           1, kAny,     false, kProcedure, CallShowInStatusLine},
+    {{u"StartTimer",           u"СтартТаймер"},                      0, kAny,     false, kProcedure, CallStartTimer},
+    {{u"StopTimer",            u"СтопТаймер"},                       0, kAny,     false, kProcedure, CallStopTimer},
+    {{u"LoadPicture",          u"ЗагрузитьКартинку"},                1, kAny,     true,  kFunction,  CallLoadPicture},
+    {{u"ShowMessageBox",       u"ПоказатьСообщение"},                0, kAny,     false, kProcedure, CallShowMessageBox},
+    {{u"Loopback",             u"Петля"},                            1, kExactly, true,  kFunction,  CallLoopback},
 }};
 // clang-format on
 

@@ -18,14 +18,14 @@ enum Alias : std::size_t { kEnglish = 0, kRussian = 1 };
 using MemberNames = std::array<const char16_t*, 2>;
 
 // The host's arguments to one method call. `result` is null for calls made
-// through CallAsProc. `parameters` may be null when `count` is 0.
+// through CallAsProc. `parameters` may be null when `count` is 0. A handler
+// whose row requires exactly its parameter count is only reached with that
+// count.
 struct MethodCall {
   tVariant* result;
   tVariant* parameters;
   long count;
 
-  // Whether the host passed exactly `n` parameters.
-  bool Has(long n) const noexcept { return count == n; }
   // Parameter `i`, for 0 <= i < count.
   tVariant& at(long i) const noexcept { return parameters[i]; }
 };
@@ -36,9 +36,14 @@ using MethodHandler = bool (*)(Corvane& component, const MethodCall& call);
 
 enum class CallForm { kFunction, kProcedure };
 
+// Whether a call must pass exactly the row's parameter count (any other
+// count is refused before the handler runs) or may pass any count.
+enum class CountRule { kExactly, kAny };
+
 struct MethodRow {
   MemberNames names;
   long parameterCount;
+  CountRule countRule;
   bool hasReturnValue;
   CallForm callForm;      // the one call operation that reaches the handler
   MethodHandler handler;  // null: not available, every call is refused

@@ -27,8 +27,8 @@ bool CallDisable(Corvane& component, const MethodCall& /*call*/) {
 
 bool CallShowInStatusLine(Corvane& component, const MethodCall& call) {
   IAddInDefBase* connection = component.state().connection;
-  if (connection != nullptr && !call.Has(0) && call.at(0).vt == VTYPE_PWSTR &&
-      call.at(0).pwstrVal != nullptr) {
+  if (connection != nullptr && call.count != 0 &&
+      call.at(0).vt == VTYPE_PWSTR && call.at(0).pwstrVal != nullptr) {
     connection->SetStatusLine(call.at(0).pwstrVal);
   }
   return true;
@@ -74,7 +74,7 @@ void ReportFileError(IAddInDefBase* connection,
 }  // namespace
 
 bool CallLoadPicture(Corvane& component, const MethodCall& call) {
-  if (call.Has(0)) {
+  if (call.count == 0) {
     return false;
   }
   std::optional<services::OpenOutcome> opened = OpenNamedFile(call.at(0));
@@ -151,7 +151,7 @@ bool CallShowMessageBox(Corvane& component, const MethodCall& /*call*/) {
 }
 
 bool CallLoopback(Corvane& component, const MethodCall& call) {
-  if (!call.Has(1) || call.at(0).vt != VTYPE_BLOB) {
+  if (call.at(0).vt != VTYPE_BLOB) {
     return false;
   }
   const tVariant& blob = call.at(0);

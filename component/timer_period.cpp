@@ -1,4 +1,4 @@
-#include "component/timer_period.h"
+#include "component/module_state.h"
 
 #include "services/timer_events.h"
 

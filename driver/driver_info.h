@@ -22,22 +22,24 @@ inline constexpr std::u16string_view kDriverName = u"Драйвер \"Corvane\""
 inline constexpr std::u16string_view kDriverDescription =
     u"Подходит для весового оборудования фирмы \"Corvane\".";
 inline constexpr std::u16string_view kEquipmentType = u"ЭлектронныеВесы";
+// The revision the component reports both to the host (GetInfo) and in the
+// driver's description.
 inline constexpr std::int64_t kDriverRevision = 2000;
 
-// Names accepted by SetParameter, matched exactly; the positions of those
+// Names accepted by SetParameter, matched exactly; the indexes of those
 // that change a setting are below ("EquipmentType" is accepted and changes
 // nothing). "Timeout" bounds a whole weighing; "Speed", "DataBits",
 // "Parity" and "StopBits" set the line; "Protocol" names the dialect.
 inline constexpr std::array<const char16_t*, 8> kParameterNames{
     u"EquipmentType", u"Port",   u"Timeout",  u"Speed",
     u"DataBits",      u"Parity", u"StopBits", u"Protocol"};
-inline constexpr long kParameterPort = 1;
-inline constexpr long kParameterTimeout = 2;
-inline constexpr long kParameterSpeed = 3;
-inline constexpr long kParameterDataBits = 4;
-inline constexpr long kParameterParity = 5;
-inline constexpr long kParameterStopBits = 6;
-inline constexpr long kParameterProtocol = 7;
+inline constexpr long kPortParameterIndex = 1;
+inline constexpr long kTimeoutParameterIndex = 2;
+inline constexpr long kSpeedParameterIndex = 3;
+inline constexpr long kDataBitsParameterIndex = 4;
+inline constexpr long kParityParameterIndex = 5;
+inline constexpr long kStopBitsParameterIndex = 6;
+inline constexpr long kProtocolParameterIndex = 7;
 
 // The names "Parity" takes: "None", "Even", "Odd".
 const char* ParityName(platform::Parity parity) noexcept;

@@ -5,8 +5,6 @@
 namespace corvane::driver {
 namespace {
 
-constexpr std::uint32_t kQueueSize = 128;
-
 class PortLine final : public ScaleLine {
  public:
   explicit PortLine(platform::SerialPort& port) : port_(port) {}
@@ -64,7 +62,6 @@ bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
     evidence.openFailure = failure;
     return false;
   }
-  static_cast<void>(serial.SetQueueSizes(kQueueSize, kQueueSize));
   const bool lineSet = serial.ConfigureLine(line);
   const bool timeoutsSet = serial.SetTimeouts(timeouts);
   evidence.settingsRefused = !lineSet || !timeoutsSet;

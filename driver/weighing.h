@@ -49,8 +49,8 @@ struct WeighingOutcome {
 WeighingOutcome Weigh(const WeighingRequest& request);
 
 // Opens port `port` into `serial` as a weighing does: the driver's port
-// numbers, its exclusive open (for writing too when `access` says so), its
-// queue sizes, `line` and `timeouts`. Notes in `evidence` the port, its
+// numbers, its exclusive open (for writing too when `access` says so),
+// `line` and `timeouts`. Notes in `evidence` the port, its
 // device path, the line, and the open's failure or the settings refused (a
 // port that refuses them stays open and is read all the same). Returns
 // whether the port is open.

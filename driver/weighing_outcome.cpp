@@ -69,7 +69,7 @@ std::string OpenReason(const platform::OpenFailure& failure) {
       return "permission denied" +
              (system.empty() ? std::string() : "; " + system);
     case OpenFailureKind::kNoDevice:
-    case OpenFailureKind::kNotATerminal:
+    case OpenFailureKind::kNotSerialDevice:
     case OpenFailureKind::kLookupFailed:
     case OpenFailureKind::kOther:
       break;
@@ -88,7 +88,7 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
         return port + ": no such device (port numbers start at 1)";
       }
       return port + ": no such device (tried " + path + ")";
-    case OpenFailureKind::kNotATerminal:
+    case OpenFailureKind::kNotSerialDevice:
       return port + ": " + path + " is not a serial device (" +
              failure.systemText + ")";
     case OpenFailureKind::kLookupFailed:
@@ -109,7 +109,7 @@ WeighingFault OpenFault(const platform::OpenFailure& failure) {
   switch (failure.kind) {
     case OpenFailureKind::kNoDevice:
       return WeighingFault::kNoDevice;
-    case OpenFailureKind::kNotATerminal:
+    case OpenFailureKind::kNotSerialDevice:
       return WeighingFault::kNotSerialDevice;
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:

@@ -2,52 +2,8 @@
 // fixed fault codes and their one-line texts, which the component keeps as
 // its last-error record and scale-probe prints.
 //
-// The codes, and the text each one gives (UTF-8, one line, always naming
-// the port number):
-//
-//   0  kNone             a settled, in-range, positive reading was found;
-//                        the text is empty
-//   1  kNoDevice         "Port 3: no such device (tried /dev/ttyS2)"
-//   2  kNotSerialDevice  "Port 3: /tmp/ports/com3 is not a serial device (a
-//                        regular file)" (a FIFO, a directory, ...)
-//   3  kCannotOpen       "Port 3: /dev/ttyS2 exists but could not be
-//                        opened: another program holds it" - or "the
-//                        device is busy", "permission denied; ..." with
-//                        PermissionHint's advice on Linux, or the system's
-//                        text; or "Port 3: /srv/ports/com3 could not be
-//                        looked up: Permission denied; no other device was
-//                        tried"
-//   4  kSettingsRefused  "Port 3: /dev/ttyS2 refused the line settings
-//                        (9600 baud, 8 data bits, no parity, 1 stop bit)",
-//                        naming the settings asked for
-//   5  kSilent           "Port 3: no bytes arrived within the time-outs: is
-//                        the scale switched on and its cable connected?"
-//   6  kNoFrame          "Port 3: 260 bytes arrived but no weight frame;
-//                        first bytes "\x8c\xf0..."; ..." followed by what
-//                        they suggest: another baud rate (framing errors
-//                        reported, or mostly unprintable bytes) or another
-//                        frame format (printable text); when only garbled
-//                        frames came, that the line settings look wrong
-//   7  kOnlyZeros        "Port 3: the scale sent only zero readings (10
-//                        frames): is the load on the scale?"
-//   8  kVanished         "Port 3: the device vanished during the weighing
-//                        (unplugged, or the line closed)"
-//   9  kTimedOut         "Port 3: timed out after 500 ms; no bytes arrived"
-//                        (or what did arrive)
-//  10  kNegative         "Port 3: the scale reads a negative weight (-12.5
-//                        kg): zero the scale, or take the container off
-//                        the tare"
-//  11  kNotSettled       "Port 3 (ST,GS): the weight did not settle within
-//                        3 s (last reading 1.234 kg): ..."
-//  12  kOverload         "Port 3 (ST,GS): the scale reports an overload
-//                        (...): take the load off"
-//
-// A dialect other than the default is named after the port number. When
-// several apply, the most specific wins, in this order: the open's
-// failure; what the scale itself said last (an overload, a negative
-// reading); the device vanishing; a weight that did not settle before its
-// time or the bound ran out; the bound running out; refused settings; zero
-// readings; bytes without a frame; silence.
+// Each code's text (UTF-8, one line, always naming the port number) is
+// listed in README.md's fault table, which a test holds to ClassifyWeighing.
 #pragma once
 
 #include <cstddef>
@@ -124,7 +80,11 @@ struct WeighingVerdict {
   std::string text;  // empty for kNone
 };
 
-// The fault and its text for what a weighing saw. Pure.
+// The fault and its text for what a weighing saw. Pure. When several
+// faults apply, the most specific wins: the open's failure; what the scale
+// said last (an overload, a negative reading); the device vanishing; a
+// weight that did not settle in time; the bound running out; refused
+// settings; zero readings; bytes without a frame; silence.
 WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence);
 
 // Whether `byte` is printable ASCII, space to '~'.

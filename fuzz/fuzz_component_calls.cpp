@@ -31,9 +31,9 @@
 #include "host/component_base.h"
 #include "host/types.h"
 #include "testhost/component.h"
-#include "testhost/connection.h"
+#include "testhost/host_connection.h"
+#include "testhost/host_memory_manager.h"
 #include "testhost/library.h"
-#include "testhost/memory_manager.h"
 #include "testhost/variant.h"
 
 namespace {

@@ -1,24 +1,9 @@
-// A serial port opened by number, one weighing at a time.
-//
-// The operations mirror the Windows serial service: open, receive and
-// transmit queue sizes, line settings, time-outs, read, write, close. Every
-// operation on a port that is not open fails at once and touches nothing, so
-// a caller may run the whole sequence without checking each step, as the
-// weight reader does. The object is used on one thread at a time; it closes
-// the device when it is destroyed.
-//
-// Port numbers name devices this way:
-//   Windows: "\\.\Com<N>" (the device namespace names every port, also
-//            Com10 and above, which the bare "ComN" form does not).
-//   POSIX:   the entry "com<N>" in the folder named by the environment
-//            variable CORVANE_PORTS_DIR when that entry exists (usually a
-//            link to a terminal device), otherwise /dev/ttyS<N-1>, so port 1
-//            is /dev/ttyS0. Only an entry that is not there (no such entry,
-//            or no such folder) gives way to /dev/ttyS<N-1>; an entry that
-//            cannot be looked up (a folder the user may not search, a name
-//            too long) is the port's device all the same, and opening it
-//            fails (kLookupFailed) rather than opening another device. Port
-//            0 and negative ports name no device.
+// A serial port opened by number, one weighing at a time: open, line
+// settings, time-outs, read, write, close. Every operation on a port that
+// is not open fails at once and touches nothing, so a caller may run the
+// whole sequence without checking each step, as the weight reader does.
+// The object is used on one thread at a time; it closes the device when it
+// is destroyed. SerialPortPath says which device a port number names.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +20,7 @@ namespace corvane::platform {
 // Why Open failed.
 enum class OpenFailureKind {
   kNoDevice,          // the port number names no device, or nothing is there
-  kNotATerminal,      // something is there, but not a serial device
+  kNotSerialDevice,   // something is there, but not a serial device
   kHeld,              // another program (or another weighing) holds the port
   kBusy,              // the system reports the device busy
   kPermissionDenied,  // the user may not open the device; see `access`
@@ -59,7 +44,7 @@ struct OpenFailure {
   // The device path tried (UTF-8), empty when the number names none.
   std::string path;
   // The system's own text for the refusal (UTF-8), or what the path turned
-  // out to be for kNotATerminal ("a regular file", "a FIFO", ...).
+  // out to be for kNotSerialDevice ("a regular file", "a FIFO", ...).
   std::string systemText;
   // For kPermissionDenied, the device's owner, group and mode where the
   // system has them (POSIX); the driver words its advice from them.
@@ -75,17 +60,18 @@ struct LineErrorCounts {
 };
 
 // The device path that port `number` opens (UTF-8), empty when the number
-// names no device. The path may not exist, or may not be looked up.
+// names no device (0 and below). The path may not exist, or may not be
+// looked up; the rules by which numbers name devices are in INSTALL and the
+// README.
 std::string SerialPortPath(std::int32_t number);
 
-// Time-outs in milliseconds, with the meaning of the Windows serial
-// time-outs. A read of N bytes returns as soon as N bytes have arrived, or
-// when more than `readIntervalMs` passes between two received bytes (0: no
-// interval limit; it starts with the first byte), or when
-// `readTotalConstantMs` + `readTotalMultiplierMs` x N have passed since the
-// read began (both 0: no total limit). The write time-outs are only handed
-// bound Write: it gives up once `writeTotalConstantMs` +
-// `writeTotalMultiplierMs` x N have passed.
+// Time-outs in milliseconds, kept alike on both systems. A read of N bytes
+// returns as soon as N bytes have arrived, or when more than `readIntervalMs`
+// passes between two received bytes (0: no interval limit; it starts with the
+// first byte), or when `readTotalConstantMs` + `readTotalMultiplierMs` x N have
+// passed since the read began (both 0: no total limit). A write of N bytes
+// gives up once `writeTotalConstantMs` + `writeTotalMultiplierMs` x N have
+// passed (both 0: no limit).
 struct SerialTimeouts {
   std::uint32_t readIntervalMs;
   std::uint32_t readTotalMultiplierMs;
@@ -104,27 +90,17 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort();
 
-  // Opens port `number` as an existing device, read-only unless `access`
-  // asks for writing too, held by this
-  // object alone: a second opener, in this process or another, fails at
-  // once (kHeld) instead of sharing the byte stream. On POSIX the hold is
-  // the terminal's exclusive mode and an advisory flock, which serial tools
-  // honour; only a terminal device counts as a port (anything else is
-  // kNotATerminal, and a FIFO or other non-device is never even opened);
-  // any input that arrived before the open is discarded, as a real line
-  // would have dropped it. On Windows the device has one opener, and a
-  // named claim per port keeps the driver's openers apart also under Wine,
-  // which would let them share. Returns false when there is no such device
-  // or it cannot be opened; the port is then closed and, when `why` is
-  // given, *why says what went wrong. A port that was open is closed first.
+  // Opens port `number` (the device SerialPortPath names), read-only unless
+  // `access` asks for writing too, held by this object alone: a second
+  // opener, in this process or another, fails at once (kHeld). Only a
+  // serial device counts as a port (anything else is kNotSerialDevice).
+  // Input that arrived before the open is discarded. Returns false when
+  // there is no such device or it cannot be opened; the port is then closed
+  // and, when `why` is given, *why says what went wrong. A port that was
+  // open is closed first.
   bool Open(std::int32_t number, OpenFailure* why = nullptr,
             PortAccess access = PortAccess::kReadOnly);
   bool IsOpen() const noexcept;
-
-  // Asks for receive and transmit queues of these sizes. On POSIX the
-  // terminal driver keeps its own buffers and this only reports whether the
-  // port is open.
-  bool SetQueueSizes(std::uint32_t input, std::uint32_t output) noexcept;
 
   // Sets the speed, data bits, parity and stop bits of `line` (by default
   // 9600 baud, 8 data bits, no parity, one stop bit) and no abort on
@@ -177,10 +153,10 @@ class SerialPort {
   std::intptr_t handle_ = -1;
   SerialTimeouts timeouts_{};
   bool gone_ = false;
-  // What the OS backend keeps between the calls: the settings found at the
-  // open, the counters at the open, the errors seen so far.
-  struct Saved;
-  std::unique_ptr<Saved> saved_;
+  // What an open port keeps until it is closed: the settings found at the
+  // open, to put back; the error counters; on Windows also the port's claim.
+  struct OpenState;
+  std::unique_ptr<OpenState> open_;
 };
 
 // Ending a command-line tool cleanly when it is asked to stop: SIGINT,

@@ -184,7 +184,7 @@ int WaitForInput(pollfd& watch, int timeoutMs) {
 
 }  // namespace
 
-struct SerialPort::Saved {
+struct SerialPort::OpenState {
   termios settings{};  // as Open found them
   bool changedSettings = false;
   bool writable = false;
@@ -257,7 +257,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     return false;
   }
   if (!S_ISCHR(entry.st_mode)) {
-    Report(why, OpenFailureKind::kNotATerminal, path,
+    Report(why, OpenFailureKind::kNotSerialDevice, path,
            KindOfFile(entry.st_mode));
     return false;
   }
@@ -278,10 +278,10 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
                : std::nullopt);
     return false;
   }
-  auto saved = std::make_unique<Saved>();
-  if (::tcgetattr(fd, &saved->settings) != 0) {
+  auto state = std::make_unique<OpenState>();
+  if (::tcgetattr(fd, &state->settings) != 0) {
     ::close(fd);
-    Report(why, OpenFailureKind::kNotATerminal, path,
+    Report(why, OpenFailureKind::kNotSerialDevice, path,
            "a device that is not a terminal");
     return false;
   }
@@ -303,12 +303,14 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     return false;
   }
   ::ioctl(fd, TIOCEXCL);
+  // Input from before the open is dropped, as a real line would have
+  // dropped it.
   ::tcflush(fd, TCIFLUSH);
-  saved->counters = Counters(fd);
-  saved->writable = access == PortAccess::kReadWrite;
+  state->counters = Counters(fd);
+  state->writable = access == PortAccess::kReadWrite;
   handle_ = fd;
   gone_ = false;
-  saved_ = std::move(saved);
+  open_ = std::move(state);
   return true;
 }
 
@@ -316,12 +318,6 @@ bool SerialPort::IsOpen() const noexcept { return handle_ >= 0; }
 
 // These act on the device, so they are not const even where the compiler
 // would allow it.
-// NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::SetQueueSizes(std::uint32_t /*input*/,
-                               std::uint32_t /*output*/) noexcept {
-  return IsOpen();
-}
-
 // NOLINTNEXTLINE(readability-make-member-function-const)
 bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   if (!IsOpen()) {
@@ -358,12 +354,12 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
                                              ECHONL | ISIG | IEXTEN);
   // A request goes out as written; a port only listened to keeps its
   // output settings.
-  if (saved_->writable) {
+  if (open_->writable) {
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   }
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
-  saved_->changedSettings = true;
+  open_->changedSettings = true;
   return ::tcsetattr(Fd(handle_), TCSANOW, &settings) == 0;
 }
 
@@ -481,14 +477,14 @@ bool SerialPort::Write(const unsigned char* bytes, std::size_t size) noexcept {
 }
 
 std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {
-  if (!IsOpen() || !saved_->counters) {
+  if (!IsOpen() || !open_->counters) {
     return std::nullopt;
   }
   const std::optional<serial_icounter_struct> now = Counters(Fd(handle_));
   if (!now) {
     return std::nullopt;
   }
-  const serial_icounter_struct& then = *saved_->counters;
+  const serial_icounter_struct& then = *open_->counters;
   return LineErrorCounts{
       Since(now->frame, then.frame), Since(now->parity, then.parity),
       Since(now->overrun + now->buf_overrun, then.overrun + then.buf_overrun),
@@ -500,13 +496,13 @@ void SerialPort::Close() noexcept {
     return;
   }
   const int fd = Fd(handle_);
-  if (saved_->changedSettings && !gone_) {
-    ::tcsetattr(fd, TCSANOW, &saved_->settings);
+  if (open_->changedSettings && !gone_) {
+    ::tcsetattr(fd, TCSANOW, &open_->settings);
   }
   ::ioctl(fd, TIOCNXCL);
   ::close(fd);  // also releases the lock
   handle_ = -1;
-  saved_.reset();
+  open_.reset();
 }
 
 void CatchStopRequests() noexcept {

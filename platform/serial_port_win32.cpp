@@ -10,6 +10,9 @@
 namespace corvane::platform {
 namespace {
 
+// Receive and transmit queue sizes asked for at the open: a few frames.
+constexpr DWORD kQueueSize = 128;
+
 // The stop request a console event made, as CatchStopRequests says.
 std::atomic<int> stopRequest{0};
 
@@ -122,10 +125,10 @@ OpenFailureKind KindOfError(DWORD error) {
 
 }  // namespace
 
-// The settings and time-outs found at the open, put back at the close, and
-// the errors ClearCommError reported since the open (it gives flags, not
-// counts, so each report counts once).
-struct SerialPort::Saved {
+// The port's claim, the settings and time-outs found at the open, put back
+// at the close, and the errors ClearCommError reported since the open (it
+// gives flags, not counts, so each report counts once).
+struct SerialPort::OpenState {
   HANDLE claim = nullptr;  // the port's claim, held while open
   DCB settings{};
   COMMTIMEOUTS timeouts{};
@@ -174,19 +177,23 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     ReleaseClaim(claim);
     ::CloseHandle(device);
     if (why != nullptr) {
-      *why = OpenFailure{OpenFailureKind::kNotATerminal, SerialPortPath(number),
-                         "not a character device", std::nullopt};
+      *why =
+          OpenFailure{OpenFailureKind::kNotSerialDevice, SerialPortPath(number),
+                      "not a character device", std::nullopt};
     }
     return false;
   }
-  auto saved = std::make_unique<Saved>();
-  saved->claim = claim;
-  saved->settings.DCBlength = sizeof saved->settings;
-  saved->haveSettings = ::GetCommState(device, &saved->settings) != FALSE;
-  saved->haveTimeouts = ::GetCommTimeouts(device, &saved->timeouts) != FALSE;
+  // A driver that cannot resize its queues keeps its own, which serve as
+  // well.
+  static_cast<void>(::SetupComm(device, kQueueSize, kQueueSize));
+  auto state = std::make_unique<OpenState>();
+  state->claim = claim;
+  state->settings.DCBlength = sizeof state->settings;
+  state->haveSettings = ::GetCommState(device, &state->settings) != FALSE;
+  state->haveTimeouts = ::GetCommTimeouts(device, &state->timeouts) != FALSE;
   handle_ = reinterpret_cast<std::intptr_t>(device);
   gone_ = false;
-  saved_ = std::move(saved);
+  open_ = std::move(state);
   return true;
 }
 
@@ -194,15 +201,6 @@ bool SerialPort::IsOpen() const noexcept { return handle_ != -1; }
 
 // These act on the device, so they are not const even where the compiler
 // would allow it.
-// NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::SetQueueSizes(std::uint32_t input,
-                               std::uint32_t output) noexcept {
-  if (!IsOpen()) {
-    return false;
-  }
-  return ::SetupComm(Handle(handle_), input, output) != FALSE;
-}
-
 // NOLINTNEXTLINE(readability-make-member-function-const)
 bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   if (!IsOpen() || !IsSupported(line)) {
@@ -218,7 +216,7 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   settings.Parity = ParityOf(line.parity);
   settings.StopBits = line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
   settings.fAbortOnError = FALSE;
-  saved_->changed = true;
+  open_->changed = true;
   const bool writeOk = ::SetCommState(Handle(handle_), &settings) != FALSE;
   return readOk && writeOk;
 }
@@ -236,7 +234,7 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
   COMMTIMEOUTS values{};
   const bool readOk = ::GetCommTimeouts(Handle(handle_), &values) != FALSE;
   values = CommTimeouts(timeouts);
-  saved_->changed = true;
+  open_->changed = true;
   const bool writeOk = ::SetCommTimeouts(Handle(handle_), &values) != FALSE;
   return readOk && writeOk;
 }
@@ -309,7 +307,7 @@ std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {
   if (::ClearCommError(Handle(handle_), &flags, nullptr) == FALSE) {
     return std::nullopt;
   }
-  LineErrorCounts& seen = saved_->seen;
+  LineErrorCounts& seen = open_->seen;
   seen.framing += (flags & CE_FRAME) != 0 ? 1U : 0U;
   seen.parity += (flags & CE_RXPARITY) != 0 ? 1U : 0U;
   seen.overrun += (flags & (CE_OVERRUN | CE_RXOVER)) != 0 ? 1U : 0U;
@@ -321,18 +319,18 @@ void SerialPort::Close() noexcept {
   if (!IsOpen()) {
     return;
   }
-  if (saved_->changed && !gone_) {
-    if (saved_->haveSettings) {
-      ::SetCommState(Handle(handle_), &saved_->settings);
+  if (open_->changed && !gone_) {
+    if (open_->haveSettings) {
+      ::SetCommState(Handle(handle_), &open_->settings);
     }
-    if (saved_->haveTimeouts) {
-      ::SetCommTimeouts(Handle(handle_), &saved_->timeouts);
+    if (open_->haveTimeouts) {
+      ::SetCommTimeouts(Handle(handle_), &open_->timeouts);
     }
   }
   ::CloseHandle(Handle(handle_));
-  ReleaseClaim(saved_->claim);
+  ReleaseClaim(open_->claim);
   handle_ = -1;
-  saved_.reset();
+  open_.reset();
 }
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/component_base.h"
-#include "testhost/connection.h"
+#include "testhost/host_connection.h"
+#include "testhost/host_memory_manager.h"
 #include "testhost/library.h"
-#include "testhost/memory_manager.h"
 
 namespace corvane::testhost {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "host/exports.h"
+#include "host/export_signatures.h"
 
 namespace corvane::testhost {
 

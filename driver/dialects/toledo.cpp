@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/decimal_value.h"
+#include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/text_fields.h"
 
@@ -52,19 +53,9 @@ std::string ValueText(const unsigned char* digits, unsigned pointCode) {
   return decimals == 0 ? whole : whole + "." + shown.substr(wholeDigits);
 }
 
-class ToledoParser final : public DialectParser {
- public:
-  void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<Reading>& readings) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      Take(bytes[i], readings);
-    }
-  }
-
-  std::size_t GarbledFrames() const noexcept override { return garbled_; }
-
+class ToledoParser final : public BytewiseParser {
  private:
-  void Take(unsigned char byte, std::vector<Reading>& readings) {
+  void Take(unsigned char byte, std::vector<Reading>& readings) override {
     const bool start = byte == kStx || IsGarbledFraming(byte, kStx);
     // STX never stands among the status bytes and digits: a frame starts
     // over there (after a lost byte, or a checksum that happened to be STX).
@@ -97,7 +88,7 @@ class ToledoParser final : public DialectParser {
       wellFormed = wellFormed && IsDigitOrSpace(body_[i]);
     }
     if (garbled) {
-      ++garbled_;
+      CountGarbled();
       return;
     }
     if (!wellFormed) {
@@ -134,7 +125,6 @@ class ToledoParser final : public DialectParser {
   std::size_t taken_ = 0;
   bool collecting_ = false;
   bool garbled_frame_ = false;
-  std::size_t garbled_ = 0;
 };
 
 }  // namespace

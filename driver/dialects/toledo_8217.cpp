@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/text_fields.h"
 
@@ -32,23 +33,13 @@ Reading StatusOf(unsigned char status) {
   return reading;
 }
 
-class Toledo8217Parser final : public DialectParser {
- public:
-  void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<Reading>& readings) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      Take(bytes[i], readings);
-    }
-  }
-
-  std::size_t GarbledFrames() const noexcept override { return garbled_; }
-
+class Toledo8217Parser final : public BytewiseParser {
  private:
   bool IsStatusReply() const {
     return !reply_.empty() && reply_[0] == static_cast<char>(kStatusMark);
   }
 
-  void Take(unsigned char byte, std::vector<Reading>& readings) {
+  void Take(unsigned char byte, std::vector<Reading>& readings) override {
     // The status byte is any 7-bit value, STX and CR included.
     const bool statusByteDue =
         collecting_ && IsStatusReply() && reply_.size() == 1;
@@ -59,7 +50,7 @@ class Toledo8217Parser final : public DialectParser {
     }
     if (byte == kStx || IsGarbledFraming(byte, kStx)) {
       if (collecting_ && garbled_reply_) {
-        ++garbled_;
+        CountGarbled();
       }
       collecting_ = true;
       reply_.clear();
@@ -72,7 +63,7 @@ class Toledo8217Parser final : public DialectParser {
     if (byte == kCr || IsGarbledFraming(byte, kCr)) {
       collecting_ = false;
       if (garbled_reply_ || byte != kCr) {
-        ++garbled_;
+        CountGarbled();
         return;
       }
       Evaluate(readings);
@@ -83,7 +74,7 @@ class Toledo8217Parser final : public DialectParser {
     if (reply_.size() == longest) {
       collecting_ = false;  // no CR where it belongs: wait for the next STX
       if (garbled_reply_) {
-        ++garbled_;
+        CountGarbled();
       }
       return;
     }
@@ -107,7 +98,6 @@ class Toledo8217Parser final : public DialectParser {
   std::string reply_;  // the bytes after STX, CR not included
   bool collecting_ = false;
   bool garbled_reply_ = false;
-  std::size_t garbled_ = 0;
 };
 
 }  // namespace

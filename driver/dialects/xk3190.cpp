@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/text_fields.h"
 
@@ -21,26 +22,17 @@ bool IsFieldByte(unsigned char byte) {
          byte == '+' || byte == ' ';
 }
 
-class Xk3190Parser final : public DialectParser {
+class Xk3190Parser final : public BytewiseParser {
  public:
   explicit Xk3190Parser(bool reversed) : reversed_(reversed) {}
 
-  void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<Reading>& readings) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      Take(bytes[i], readings);
-    }
-  }
-
-  std::size_t GarbledFrames() const noexcept override { return garbled_; }
-
  private:
-  void Take(unsigned char byte, std::vector<Reading>& readings) {
+  void Take(unsigned char byte, std::vector<Reading>& readings) override {
     if (byte == kStart || IsGarbledFraming(byte, kStart)) {
       // A frame cut short by the next one is dropped, unless it was
       // garbled: then it counts as such.
       if (collecting_ && garbled_frame_) {
-        ++garbled_;
+        CountGarbled();
       }
       collecting_ = true;
       taken_ = 0;
@@ -57,7 +49,7 @@ class Xk3190Parser final : public DialectParser {
     }
     collecting_ = false;
     if (garbled_frame_) {
-      ++garbled_;
+      CountGarbled();
       return;
     }
     if (!std::all_of(field_.begin(), field_.end(), IsFieldByte)) {
@@ -79,7 +71,6 @@ class Xk3190Parser final : public DialectParser {
   std::size_t taken_ = 0;
   bool collecting_ = false;
   bool garbled_frame_ = false;
-  std::size_t garbled_ = 0;
 };
 
 }  // namespace

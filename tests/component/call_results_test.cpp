@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/memory_manager.h"
+#include "testhost/host_memory_manager.h"
 
 namespace corvane {
 namespace {

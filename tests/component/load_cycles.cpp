@@ -9,9 +9,9 @@
 #include <string>
 
 #include "testhost/component.h"
-#include "testhost/connection.h"
+#include "testhost/host_connection.h"
+#include "testhost/host_memory_manager.h"
 #include "testhost/library.h"
-#include "testhost/memory_manager.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

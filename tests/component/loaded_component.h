@@ -9,8 +9,8 @@
 #include <string>
 
 #include "testhost/component.h"
+#include "testhost/host_memory_manager.h"
 #include "testhost/library.h"
-#include "testhost/memory_manager.h"
 
 namespace corvane::tests {
 

@@ -82,7 +82,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        WeighingFault::kNoDevice,
        {"Port 0: ", "no such device", "start at 1"}},
       {"a regular file",
-       NotOpened(OpenFailureKind::kNotATerminal, "/tmp/p/com3",
+       NotOpened(OpenFailureKind::kNotSerialDevice, "/tmp/p/com3",
                  "a regular file"),
        WeighingFault::kNotSerialDevice,
        {"Port 3: ", "/tmp/p/com3", "not a serial device", "a regular file"}},

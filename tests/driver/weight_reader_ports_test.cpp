@@ -71,7 +71,6 @@ class SerialPortOnScale : public ::testing::Test {
       return false;
     }
     EXPECT_TRUE(serial_.Open(port));
-    EXPECT_TRUE(serial_.SetQueueSizes(128, 128));
     EXPECT_TRUE(serial_.ConfigureLine());
     return true;
   }

@@ -110,7 +110,6 @@ TEST_F(PtyPort, PortsFolderEntryNamesTheDevice) {
       0);
   EXPECT_FALSE(serial.Open(kDanglingPort));
   EXPECT_FALSE(serial.IsOpen());
-  EXPECT_FALSE(serial.SetQueueSizes(128, 128));
   EXPECT_FALSE(serial.ConfigureLine());
   EXPECT_FALSE(serial.SetTimeouts(kShort));
   EXPECT_EQ(Read(serial), "<failed>");
@@ -377,7 +376,7 @@ TEST_F(PtyPort, OnlyATerminalDeviceIsAPort) {
     OpenFailure why;
     EXPECT_FALSE(serial.Open(kOtherPort, &why));
     EXPECT_FALSE(serial.IsOpen());
-    EXPECT_EQ(why.kind, OpenFailureKind::kNotATerminal);
+    EXPECT_EQ(why.kind, OpenFailureKind::kNotSerialDevice);
     EXPECT_EQ(why.path, entry);
     EXPECT_EQ(why.systemText, tests::NonPortKind(what));
   }

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "testhost/connection.h"
+#include "testhost/host_connection.h"
 #include "testhost/variant.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "testhost/memory_manager.h"
+#include "testhost/host_memory_manager.h"
 
 namespace {
 

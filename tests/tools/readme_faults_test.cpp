@@ -106,8 +106,9 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   cases[WeighingFault::kNone].reading = 12.345;
   cases[WeighingFault::kNoDevice] = NotOpened(
       OpenFailureKind::kNoDevice, "/dev/ttyS2", "No such file or directory");
-  cases[WeighingFault::kNotSerialDevice] = NotOpened(
-      OpenFailureKind::kNotATerminal, "/home/pos/ports/com3", "a regular file");
+  cases[WeighingFault::kNotSerialDevice] =
+      NotOpened(OpenFailureKind::kNotSerialDevice, "/home/pos/ports/com3",
+                "a regular file");
   cases[WeighingFault::kCannotOpen] =
       NotOpened(OpenFailureKind::kHeld, "/dev/ttyS2", "");
   cases[WeighingFault::kSettingsRefused] = Port3();

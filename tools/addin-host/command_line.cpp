@@ -16,9 +16,9 @@ struct ScaleOption {
 };
 
 constexpr ScaleOption kScaleOptions[] = {
-    {"--port", "Port", false},         {"--protocol", "Protocol", true},
-    {"--speed", "Speed", false},       {"--data-bits", "DataBits", false},
-    {"--parity", "Parity", true},      {"--stop-bits", "StopBits", false},
+    {"--port", "Port", false},       {"--protocol", "Protocol", true},
+    {"--speed", "Speed", false},     {"--data-bits", "DataBits", false},
+    {"--parity", "Parity", true},    {"--stop-bits", "StopBits", false},
     {"--timeout", "Timeout", false},
 };
 
@@ -59,8 +59,8 @@ bool ScaleCall(const ScaleOption& option, std::string_view value,
     }
     argument = std::to_string(*number);
   }
-  call = "SetParameter(\"" + std::string(option.parameter) + "\", " +
-         argument + ")";
+  call = "SetParameter(\"" + std::string(option.parameter) + "\", " + argument +
+         ")";
   return true;
 }
 
@@ -95,10 +95,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return result;
     }
     const ScaleOption* scale = FindScaleOption(option.name);
-    const bool takesValue =
-        option.name == "--wait" || option.name == "--capabilities" ||
-        option.name == "--confirm" || option.name == "--app-version" ||
-        scale != nullptr;
+    const bool takesValue = option.name == "--wait" ||
+                            option.name == "--capabilities" ||
+                            option.name == "--confirm" ||
+                            option.name == "--app-version" || scale != nullptr;
     if (!takesValue) {
       result.error = "unknown option '" + word + "'";
       return result;

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "testhost/component.h"
-#include "testhost/connection.h"
+#include "testhost/host_connection.h"
+#include "testhost/host_memory_manager.h"
 #include "testhost/library.h"
-#include "testhost/memory_manager.h"
 #include "testhost/variant.h"
 #include "text/utf.h"
 #include "tools/addin-host/call_parser.h"
 #include "tools/addin-host/command_line.h"
-#include "tools/addin-host/console.h"
+#include "tools/addin-host/utf8_console.h"
 
 namespace corvane::tools::addin_host {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/serial_port.h"
-#include "tools/scale-probe/console.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/output.h"
 #include "tools/scale-probe/probe_options.h"
+#include "tools/scale-probe/terminal_output.h"
 
 namespace corvane::tools::scale_probe {
 namespace {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "tools/scale-probe/console.h"
+#include "tools/scale-probe/terminal_output.h"
 
 namespace corvane::tools::scale_probe {
 

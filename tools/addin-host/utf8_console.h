@@ -1,5 +1,5 @@
-// What the operating system does differently for a console program: how
-// the command line arrives and how UTF-8 output is shown.
+// The UTF-8 console of addin-host: how the command line arrives as UTF-8
+// and how UTF-8 output is shown, which differ between operating systems.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/addin-host/console.h"
+#include "tools/addin-host/utf8_console.h"
 
 namespace corvane::tools::addin_host {
 

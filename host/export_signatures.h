@@ -1,5 +1,6 @@
-// The four functions a component library exports by name, as the host
-// resolves them. Each is a plain C function with no name decoration.
+// The signatures of the four functions a component library exports by
+// name, as the host resolves them. Each is a plain C function with no name
+// decoration.
 #pragma once
 
 #include "component_base.h"

@@ -1,4 +1,4 @@
-#include "testhost/connection.h"
+#include "testhost/host_connection.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
-// What the operating system does differently for scale-probe's console:
-// whether the output is a terminal.
+// Whether scale-probe's output is a terminal, asked of each operating
+// system its own way.
 #pragma once
 
 namespace corvane::tools::scale_probe {

@@ -1,4 +1,4 @@
-#include "testhost/memory_manager.h"
+#include "testhost/host_memory_manager.h"
 
 #include <cstdint>
 #include <cstdlib>

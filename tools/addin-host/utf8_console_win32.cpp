@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "text/utf.h"
-#include "tools/addin-host/console.h"
+#include "tools/addin-host/utf8_console.h"
 
 namespace corvane::tools::addin_host {
 
