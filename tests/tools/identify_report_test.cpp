@@ -26,15 +26,7 @@ SettingTried Heard(const LineSettings& line, const std::string& bytes,
       polled != nullptr ? SettingEvidence(*polled) : SettingEvidence();
   evidence.Add(reinterpret_cast<const unsigned char*>(bytes.data()),
                bytes.size());
-  SettingTried tried;
-  tried.line = line;
-  tried.polled = polled;
-  tried.verdict = evidence.Verdict();
-  tried.bytes = evidence.Bytes();
-  tried.firstBytes = evidence.FirstBytes();
-  tried.seconds = seconds;
-  tried.sameBytes = SameBytesSettings(line, evidence);
-  return tried;
+  return TriedSetting(line, polled, evidence, seconds);
 }
 
 Identification OnPort3(std::vector<SettingTried> tried, double seconds) {

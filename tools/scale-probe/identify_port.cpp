@@ -200,17 +200,7 @@ class Identifier {
   static SettingTried Record(const LineSettings& line, const Dialect* polled,
                              const SettingEvidence& evidence,
                              Clock::time_point start) {
-    SettingTried tried;
-    tried.line = line;
-    tried.polled = polled;
-    tried.verdict = evidence.Verdict();
-    tried.bytes = evidence.Bytes();
-    tried.firstBytes = evidence.FirstBytes();
-    tried.seconds = Since(start);
-    if (tried.verdict.heard == SettingHeard::kIdentified) {
-      tried.sameBytes = SameBytesSettings(line, evidence);
-    }
-    return tried;
+    return TriedSetting(line, polled, evidence, Since(start));
   }
 
   SerialPort& port_;

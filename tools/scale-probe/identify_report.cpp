@@ -251,4 +251,20 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   return lines;
 }
 
+SettingTried TriedSetting(const corvane::platform::LineSettings& line,
+                          const corvane::driver::Dialect* polled,
+                          const SettingEvidence& evidence, double seconds) {
+  SettingTried tried;
+  tried.line = line;
+  tried.polled = polled;
+  tried.verdict = evidence.Verdict();
+  tried.bytes = evidence.Bytes();
+  tried.firstBytes = evidence.FirstBytes();
+  tried.seconds = seconds;
+  if (tried.verdict.heard == SettingHeard::kIdentified) {
+    tried.sameBytes = SameBytesSettings(line, evidence);
+  }
+  return tried;
+}
+
 }  // namespace corvane::tools::scale_probe

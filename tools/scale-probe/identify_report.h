@@ -45,6 +45,13 @@ struct Identification {
   int stoppedBy = 0;
 };
 
+// What a setting that took `seconds` came to, from the evidence gathered
+// there (the settings that would deliver the same bytes only when it
+// identified the scale).
+SettingTried TriedSetting(const corvane::platform::LineSettings& line,
+                          const corvane::driver::Dialect* polled,
+                          const SettingEvidence& evidence, double seconds);
+
 // The setting that identified the scale, or null.
 const SettingTried* IdentifiedSetting(const Identification& found);
 
