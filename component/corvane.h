@@ -22,7 +22,8 @@ namespace corvane {
 // What one object knows; it lives as long as the object.
 struct CorvaneState {
   // What the last weighing found (driver/weighing_outcome.h): 0 and an
-  // empty text after a weighing that read a weight, and before the first.
+  // empty text after a weighing that read a weight, and before the first;
+  // or why the last SetParameter was refused (code 13).
   std::int32_t lastErrorCode = 0;
   std::u16string lastErrorText;
   std::int32_t portNumber = 0;
@@ -32,9 +33,9 @@ struct CorvaneState {
   std::uint32_t timeoutMs = 0;
   // SetParameter("Speed", "DataBits", "Parity", "StopBits").
   platform::LineSettings line;
-  // SetParameter("Protocol"): an entry of the driver's dialect table, which
+  // SetParameter("Protocol"): a row of the driver's dialect table, which
   // lives as long as the module.
-  const driver::Dialect* dialect = nullptr;
+  const driver::Dialect* dialect = &driver::DefaultDialect();
   IAddInDefBase* connection = nullptr;
   IMemoryManager* memoryManager = nullptr;
   bool enabled = false;

@@ -11,6 +11,7 @@
 #include "component/name_lookup.h"
 #include "component/number_input.h"
 #include "component/text_transfer.h"
+#include "component/value_words.h"
 #include "driver/driver_info.h"
 #include "driver/weighing.h"
 #include "text/utf.h"
@@ -19,20 +20,30 @@ namespace corvane {
 
 namespace {
 
-// One weighing on the object's port within its bound; what it found
-// replaces the last-error record.
-double WeighAndRecord(CorvaneState& state, double tare) {
+// Replaces the last-error record whole: the text is converted first, so
+// that a failure leaves the record as it was.
+void Record(CorvaneState& state, driver::WeighingFault fault,
+            const std::string& text) {
+  std::u16string converted = text::Utf8ToUtf16(text);
+  state.lastErrorCode = static_cast<std::int32_t>(fault);
+  state.lastErrorText = std::move(converted);
+}
+
+// One weighing on the object's port within its bound.
+driver::WeighingOutcome WeighOnce(const CorvaneState& state, double tare) {
   driver::WeighingRequest request;
   request.port = state.portNumber;
   request.tare = tare;
   request.line = state.line;
   request.dialect = state.dialect;
   request.timeoutMs = state.timeoutMs;
-  const driver::WeighingOutcome outcome = driver::Weigh(request);
-  // Converted first, so the record is replaced whole or not at all.
-  std::u16string text = text::Utf8ToUtf16(outcome.text);
-  state.lastErrorCode = static_cast<std::int32_t>(outcome.fault);
-  state.lastErrorText = std::move(text);
+  return driver::Weigh(request);
+}
+
+// A weighing whose findings replace the last-error record.
+double WeighAndRecord(CorvaneState& state, double tare) {
+  const driver::WeighingOutcome outcome = WeighOnce(state, tare);
+  Record(state, outcome.fault, outcome.text);
   return outcome.netWeight;
 }
 
@@ -135,14 +146,27 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
 bool CallCalibrate(Corvane& component, const MethodCall& call) {
   CorvaneState& state = component.state();
   // 0, or a tare left out, asks for the scale's current reading.
-  std::optional<double> tare = TareOf(call.at(1));
+  const std::optional<double> tare = TareOf(call.at(1));
   if (!tare) {
     return false;
   }
-  if (*tare == 0) {
-    tare = WeighAndRecord(state, 0);
+  if (*tare != 0) {
+    state.tareWeight = *tare;
+    return Succeed(call.result);
   }
-  state.tareWeight = *tare;
+  // Only a reading makes a tare: a settled zero makes it 0, but a weighing
+  // that read nothing leaves the container's tare as it was, and says so.
+  const driver::WeighingOutcome outcome = WeighOnce(state, 0);
+  const bool read = outcome.fault == driver::WeighingFault::kNone ||
+                    outcome.fault == driver::WeighingFault::kOnlyZeros;
+  if (read) {
+    Record(state, outcome.fault, outcome.text);
+    state.tareWeight = outcome.netWeight;
+  } else {
+    const driver::WeighingVerdict verdict =
+        driver::TareNotTaken(outcome.evidence);
+    Record(state, verdict.fault, verdict.text);
+  }
   return Succeed(call.result);
 }
 
@@ -177,16 +201,24 @@ bool CallGetDescription(Corvane& component, const MethodCall& call) {
 }
 
 bool CallSetParameter(Corvane& component, const MethodCall& call) {
+  CorvaneState& state = component.state();
   const tVariant& name = call.at(0);
   if (name.vt != VTYPE_PWSTR || name.pwstrVal == nullptr) {
+    Record(state, driver::WeighingFault::kParameterRefused,
+           "SetParameter: the parameter's name is " + ValueWords(name) +
+               ", not a text");
     return false;
   }
   const long parameter = FindName(
       driver::kParameterNames, TemporaryText::FromHost(name.pwstrVal).view());
   if (parameter < 0) {
+    Record(state, driver::WeighingFault::kParameterRefused,
+           driver::NoSuchParameterText(ValueWords(name)));
     return false;
   }
-  if (!SetSetting(component.state(), parameter, call.at(1))) {
+  if (!SetSetting(state, parameter, call.at(1))) {
+    Record(state, driver::WeighingFault::kParameterRefused,
+           driver::ParameterRefusedText(parameter, ValueWords(call.at(1))));
     return false;
   }
   return Succeed(call.result);

@@ -7,17 +7,28 @@ namespace corvane::driver {
 // The longest frames are the usual forms with their line ends; each parser
 // takes somewhat longer variants too.
 const std::vector<Dialect>& Dialects() {
+  using namespace dialects;
   static const std::vector<Dialect> kDialects = {
-      {"Corvane", "", 16, &dialects::MakeCorvaneParser},  // ww0012.345 kg CR LF
-      {"ST,GS", "", 20, &dialects::MakeStGsParser},  // ST,NT,-0001.234 kg CR LF
-      {"Toledo", "", 18, &dialects::MakeToledoParser},  // with its checksum
-      {"XK3190 reversed", "", 9, &dialects::MakeXk3190ReversedParser},
-      {"XK3190", "", 9, &dialects::MakeXk3190Parser},
-      {"Print", "", 24, &dialects::MakePrintParser},
-      {"Toledo 8217", "W", 12, &dialects::MakeToledo8217Parser},
-      {"SICS", "SI\r\n", 24, &dialects::MakeSicsParser},
+      // ww0012.345 kg CR LF
+      {"Corvane", 16, &MakeCorvaneParser, nullptr, false},
+      // ST,NT,-0001.234 kg CR LF; CAS's with its id and lamp bytes
+      {"ST,GS", 22, &MakeStGsParser, nullptr, true},
+      // with its checksum
+      {"Toledo", 18, &MakeToledoParser, nullptr, true},
+      {"XK3190 reversed", 9, &MakeXk3190ReversedParser, nullptr, true},
+      {"XK3190", 9, &MakeXk3190Parser, nullptr, true},
+      {"Print", 24, &MakePrintParser, nullptr, true},
+      {"Toledo 8217", 12, &MakeToledo8217Parser, &MakeToledo8217Exchange, true},
+      {"SICS", 24, &MakeSicsParser, &MakeSicsExchange, true},
   };
   return kDialects;
+}
+
+const Dialect& DefaultDialect() noexcept { return Dialects().front(); }
+
+std::string FirstRequest(const Dialect& dialect) {
+  return dialect.Polled() ? dialect.makeExchange()->Start(0).write
+                          : std::string();
 }
 
 const Dialect* FindDialect(std::string_view name) noexcept {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "driver/dialect.h"
+#include "driver/weighing.h"
 #include "text/utf.h"
 
 namespace corvane::driver {
@@ -57,7 +58,64 @@ std::u16string NumberText(std::uint32_t number) {
   return Wide(std::to_string(number));
 }
 
+// "one of 7, 8" or "one of \"None\", \"Even\" (names are exact)".
+template <typename Choices, typename Words>
+std::string OneOf(const Choices& choices, Words words, bool names) {
+  std::string text = "one of ";
+  bool first = true;
+  for (const auto& choice : choices) {
+    text += (first ? "" : ", ") +
+            (names ? "\"" + words(choice) + "\"" : words(choice));
+    first = false;
+  }
+  return names ? text + " (names are exact)" : text;
+}
+
+std::string Decimal(std::uint32_t number) { return std::to_string(number); }
+
+std::string Accepted(long parameter) {
+  switch (parameter) {
+    case kPortParameterIndex:
+      return "a whole number";
+    case kTimeoutParameterIndex:
+      return "a whole number of milliseconds from 0 (no limit) to " +
+             std::to_string(kLongestBoundMs);
+    case kSpeedParameterIndex:
+      return OneOf(platform::kBaudRates, Decimal, false);
+    case kDataBitsParameterIndex:
+      return OneOf(platform::kDataBitsChoices, Decimal, false);
+    case kStopBitsParameterIndex:
+      return OneOf(platform::kStopBitsChoices, Decimal, false);
+    case kParityParameterIndex:
+      return OneOf(
+          kParities,
+          [](Parity parity) { return std::string(ParityName(parity)); }, true);
+    case kProtocolParameterIndex:
+      return OneOf(
+          Dialects(),
+          [](const Dialect& dialect) { return std::string(dialect.name); },
+          true);
+    default:
+      return "anything";
+  }
+}
+
 }  // namespace
+
+std::string ParameterRefusedText(long parameter, std::string_view given) {
+  return text::Utf16ToUtf8(
+             kParameterNames.at(static_cast<std::size_t>(parameter))) +
+         ": " + std::string(given) + " is not " + Accepted(parameter);
+}
+
+std::string NoSuchParameterText(std::string_view given) {
+  std::string names;
+  for (const char16_t* name : kParameterNames) {
+    names += (names.empty() ? "" : ", ") + text::Utf16ToUtf8(name);
+  }
+  return std::string(given) + " is not a parameter; the parameters are " +
+         names + " (names are exact)";
+}
 
 const char* ParityName(Parity parity) noexcept {
   switch (parity) {
@@ -106,8 +164,8 @@ std::vector<std::u16string> SettingsPieces() {
   for (const Dialect& dialect : Dialects()) {
     dialects.push_back(Wide(dialect.name));
   }
-  AddChoice(pieces, u"Protocol", u"Protocol", u"String", Wide(kDefaultDialect),
-            dialects);
+  AddChoice(pieces, u"Protocol", u"Protocol", u"String",
+            Wide(DefaultDialect().name), dialects);
   pieces.push_back(ParameterHead(
       u"Timeout", u"Time limit of a weighing (ms, 0: none)", u"Number", u"0"));
   pieces.emplace_back(u"</Parameter>");

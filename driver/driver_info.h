@@ -41,6 +41,15 @@ inline constexpr long kParityParameterIndex = 5;
 inline constexpr long kStopBitsParameterIndex = 6;
 inline constexpr long kProtocolParameterIndex = 7;
 
+// The one line a refused SetParameter leaves in the last-error record:
+// `Parity: "even" is not one of "None", "Even", "Odd" (names are exact)`.
+// `parameter` is an index of kParameterNames; `given` is the value as the
+// host gave it, in words (a text quoted, a number as written).
+std::string ParameterRefusedText(long parameter, std::string_view given);
+
+// The same for a name that is no parameter, quoted in `given`.
+std::string NoSuchParameterText(std::string_view given);
+
 // The names "Parity" takes: "None", "Even", "Odd".
 const char* ParityName(platform::Parity parity) noexcept;
 std::optional<platform::Parity> ParityNamed(std::string_view name) noexcept;

@@ -17,6 +17,15 @@ double InKilograms(double value, WeightUnit unit) noexcept {
   return value;
 }
 
+bool SameReading(const Reading& a, const Reading& b) noexcept {
+  const bool sameValue =
+      a.hasValue == b.hasValue &&
+      (!a.hasValue || (a.value == b.value && a.unit == b.unit));
+  return sameValue && a.range == b.range && a.net == b.net &&
+         a.settled == b.settled && a.busy == b.busy &&
+         a.commandRefused == b.commandRefused;
+}
+
 const char* UnitSymbol(WeightUnit unit) noexcept {
   switch (unit) {
     case WeightUnit::kKilogram:

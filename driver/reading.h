@@ -27,10 +27,20 @@ struct Reading {
   bool net = false;  // net (tared on the scale) rather than gross
   // The scale refused the request (a polled dialect's command error).
   bool commandRefused = false;
-  // The reading's characters as they arrived, for texts that quote it
-  // (printable ASCII only; parsers never put other bytes here).
+  // The scale is busy with another task (a balance taring or adjusting)
+  // and gives no weight for now: a status of its own, not motion.
+  bool busy = false;
+  // The frame carried a checksum and it was right, so the reading counts
+  // on its own; any other reading counts only once the next one agrees.
+  bool checked = false;
+  // The frame's characters as they arrived (its value, where it has one),
+  // for texts that quote it, escaping what is not printable; never empty.
   std::string text;
 };
+
+// Whether two readings say the same: value and unit, range, gross or net,
+// settled or not, busy or not. What confirms a reading.
+bool SameReading(const Reading& a, const Reading& b) noexcept;
 
 // The exact factors: 1 lb = 0.45359237 kg, 1 oz = 0.028349523125 kg.
 double InKilograms(double value, WeightUnit unit) noexcept;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -14,16 +13,15 @@ namespace corvane::driver {
 class ScaleLine {
  public:
   virtual ~ScaleLine() = default;
-  // Reads up to `size` bytes into `buffer` as the port would, ending at
-  // `until` at the latest; returns the number of bytes received, or
-  // nullopt when the read failed. Bytes past the count are left as they
-  // were.
+  // Waits until a byte has arrived or `until` has passed, then takes what
+  // has arrived, up to `size` bytes, into `buffer`; returns the number
+  // taken (0 when the time passed with nothing), or nullopt when the read
+  // failed. Bytes past the count are left as they were.
   virtual std::optional<std::size_t> Read(unsigned char* buffer,
                                           std::size_t size,
                                           const platform::Deadline& until) = 0;
   // Sends a polled dialect's request; false when it could not be written.
   virtual bool Write(std::string_view bytes) = 0;
-  virtual void Pause(std::uint32_t milliseconds) = 0;
 };
 
 }  // namespace corvane::driver

@@ -16,25 +16,10 @@ class PortLine final : public ScaleLine {
     return port_.Write(reinterpret_cast<const unsigned char*>(bytes.data()),
                        bytes.size());
   }
-  void Pause(std::uint32_t milliseconds) override {
-    platform::SleepMs(milliseconds);
-  }
 
  private:
   platform::SerialPort& port_;
 };
-
-// Another dialect reads one byte at a time; each such read may wait as long
-// as a 26-byte read of the default dialect, so a silent scale takes as long
-// in every dialect.
-platform::SerialTimeouts OneByteTimeouts(const platform::SerialTimeouts& t) {
-  platform::SerialTimeouts longer = t;
-  longer.readTotalConstantMs =
-      t.readTotalConstantMs +
-      t.readTotalMultiplierMs * static_cast<std::uint32_t>(kFrameReadSize);
-  longer.readTotalMultiplierMs = 0;
-  return longer;
-}
 
 }  // namespace
 
@@ -43,16 +28,8 @@ double NetWeight(double reading, double tare) {
   return net < 0.0 ? 0.0 : net;
 }
 
-const Dialect& DialectOf(const WeighingRequest& request) {
-  if (request.dialect != nullptr) {
-    return *request.dialect;
-  }
-  return *FindDialect(kDefaultDialect);
-}
-
 bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
                    const platform::LineSettings& line,
-                   const platform::SerialTimeouts& timeouts,
                    platform::PortAccess access, WeighingEvidence& evidence) {
   evidence.port = port;
   evidence.line = line;
@@ -62,38 +39,35 @@ bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
     evidence.openFailure = failure;
     return false;
   }
-  const bool lineSet = serial.ConfigureLine(line);
-  const bool timeoutsSet = serial.SetTimeouts(timeouts);
-  evidence.settingsRefused = !lineSet || !timeoutsSet;
+  evidence.settingsRefused = !serial.ConfigureLine(line);
   return true;
 }
 
 WeighingOutcome Weigh(const WeighingRequest& request) {
-  const platform::Deadline until =
-      request.timeoutMs == 0 ? platform::Deadline::Never()
-                             : platform::Deadline::In(request.timeoutMs);
-  const Dialect& dialect = DialectOf(request);
-  const bool isDefault = IsDefaultDialect(dialect);
+  const Dialect& dialect = *request.dialect;
   WeighingOutcome outcome;
   WeighingEvidence& evidence = outcome.evidence;
   evidence.boundMs = request.timeoutMs;
-  if (!isDefault) {
+  if (dialect.namedInTexts) {
     evidence.dialect = std::string(dialect.name);
   }
+  ReadPlan plan;
+  plan.characterTime = CharacterTime(request.line);
+  plan.readTimeoutMs = request.readTimeoutMs;
+  plan.until = request.timeoutMs == 0
+                   ? platform::Deadline::Never()
+                   : platform::Deadline::In(request.timeoutMs);
+  plan.observers = request.observers;
 
-  // A port that does not open has nothing to read: the ten failing reads it
-  // would make change nothing. Only a polled dialect writes, so only it
-  // opens the port for writing.
+  // A port that does not open has nothing to read. Only a polled dialect
+  // writes, so only it opens the port for writing.
   platform::SerialPort serial;
-  const platform::PortAccess access = dialect.request.empty()
-                                          ? platform::PortAccess::kReadOnly
-                                          : platform::PortAccess::kReadWrite;
-  if (OpenScalePort(
-          serial, request.port, request.line,
-          isDefault ? request.timeouts : OneByteTimeouts(request.timeouts),
-          access, evidence)) {
+  const platform::PortAccess access = dialect.Polled()
+                                          ? platform::PortAccess::kReadWrite
+                                          : platform::PortAccess::kReadOnly;
+  if (OpenScalePort(serial, request.port, request.line, access, evidence)) {
     PortLine line(serial);
-    ReadScale(line, dialect, until, request.observers, evidence);
+    ReadScale(line, dialect, plan, evidence);
     evidence.deviceGone = serial.DeviceGone();
     evidence.lineErrors = serial.LineErrors();
     serial.Close();

@@ -27,11 +27,11 @@ struct WeighingRequest {
   std::int32_t port = 0;
   double tare = 0.0;
   platform::LineSettings line;
-  // The dialect the scale speaks; null for the default one.
-  const Dialect* dialect = nullptr;
-  // The reads' own time-outs; the scale's unless a test or tool shortens
-  // them.
-  platform::SerialTimeouts timeouts = kScaleTimeouts;
+  // The dialect the scale speaks: a row of the dialect table.
+  const Dialect* dialect = &DefaultDialect();
+  // How long a read waits for a byte; the scale's unless a test or tool
+  // shortens it.
+  std::uint32_t readTimeoutMs = kReadTimeoutMs;
   // The bound on the whole weighing in milliseconds, counted from the
   // call; 0 for none. Once it has passed no read starts, and a read in
   // progress ends at it.
@@ -49,20 +49,15 @@ struct WeighingOutcome {
 WeighingOutcome Weigh(const WeighingRequest& request);
 
 // Opens port `port` into `serial` as a weighing does: the driver's port
-// numbers, its exclusive open (for writing too when `access` says so),
-// `line` and `timeouts`. Notes in `evidence` the port, its
-// device path, the line, and the open's failure or the settings refused (a
-// port that refuses them stays open and is read all the same). Returns
-// whether the port is open.
+// numbers, its exclusive open (for writing too when `access` says so) and
+// `line`. Notes in `evidence` the port, its device path, the line, and the
+// open's failure or the settings refused (a port that refuses them stays
+// open and is read all the same). Returns whether the port is open.
 bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
                    const platform::LineSettings& line,
-                   const platform::SerialTimeouts& timeouts,
                    platform::PortAccess access, WeighingEvidence& evidence);
 
 // The net weight for a reading and a tare: never below zero.
 double NetWeight(double reading, double tare);
-
-// The dialect of a request: its own, or the default one.
-const Dialect& DialectOf(const WeighingRequest& request);
 
 }  // namespace corvane::driver

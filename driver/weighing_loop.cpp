@@ -1,318 +1,408 @@
 #include "driver/weighing_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace corvane::driver {
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using platform::Deadline;
 
-void Remember(WeighingEvidence& evidence, const unsigned char* bytes,
-              std::size_t count) {
-  if (evidence.firstBytes.size() < kQuotedBytes) {
-    const std::size_t take =
-        std::min(count, kQuotedBytes - evidence.firstBytes.size());
-    evidence.firstBytes.append(reinterpret_cast<const char*>(bytes), take);
-  }
-  evidence.bytesReceived += count;
+// A deadline at a point of the clock the loop reads.
+Deadline At(Clock::time_point when) {
+  const Clock::time_point now = Clock::now();
+  return Deadline::In(
+      when <= now ? 0
+                  : static_cast<std::uint64_t>(
+                        std::chrono::ceil<std::chrono::milliseconds>(when - now)
+                            .count()));
 }
 
-// A pause that ends at `until` at the latest.
-void PauseWithin(ScaleLine& line, std::uint32_t milliseconds,
-                 const Deadline& until) {
-  const std::optional<std::uint64_t> left = until.LeftMs();
-  line.Pause(left ? static_cast<std::uint32_t>(
-                        std::min<std::uint64_t>(milliseconds, *left))
-                  : milliseconds);
-}
-
-// The state of one weighing in a dialect other than the default.
-class DialectReads {
+// Echoes of what was written: a loopback plug, a modem or a terminal
+// sends a request straight back.
+class EchoWatch {
  public:
-  DialectReads(ScaleLine& line, const Dialect& dialect, const Deadline& until,
-               const ReadingObserver& observer, WeighingEvidence& evidence)
-      : line_(line),
-        dialect_(dialect),
-        until_(until),
-        observer_(observer),
-        evidence_(evidence),
-        parser_(dialect.makeParser()) {}
+  void Wrote(const std::string& bytes) {
+    written_ = bytes;
+    matched_ = 0;
+  }
 
-  void Run() {
-    if (dialect_.request.empty()) {
-      Listen();
-    } else {
-      Poll();
+  // Whether `byte` completes a copy of what was written, byte for byte, as
+  // the first bytes after it.
+  bool Completes(unsigned char byte) {
+    if (matched_ >= written_.size()) {
+      return false;
     }
-    evidence_.garbledFrames = parser_->GarbledFrames();
+    if (static_cast<unsigned char>(written_[matched_]) != byte) {
+      written_.clear();
+      return false;
+    }
+    return ++matched_ == written_.size();
   }
 
  private:
-  enum class Step { kGoOn, kNoReading, kEnd };
+  std::string written_;
+  std::size_t matched_ = 0;
+};
 
-  // A continuous dialect: read until a reading ends the weighing.
-  void Listen() {
-    int emptyReads = 0;
-    while (emptyReads < kWeightAttempts) {
-      const std::optional<std::size_t> got = ReadOne(until_);
+// Echoed requests in a row, with no reading between, that end a weighing.
+constexpr int kEchoesInARow = 3;
+
+class WeighingReads {
+ public:
+  WeighingReads(ScaleLine& line, const Dialect& dialect, const ReadPlan& plan,
+                WeighingEvidence& evidence)
+      : line_(line),
+        plan_(plan),
+        evidence_(evidence),
+        start_(Clock::now()),
+        quiet_(
+            std::max<Clock::duration>(2 * plan.characterTime, kShortestQuiet)),
+        aloneQuiet_(std::max<Clock::duration>(
+            3 * static_cast<long>(dialect.longestFrame) * plan.characterTime,
+            kShortestAloneQuiet)),
+        lastByte_(start_),
+        lastEmptyRead_(start_) {
+    if (dialect.Polled()) {
+      exchange_ = dialect.makeExchange();
+    } else {
+      parser_ = dialect.makeParser();
+    }
+  }
+
+  void Run() {
+    if (exchange_) {
+      Apply(exchange_->Start(NowMs()));
+    }
+    std::array<unsigned char, kReadSize> buffer{};
+    while (!ended_) {
+      ++evidence_.attempts;
+      const std::optional<std::size_t> got =
+          line_.Read(buffer.data(), buffer.size(), NextWake());
       if (!got) {
-        return;
+        OnFailedRead();
+      } else if (*got > 0) {
+        OnBytes(buffer.data(), *got);
+      } else if (!LimitReached()) {
+        OnNothing();
       }
-      if (*got == 0) {
-        ++emptyReads;
-        continue;
+      if (!ended_) {
+        LimitReached();
       }
-      emptyReads = 0;
-      if (Feed() == Step::kEnd) {
-        return;
-      }
+    }
+    evidence_.garbledFrames =
+        exchange_ ? exchange_->GarbledFrames() : parser_->GarbledFrames();
+    if (exchange_) {
+      evidence_.unansweredRequests = exchange_->UnansweredRequests();
+    }
+    if (pending_ && !evidence_.reading && !evidence_.negative &&
+        !evidence_.overload) {
+      evidence_.unconfirmed = pending_;
     }
   }
 
-  // A polled dialect: ask, wait for the reply, act on it, ask again.
-  void Poll() {
-    while (evidence_.unansweredRequests < kUnansweredRequests) {
-      if (Ended()) {
-        return;
-      }
+ private:
+  std::uint64_t NowMs() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                              start_)
+            .count());
+  }
+
+  Clock::time_point AtMs(std::uint64_t ms) const {
+    return start_ + std::chrono::milliseconds(ms);
+  }
+
+  // The earliest moment something may be due: the bound, the settle
+  // limit, the end of a quiet the parser is to hear of, a reading that may
+  // come to count alone, the exchange's wake, the end of an empty read.
+  Deadline NextWake() const {
+    Clock::time_point wake =
+        lastEmptyRead_ + std::chrono::milliseconds(plan_.readTimeoutMs);
+    if (settleAt_) {
+      wake = std::min(wake, *settleAt_);
+    }
+    if (parser_ && !quietTold_) {
+      wake = std::min(wake, lastByte_ + quiet_);
+    }
+    if (parser_ && pending_ && pendingAlone_) {
+      wake = std::min(wake, lastByte_ + aloneQuiet_);
+    }
+    if (wakeAtMs_) {
+      wake = std::min(wake, AtMs(*wakeAtMs_));
+    }
+    return Deadline::Earlier(plan_.until, At(wake));
+  }
+
+  void End() { ended_ = true; }
+
+  void Apply(const dialects::ExchangeStep& step) {
+    if (!step.write.empty()) {
       // A request that cannot be written goes unanswered.
-      static_cast<void>(line_.Write(dialect_.request));
-      const Deadline reply =
-          Deadline::Earlier(until_, Deadline::In(kReplyWaitMs));
-      bool answered = false;
-      bool settledZero = false;
-      while (!answered) {
-        const std::optional<std::size_t> got = ReadOne(reply);
-        if (!got) {
-          return;
-        }
-        // A one-byte read that brings nothing waited until the reply was
-        // due (or the tool using the port was asked to stop).
-        if (*got == 0) {
-          break;
-        }
-        const std::size_t before = readings_;
-        const Step step = Feed();
-        if (step == Step::kEnd) {
-          return;
-        }
-        answered = readings_ != before;
-        settledZero = answered && lastSettled_;
-      }
-      if (!answered) {
-        ++evidence_.unansweredRequests;
-        continue;
-      }
-      evidence_.unansweredRequests = 0;
-      if (!settledZero) {
-        PauseWithin(line_, kPollPauseMs, Bound());
-      }
+      static_cast<void>(line_.Write(step.write));
+      echoes_.Wrote(step.write);
+      evidence_.lastRequest = step.write;
+    }
+    wakeAtMs_ = step.wakeAtMs;
+    if (step.gaveUp) {
+      End();
     }
   }
 
-  // The end of the wait: the weighing's bound, and the time unsettled
-  // readings may take once one came.
-  Deadline Bound() const { return Deadline::Earlier(until_, settle_); }
-
-  // Whether the weighing has run out of time; notes which time.
-  bool Ended() {
-    if (until_.Passed()) {
-      evidence_.timedOut = true;
-      return true;
+  void OnFailedRead() {
+    ++evidence_.failedReads;
+    // A failing line fails at once: ten in a row end the weighing.
+    if (++failedInARow_ >= kEmptyReads) {
+      End();
     }
-    if (settle_.Passed()) {
-      evidence_.settleTimeRanOut = true;
-      return true;
-    }
-    return false;
   }
 
-  // One byte into byte_, by `wait` at the latest: its count, or nullopt
-  // when the weighing must end (out of time, or the read failed).
-  std::optional<std::size_t> ReadOne(const Deadline& wait) {
-    if (Ended()) {
-      return std::nullopt;
-    }
-    ++evidence_.attempts;
-    const std::optional<std::size_t> got =
-        line_.Read(&byte_, 1, Deadline::Earlier(wait, Bound()));
-    if (!got) {
-      ++evidence_.failedReads;
-      // A failing line fails at once: give it the empty reads' count.
-      return ++failedInARow_ < kWeightAttempts ? std::optional<std::size_t>(0)
-                                               : std::nullopt;
-    }
+  void OnBytes(const unsigned char* bytes, std::size_t count) {
+    const Clock::time_point now = Clock::now();
     failedInARow_ = 0;
-    if (*got == 0) {
-      // The read may have ended at the bound.
-      if (Ended()) {
-        return std::nullopt;
-      }
-      return 0;
+    lastByte_ = now;
+    lastEmptyRead_ = now;
+    quietTold_ = false;
+    Remember(bytes, count);
+    if (plan_.observers.bytes) {
+      plan_.observers.bytes(bytes, count);
     }
-    Remember(evidence_, &byte_, 1);
-    return 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (echoes_.Completes(bytes[i])) {
+        ++evidence_.echoedRequests;
+        if (++echoesInARow_ >= kEchoesInARow) {
+          End();
+        }
+      }
+    }
+    found_.clear();
+    std::optional<dialects::ExchangeStep> step;
+    if (exchange_) {
+      step = exchange_->Arrived(bytes, count, NowMs(), found_);
+    } else {
+      parser_->Feed(bytes, count, found_);
+    }
+    // Readings passed over (gross lines once a net one came) are no more
+    // than bytes: a stream of nothing else must still end.
+    if (TakeAll()) {
+      bytesWithoutReading_ = 0;
+      echoesInARow_ = 0;
+    } else if ((bytesWithoutReading_ += count) >= kBytesWithoutReading) {
+      End();
+    }
+    // A reading that decided the weighing asks for nothing more.
+    if (step && !ended_) {
+      Apply(*step);
+    }
   }
 
-  // Feeds byte_ to the parser and acts on what it completes.
-  Step Feed() {
-    found_.clear();
-    parser_->Feed(&byte_, 1, found_);
-    if (found_.empty()) {
-      if (++bytesWithoutReading_ >= kBytesWithoutReading) {
-        return Step::kEnd;
-      }
-      return Step::kNoReading;
+  // Whether the bound or the settle limit has come, which ends the
+  // weighing, whatever the line is doing.
+  bool LimitReached() {
+    if (plan_.until.Passed()) {
+      evidence_.timedOut = true;
+      End();
+    } else if (settleAt_ && Clock::now() >= *settleAt_) {
+      evidence_.settleTimeRanOut = true;
+      End();
     }
-    bytesWithoutReading_ = 0;
+    return ended_;
+  }
+
+  // A read brought nothing by the wake it was given: whatever was due.
+  void OnNothing() {
+    const Clock::time_point now = Clock::now();
+    if (parser_ && !quietTold_ && now >= lastByte_ + quiet_) {
+      quietTold_ = true;
+      readingsSinceQuiet_ = 0;
+      found_.clear();
+      parser_->Quiet(found_);
+      TakeAll();
+    }
+    if (!ended_ && parser_ && pending_ && pendingAlone_ &&
+        now >= lastByte_ + aloneQuiet_) {
+      Count(*pending_);
+      return;
+    }
+    if (!ended_ && wakeAtMs_ && now >= AtMs(*wakeAtMs_)) {
+      Apply(exchange_->Tick(NowMs()));
+    }
+    if (!ended_ && now >= lastEmptyRead_ +
+                              std::chrono::milliseconds(plan_.readTimeoutMs)) {
+      lastEmptyRead_ = now;
+      if (++emptyReads_ >= kEmptyReads) {
+        End();
+      }
+    }
+  }
+
+  void Remember(const unsigned char* bytes, std::size_t count) {
+    std::string& first = evidence_.firstBytes;
+    if (first.size() < kQuotedBytes) {
+      const std::size_t take = std::min(count, kQuotedBytes - first.size());
+      first.append(reinterpret_cast<const char*>(bytes), take);
+    }
+    evidence_.bytesReceived += count;
+    emptyReads_ = 0;
+  }
+
+  // Takes each reading found; whether any was taken, not passed over.
+  bool TakeAll() {
+    bool taken = false;
     for (const Reading& reading : found_) {
-      ++readings_;
-      lastSettled_ = reading.hasValue && reading.settled &&
-                     reading.range == ScaleRange::kInRange;
-      if (observer_) {
-        observer_(reading);
+      if (ended_) {
+        break;
       }
-      if (reading.commandRefused) {
-        evidence_.requestRefused = true;
-        return Step::kEnd;
-      }
-      const bool waitsToSettle =
-          !reading.settled ||
-          (!reading.hasValue && reading.range == ScaleRange::kInRange);
-      if (waitsToSettle && !settleStarted_) {
-        settleStarted_ = true;
-        settle_ = Deadline::In(kSettleMs);
-        evidence_.settleMs = kSettleMs;
-      }
-      const double kilograms =
-          reading.hasValue ? InKilograms(reading.value, reading.unit) : 0.0;
-      if (TakeReading(reading, kilograms, evidence_)) {
-        return Step::kEnd;
-      }
-      if (evidence_.framesFound >= kWeightAttempts) {
-        return Step::kEnd;
-      }
+      taken = Take(reading) || taken;
     }
-    return Step::kGoOn;
+    return taken;
+  }
+
+  void StartSettling() {
+    if (!settleAt_) {
+      settleAt_ = Clock::now() + std::chrono::milliseconds(plan_.settleMs);
+      evidence_.settleMs = plan_.settleMs;
+    }
+  }
+
+  // A reading as it arrives: what it does to the weighing. False for one
+  // passed over.
+  bool Take(const Reading& reading) {
+    ++evidence_.readings;
+    if (plan_.observers.reading) {
+      plan_.observers.reading(reading);
+    }
+    if (reading.commandRefused) {
+      evidence_.requestRefused = true;
+      End();
+      return true;
+    }
+    if (reading.busy) {
+      ++evidence_.busyReplies;
+      evidence_.busy = reading;
+      evidence_.unsettled.reset();
+      pending_.reset();
+      StartSettling();
+      return true;
+    }
+    evidence_.busy.reset();
+    const bool inRange = reading.range == ScaleRange::kInRange;
+    // In a block of gross, tare and net lines the net line is the
+    // weighing.
+    if (reading.net) {
+      if (!netSeen_ && pending_ && !pending_->net) {
+        // The gross line of this block: no other reading, as far as
+        // standing alone goes.
+        pending_.reset();
+        readingsSinceQuiet_ = std::max(0, readingsSinceQuiet_ - 1);
+      }
+      netSeen_ = true;
+    } else if (netSeen_ && inRange) {
+      return false;
+    }
+    if (!reading.settled || (!reading.hasValue && inRange)) {
+      ++evidence_.unsettledReadings;
+      evidence_.unsettled = reading;
+      pending_.reset();
+      ++readingsSinceQuiet_;
+      StartSettling();
+      return true;
+    }
+    evidence_.unsettled.reset();
+    if (inRange && Kilograms(reading) == 0.0) {
+      ++evidence_.framesFound;
+      ++readingsSinceQuiet_;
+      pending_.reset();
+      if (evidence_.framesFound >= kZeroReadings) {
+        End();
+      }
+      return true;
+    }
+    if (reading.checked || (pending_ && SameReading(*pending_, reading))) {
+      Count(reading);
+      return true;
+    }
+    if (pending_) {
+      // A reading that changed: the one before was passing, not settled,
+      // and this one is the latest of a display still moving.
+      ++evidence_.unsettledReadings;
+      evidence_.unsettled = reading;
+      StartSettling();
+    }
+    pending_ = reading;
+    pendingAlone_ = readingsSinceQuiet_ == 0;
+    ++readingsSinceQuiet_;
+    return true;
+  }
+
+  static double Kilograms(const Reading& reading) {
+    return reading.hasValue ? InKilograms(reading.value, reading.unit) : 0.0;
+  }
+
+  // The reading that decides the weighing.
+  void Count(const Reading& reading) {
+    pending_.reset();
+    End();
+    if (reading.range == ScaleRange::kOverload) {
+      evidence_.overload = reading;
+      return;
+    }
+    ++evidence_.framesFound;
+    const double kilograms = Kilograms(reading);
+    if (reading.range == ScaleRange::kUnderRange || kilograms < 0.0) {
+      evidence_.negative = reading;
+      return;
+    }
+    evidence_.reading = kilograms;
   }
 
   ScaleLine& line_;
-  const Dialect& dialect_;
-  const Deadline& until_;
-  const ReadingObserver& observer_;
+  const ReadPlan& plan_;
   WeighingEvidence& evidence_;
-  std::unique_ptr<DialectParser> parser_;
+  std::unique_ptr<DialectParser> parser_;  // a scale listened to
+  std::unique_ptr<Exchange> exchange_;     // a scale asked
   std::vector<Reading> found_;
-  unsigned char byte_ = 0;
-  std::size_t bytesWithoutReading_ = 0;
-  std::size_t readings_ = 0;
-  bool lastSettled_ = false;
+  const Clock::time_point start_;
+  const Clock::duration quiet_;
+  const Clock::duration aloneQuiet_;
+  Clock::time_point lastByte_;
+  Clock::time_point lastEmptyRead_;
+  bool quietTold_ = false;
+  // Readings since the line was last quiet. A reading that was the first
+  // of them stands alone on the line, and may count alone once the line is
+  // quiet again; one that followed another without quiet between (a
+  // streaming scale) may not. Before the first quiet nothing is known of
+  // what came before the weighing, as if a reading had.
+  int readingsSinceQuiet_ = 1;
+  bool pendingAlone_ = false;
+  std::optional<Clock::time_point> settleAt_;
+  std::optional<std::uint64_t> wakeAtMs_;
+  std::optional<Reading> pending_;  // waiting for the next to agree
+  bool netSeen_ = false;
+  bool ended_ = false;
+  int emptyReads_ = 0;
   int failedInARow_ = 0;
-  bool settleStarted_ = false;
-  Deadline settle_ = Deadline::Never();
+  std::size_t bytesWithoutReading_ = 0;
+  EchoWatch echoes_;
+  int echoesInARow_ = 0;
 };
 
 }  // namespace
 
-std::string_view ValueField(const AttemptTrace& trace) {
-  if (!trace.frame) {
-    return {};
-  }
-  return {reinterpret_cast<const char*>(trace.buffer.data()) +
-              trace.frame->tagAt + kFrameTagSize,
-          kValueFieldSize};
+std::chrono::microseconds CharacterTime(const platform::LineSettings& line) {
+  return std::chrono::microseconds(
+      (1000000ULL * platform::BitsPerByte(line) + line.baudRate - 1) /
+      line.baudRate);
 }
 
-bool TakeReading(const Reading& reading, double kilograms,
-                 WeighingEvidence& evidence) {
-  if (reading.range == ScaleRange::kOverload) {
-    evidence.overload = reading;
-    return true;
-  }
-  if (reading.range == ScaleRange::kUnderRange) {
-    evidence.negative = reading;
-    return true;
-  }
-  if (!reading.hasValue || !reading.settled) {
-    ++evidence.unsettledReadings;
-    evidence.unsettled = reading;
-    return false;
-  }
-  evidence.unsettled.reset();
-  ++evidence.framesFound;
-  if (kilograms == 0.0) {
-    return false;
-  }
-  if (kilograms < 0.0) {
-    evidence.negative = reading;
-  } else {
-    evidence.reading = kilograms;
-  }
-  return true;
-}
-
-void ReadFrameAttempts(ScaleLine& line, const Deadline& until,
-                       const AttemptObserver& observer,
-                       WeighingEvidence& evidence) {
-  AttemptTrace trace;
-  for (int attempt = 1; attempt <= kWeightAttempts; ++attempt) {
-    if (until.Passed()) {
-      evidence.timedOut = true;
-      return;
-    }
-    ++evidence.attempts;
-    trace.attempt = attempt;
-    trace.buffer[0] = 0;
-    trace.frame.reset();
-    trace.paused = false;
-    const std::optional<std::size_t> received =
-        line.Read(trace.buffer.data(), trace.buffer.size(), until);
-    trace.readFailed = !received;
-    trace.received = received.value_or(0);
-    if (received) {
-      Remember(evidence, trace.buffer.data(),
-               std::min(*received, trace.buffer.size()));
-      trace.frame = FindFrame(trace.buffer, *received);
-      if (!trace.frame && HasGarbledFrame(trace.buffer, *received)) {
-        ++evidence.garbledFrames;
-      }
-    } else {
-      ++evidence.failedReads;
-    }
-    if (received && !trace.frame) {
-      PauseWithin(line, kNoFramePauseMs, until);
-      trace.paused = true;
-    }
-    if (observer) {
-      observer(trace);
-    }
-    if (trace.frame &&
-        TakeReading(trace.frame->reading, trace.frame->weight, evidence)) {
-      return;
-    }
-  }
-  // The last read may have been the one the bound cut short.
-  evidence.timedOut = until.Passed();
-}
-
-void ReadDialect(ScaleLine& line, const Dialect& dialect, const Deadline& until,
-                 const ReadingObserver& observer, WeighingEvidence& evidence) {
-  DialectReads(line, dialect, until, observer, evidence).Run();
-}
-
-bool IsDefaultDialect(const Dialect& dialect) noexcept {
-  return dialect.name == kDefaultDialect;
-}
-
-void ReadScale(ScaleLine& line, const Dialect& dialect, const Deadline& until,
-               const WeighingObservers& observers, WeighingEvidence& evidence) {
-  if (IsDefaultDialect(dialect)) {
-    ReadFrameAttempts(line, until, observers.attempt, evidence);
-  } else {
-    ReadDialect(line, dialect, until, observers.reading, evidence);
-  }
+void ReadScale(ScaleLine& line, const Dialect& dialect, const ReadPlan& plan,
+               WeighingEvidence& evidence) {
+  WeighingReads(line, dialect, plan, evidence).Run();
 }
 
 }  // namespace corvane::driver

@@ -1,107 +1,93 @@
-// The reads of one weighing over any line, free of the port: how many, how
-// long, when it pauses and when it stops, and what each reading means. The
-// default dialect keeps its rule of ten 26-byte reads with the tag at
-// positions 0 to 12; every other dialect reads what arrives through its
-// parser. Both end on the same rules for a reading (TakeReading).
+// The reads of one weighing over any line, free of the port: one road for
+// every dialect. The bytes go to the dialect's parser as they arrive (for a
+// polled dialect, through its exchange, which also says what to write and
+// when), and the readings they complete decide the weighing:
+//
+// - A reading counts only when the next one agrees with it exactly
+//   (SameReading), unless its frame carried a right checksum, or, for a
+//   scale that is only listened to, it stands alone on the line: it was the
+//   first reading after the line had been quiet (kShortestQuiet at least),
+//   and the line then stays quiet for three frames' time (at least
+//   kShortestAloneQuiet). A scale
+//   that sends one frame per press of its print key sends no second one; a
+//   streaming scale whose last frame before it fell silent disagreed with
+//   the one before gets no weight from it.
+// - A settled, in-range, non-zero reading that counts ends the weighing
+//   with its weight (a negative one as a negative reading); so does an
+//   overload or a reading below the scale's zero range, once it counts.
+// - Unsettled readings, a busy scale, and readings that keep changing (a
+//   display still settling, in dialects without a motion flag) are waited
+//   through for the plan's settleMs (kSettleMs) from the first of them.
+// - Settled zeros are counted; kZeroReadings of them end the weighing.
+// - A refused command ends it at once.
+// - It also ends after kBytesWithoutReading bytes that gave no reading,
+//   after kEmptyReads waits of `readTimeoutMs` with no byte, when the
+//   exchange gives up, when the line fails, or at `until`.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string_view>
 
 #include "driver/dialect.h"
-#include "driver/frame_parser.h"
 #include "driver/reading.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_outcome.h"
 #include "platform/deadline.h"
-#include "platform/serial_port.h"
+#include "platform/line_settings.h"
 
 namespace corvane::driver {
 
-// The scale's time-outs: a 26-byte read waits up to 13 s between two bytes
-// and 39 s in all.
-inline constexpr platform::SerialTimeouts kScaleTimeouts{13000, 1000, 13000, 10,
-                                                         50};
-// Reads of the default dialect; also how many zero readings, and how many
-// reads in a row without a byte, end a weighing in the others.
-inline constexpr int kWeightAttempts = 10;
-// Pause after a read that held no frame.
-inline constexpr std::uint32_t kNoFramePauseMs = 10;
-// Bytes without any reading after which a weighing gives up: as many as the
-// default dialect's ten reads take.
-inline constexpr std::size_t kBytesWithoutReading =
-    kWeightAttempts * kFrameReadSize;
+// How long a read waits for a byte before it counts as empty: as long as
+// the scale's own time-outs let a 26-byte read wait (13 s plus 1 s a byte).
+inline constexpr std::uint32_t kReadTimeoutMs = 13000 + 1000 * 26;
+// Empty reads in a row, and settled zero readings, that end a weighing.
+inline constexpr int kEmptyReads = 10;
+inline constexpr int kZeroReadings = 10;
+// Bytes without any reading after which a weighing gives up: as many as
+// ten reads of 26 bytes bring.
+inline constexpr std::size_t kBytesWithoutReading = 260;
 // How long unsettled readings are waited through.
 inline constexpr std::uint32_t kSettleMs = 3000;
-// A polled dialect: the wait for each reply, the pause after a status or
-// unsettled reply, and the requests without a reply in a row that end it.
-inline constexpr std::uint32_t kReplyWaitMs = 1000;
-inline constexpr std::uint32_t kPollPauseMs = 100;
-inline constexpr int kUnansweredRequests = 10;
+// Quiet after which the line is taken to be between frames: two
+// characters' time, but never less than kShortestQuiet, since an adapter
+// on USB hands bytes over in packets some milliseconds apart.
+inline constexpr std::chrono::milliseconds kShortestQuiet{50};
+// Quiet after which a frame no second one followed counts alone: three of
+// the dialect's longest frames, but never less than kShortestAloneQuiet,
+// which no scale that keeps sending falls silent for.
+inline constexpr std::chrono::milliseconds kShortestAloneQuiet{250};
+// Bytes asked of the line per read; a read returns what has arrived.
+inline constexpr std::size_t kReadSize = 256;
 
-// What one attempt of the default dialect saw, for those who trace it.
-struct AttemptTrace {
-  int attempt = 0;  // 1 to kWeightAttempts
-  bool readFailed = false;
-  std::size_t received = 0;  // bytes the read delivered
-  // The buffer after the read: only the first `received` bytes are new.
-  FrameBuffer buffer{};
-  // The frame found, nullopt when there was none.
-  std::optional<FoundFrame> frame;
-  bool paused = false;  // whether the no-frame pause followed
-};
-
-// The eight bytes of the value field of the attempt's frame, empty when it
-// found none.
-std::string_view ValueField(const AttemptTrace& trace);
-
-// Called once per attempt, after the attempt (and its pause) is done.
-using AttemptObserver = std::function<void(const AttemptTrace&)>;
-// Called for each reading of another dialect, as it arrives.
+// Called for each reading as it arrives, and for each piece of bytes a
+// read brings.
 using ReadingObserver = std::function<void(const Reading&)>;
+using BytesObserver =
+    std::function<void(const unsigned char* bytes, std::size_t count)>;
 
 struct WeighingObservers {
-  AttemptObserver attempt;  // may be empty
   ReadingObserver reading;  // may be empty
+  BytesObserver bytes;      // may be empty
 };
 
-// What a reading does to a weighing: notes it in `evidence` and says
-// whether the weighing ends with it. A settled, in-range, non-zero reading
-// ends it (a negative one as kNegative); an overload or a reading below the
-// zero range ends it; an unsettled one or a status without a value is
-// passed over; a settled zero is counted. `kilograms` is the reading's
-// value in kilograms.
-bool TakeReading(const Reading& reading, double kilograms,
-                 WeighingEvidence& evidence);
+// What a weighing's reads need besides the line and the dialect.
+struct ReadPlan {
+  // One character on the line, start, parity and stop bits included.
+  std::chrono::microseconds characterTime{1042};  // 9600 8N1
+  std::uint32_t readTimeoutMs = kReadTimeoutMs;
+  std::uint32_t settleMs = kSettleMs;
+  platform::Deadline until = platform::Deadline::Never();
+  WeighingObservers observers;
+};
 
-// The default dialect's attempt loop: at most ten reads of 26 bytes until
-// one holds a frame with a non-zero reading, pausing after a read without
-// a frame; nothing starts once `until` has passed, and a read in progress
-// ends at it.
-void ReadFrameAttempts(ScaleLine& line, const platform::Deadline& until,
-                       const AttemptObserver& observer,
-                       WeighingEvidence& evidence);
+// One character's time at `line`.
+std::chrono::microseconds CharacterTime(const platform::LineSettings& line);
 
-// Any other dialect: reads what arrives (writing the request first and
-// waiting for each reply when it is polled), feeds the parser, and ends on
-// the first reading that ends a weighing, after kSettleMs of unsettled
-// readings, after kBytesWithoutReading bytes without a reading, after
-// kWeightAttempts reads in a row without a byte or kUnansweredRequests
-// requests without a reply, or at `until`. Each read asks for one byte, so
-// a reading is acted on as soon as its last byte is in.
-void ReadDialect(ScaleLine& line, const Dialect& dialect,
-                 const platform::Deadline& until,
-                 const ReadingObserver& observer, WeighingEvidence& evidence);
-
-// The one road: the default dialect's attempts, or the dialect's reads.
-void ReadScale(ScaleLine& line, const Dialect& dialect,
-               const platform::Deadline& until,
-               const WeighingObservers& observers, WeighingEvidence& evidence);
-
-// Whether `dialect` is the default one, with its own rule of reads.
-bool IsDefaultDialect(const Dialect& dialect) noexcept;
+// Reads the scale on `line` in `dialect` until a reading decides the
+// weighing or a limit ends it; fills in `evidence`.
+void ReadScale(ScaleLine& line, const Dialect& dialect, const ReadPlan& plan,
+               WeighingEvidence& evidence);
 
 }  // namespace corvane::driver

@@ -18,22 +18,12 @@ std::string PortName(const WeighingEvidence& evidence) {
   return name;
 }
 
-// The shortest decimal form that reads back as the same number.
-std::string ShortestNumber(double value) {
-  char text[32];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) {
-      break;
-    }
-  }
-  return text;
+std::string Quoted(const std::string& bytes) {
+  return "\"" + PrintableBytes(bytes) + "\"";
 }
 
 // What the scale sent, quoted.
-std::string SentWords(const Reading& reading) {
-  return "\"" + PrintableBytes(reading.text) + "\"";
-}
+std::string SentWords(const Reading& reading) { return Quoted(reading.text); }
 
 // "-12.5 kg" for a reading with a value, else what the scale sent.
 std::string ReadingWords(const Reading& reading) {
@@ -129,8 +119,7 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 std::string NoFrameHint(const WeighingEvidence& evidence) {
   const std::string speed = std::to_string(evidence.line.baudRate);
   if (evidence.garbledFrames != 0) {
-    return "; " +
-           Plural(evidence.garbledFrames, "frame was", "frames were") +
+    return "; " + Plural(evidence.garbledFrames, "frame was", "frames were") +
            " garbled on the line: the line settings look wrong (" +
            platform::LineSettingsText(evidence.line) +
            "); set those the scale uses";
@@ -153,8 +142,21 @@ std::string NoFrameHint(const WeighingEvidence& evidence) {
   return "; the scale may send another frame format";
 }
 
+// How long a weighing waited for the scale to settle or finish a task: the
+// settle limit, or the bound when that ran out first.
+std::uint32_t SettleWaitMs(const WeighingEvidence& evidence) {
+  const bool boundFirst =
+      evidence.timedOut && evidence.boundMs != 0 &&
+      (evidence.settleMs == 0 || evidence.boundMs < evidence.settleMs);
+  return boundFirst ? evidence.boundMs : evidence.settleMs;
+}
+
 // What the reads saw, for a weighing that found no non-zero reading.
 std::string WhatArrived(const WeighingEvidence& evidence) {
+  if (evidence.unconfirmed) {
+    return "a reading of " + ReadingWords(*evidence.unconfirmed) +
+           " came, but no frame after it agreed, so it did not count";
+  }
   if (evidence.framesFound > 0) {
     return "only zero readings (" +
            Plural(static_cast<std::size_t>(evidence.framesFound), "frame",
@@ -181,19 +183,18 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
             OpenFailureText(evidence, *evidence.openFailure)};
   }
   if (evidence.overload) {
+    const Reading& overload = *evidence.overload;
     return {WeighingFault::kOverload,
             port + ": the scale reports an overload (" +
-                (evidence.overload->text.empty()
-                     ? ReadingWords(*evidence.overload)
-                     : SentWords(*evidence.overload)) +
+                (overload.text.empty() ? ReadingWords(overload)
+                                       : SentWords(overload)) +
                 "): take the load off"};
   }
   if (evidence.negative) {
     const std::string what =
         evidence.negative->hasValue
             ? "a negative weight (" + ReadingWords(*evidence.negative) + ")"
-            : "below its zero range (" + ReadingWords(*evidence.negative) +
-                  ")";
+            : "below its zero range (" + ReadingWords(*evidence.negative) + ")";
     return {WeighingFault::kNegative,
             port + ": the scale reads " + what +
                 ": zero the scale, or take the container off the tare"};
@@ -204,13 +205,8 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
                 ": the device vanished during the weighing (unplugged, "
                 "or the line closed)"};
   }
-  if (evidence.unsettled &&
-      (evidence.settleTimeRanOut || evidence.timedOut)) {
-    const std::uint32_t waited =
-        evidence.timedOut && evidence.boundMs != 0 &&
-                (evidence.settleMs == 0 || evidence.boundMs < evidence.settleMs)
-            ? evidence.boundMs
-            : evidence.settleMs;
+  if (evidence.unsettled && (evidence.settleTimeRanOut || evidence.timedOut)) {
+    const std::uint32_t waited = SettleWaitMs(evidence);
     return {WeighingFault::kNotSettled,
             port + ": the weight did not settle within " +
                 std::to_string(waited) + " ms (" +
@@ -219,6 +215,16 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
                 ", the last " + ReadingWords(*evidence.unsettled) +
                 "): keep the load still, or check that nothing touches the "
                 "scale"};
+  }
+  if (evidence.busy && (evidence.settleTimeRanOut || evidence.timedOut)) {
+    const std::uint32_t waited = SettleWaitMs(evidence);
+    return {WeighingFault::kNotSettled,
+            port + ": the scale stayed busy with another task for " +
+                std::to_string(waited) + " ms (" +
+                Plural(static_cast<std::size_t>(evidence.busyReplies), "reply",
+                       "replies") +
+                " " + SentWords(*evidence.busy) +
+                "): let it finish taring or adjusting, then weigh again"};
   }
   if (evidence.timedOut) {
     return {WeighingFault::kTimedOut, port + ": timed out after " +
@@ -243,6 +249,12 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
                 ": the scale refused the request as a command error: is it "
                 "set to this dialect?"};
   }
+  if (evidence.echoedRequests > 0 && evidence.readings == 0) {
+    return {WeighingFault::kNoFrame,
+            port + ": the line sends back what was written (" +
+                Quoted(evidence.lastRequest) +
+                "): a loopback plug, a modem or a terminal, not a scale"};
+  }
   if (evidence.bytesReceived > 0) {
     return {WeighingFault::kNoFrame, port + ": " + WhatArrived(evidence)};
   }
@@ -258,6 +270,28 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
           port +
               ": no bytes arrived within the time-outs: is the scale "
               "switched on and its cable connected?"};
+}
+
+std::string ShortestNumber(double value) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) {
+      break;
+    }
+  }
+  return text;
+}
+
+WeighingVerdict TareNotTaken(const WeighingEvidence& evidence) {
+  WeighingVerdict verdict = ClassifyWeighing(evidence);
+  const std::string port = PortName(evidence) + ": ";
+  const std::string cause = verdict.text.substr(port.size());
+  verdict.text = port +
+                 "the tare was not taken, since the weighing gave no "
+                 "reading: " +
+                 cause;
+  return verdict;
 }
 
 std::string PermissionHint(const platform::DeviceAccess& access) {

@@ -32,6 +32,7 @@ enum class WeighingFault : std::int32_t {
   kNegative = 10,
   kNotSettled = 11,
   kOverload = 12,
+  kParameterRefused = 13,
 };
 
 // How many of the first bytes received a text quotes.
@@ -40,35 +41,47 @@ inline constexpr std::size_t kQuotedBytes = 16;
 // Everything a weighing learnt, filled in as it goes.
 struct WeighingEvidence {
   std::int32_t port = 0;
-  // The dialect, empty for the default one, whose texts stay as they were.
+  // The dialect's name where texts give it (Dialect::namedInTexts), else
+  // empty.
   std::string dialect;
   platform::LineSettings line;  // the line settings asked for
-  std::string devicePath;  // UTF-8, empty when the number names no device
+  std::string devicePath;       // UTF-8, empty when the number names no device
   std::optional<platform::OpenFailure> openFailure;
   bool settingsRefused = false;
   int attempts = 0;     // reads started
   int failedReads = 0;  // reads that failed outright
   std::size_t bytesReceived = 0;
-  std::string firstBytes;         // the first kQuotedBytes bytes received, raw
+  std::string firstBytes;  // the first kQuotedBytes bytes received, raw
+  int readings = 0;        // readings the parser gave, of any kind
   // Settled readings found, zero readings included.
   int framesFound = 0;
-  // The settled, positive reading in kilograms, when one came.
+  // The settled, positive reading in kilograms, once it counted.
   std::optional<double> reading;
+  // A reading that never counted: no agreeing one followed it.
+  std::optional<Reading> unconfirmed;
   // Frames dropped because a byte in them was garbled on the line.
   std::size_t garbledFrames = 0;
+  // Unsettled readings, and readings that changed before the next agreed.
   int unsettledReadings = 0;
-  // The latest reading while it is unsettled; a settled one clears it.
+  // The latest of them while it is the latest reading; a settled one that
+  // agrees clears it.
   std::optional<Reading> unsettled;
+  // Replies that the scale is busy with another task, and the latest.
+  int busyReplies = 0;
+  std::optional<Reading> busy;
   // How long unsettled readings are waited through; whether that ran out.
   std::uint32_t settleMs = 0;
   bool settleTimeRanOut = false;
   // A settled negative reading, or one below the scale's zero range.
   std::optional<Reading> negative;
   std::optional<Reading> overload;
-  // A polled dialect: requests without a reply in a row at the end, and
-  // whether the scale refused the request.
+  // A polled dialect: requests without a reply in a row at the end,
+  // whether the scale refused the request, the last request written, and
+  // how many came straight back as they were written.
   int unansweredRequests = 0;
   bool requestRefused = false;
+  std::string lastRequest;
+  int echoedRequests = 0;
   bool deviceGone = false;
   std::uint32_t boundMs = 0;  // the bound on the weighing, 0 for none
   bool timedOut = false;
@@ -83,9 +96,18 @@ struct WeighingVerdict {
 // The fault and its text for what a weighing saw. Pure. When several
 // faults apply, the most specific wins: the open's failure; what the scale
 // said last (an overload, a negative reading); the device vanishing; a
-// weight that did not settle in time; the bound running out; refused
-// settings; zero readings; bytes without a frame; silence.
+// weight that did not settle in time, or a scale that stayed busy; the
+// bound running out; refused settings; zero readings; a refused request;
+// a line that sends back what was written; bytes without a frame; silence.
 WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence);
+
+// The verdict of a weighing that was to take the tare and gave no reading
+// to take it from: the same fault, its text saying that the tare was not
+// taken, and why.
+WeighingVerdict TareNotTaken(const WeighingEvidence& evidence);
+
+// The shortest decimal form of `value` that reads back as the same number.
+std::string ShortestNumber(double value);
 
 // Whether `byte` is printable ASCII, space to '~'.
 constexpr bool IsPrintableAscii(unsigned char byte) noexcept {

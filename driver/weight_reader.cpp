@@ -4,24 +4,22 @@
 
 namespace corvane::driver {
 
-double ReadWeightFrom(ScaleLine& line, double tare) {
+double ReadWeightFrom(ScaleLine& line, double tare,
+                      std::uint32_t readTimeoutMs) {
   WeighingEvidence evidence;
-  ReadFrameAttempts(line, platform::Deadline::Never(), {}, evidence);
+  ReadPlan plan;
+  plan.readTimeoutMs = readTimeoutMs;
+  ReadScale(line, DefaultDialect(), plan, evidence);
   return evidence.negative ? 0.0
                            : NetWeight(evidence.reading.value_or(0.0), tare);
 }
 
-double ReadWeightWithTimeouts(double tare, std::int32_t port,
-                              const platform::SerialTimeouts& timeouts) {
+double ReadWeight(double tare, std::int32_t port, std::uint32_t readTimeoutMs) {
   WeighingRequest request;
   request.port = port;
   request.tare = tare;
-  request.timeouts = timeouts;
+  request.readTimeoutMs = readTimeoutMs;
   return Weigh(request).netWeight;
-}
-
-double ReadWeight(double tare, std::int32_t port) {
-  return ReadWeightWithTimeouts(tare, port, kScaleTimeouts);
 }
 
 }  // namespace corvane::driver

@@ -7,20 +7,18 @@
 #include <cstdint>
 
 #include "driver/scale_line.h"
-#include "platform/serial_port.h"
+#include "driver/weighing_loop.h"
 
 namespace corvane::driver {
 
-// Net weight from the scale on serial port `port` with the scale's
-// time-outs.
-double ReadWeight(double tare, std::int32_t port);
+// Net weight from the scale on serial port `port`, each read waiting
+// `readTimeoutMs` for a byte: the scale's own time-out unless a test of a
+// silent scale shortens it, so as not to wait minutes.
+double ReadWeight(double tare, std::int32_t port,
+                  std::uint32_t readTimeoutMs = kReadTimeoutMs);
 
-// The same with other read time-outs, so that tests of a silent scale need
-// not wait minutes.
-double ReadWeightWithTimeouts(double tare, std::int32_t port,
-                              const platform::SerialTimeouts& timeouts);
-
-// The default dialect's attempts and the tare over any line.
-double ReadWeightFrom(ScaleLine& line, double tare);
+// The default dialect's reads and the tare over any line.
+double ReadWeightFrom(ScaleLine& line, double tare,
+                      std::uint32_t readTimeoutMs = kReadTimeoutMs);
 
 }  // namespace corvane::driver

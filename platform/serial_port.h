@@ -1,5 +1,5 @@
 // A serial port opened by number, one weighing at a time: open, line
-// settings, time-outs, read, write, close. Every operation on a port that
+// settings, read, write, close. Every operation on a port that
 // is not open fails at once and touches nothing, so a caller may run the
 // whole sequence without checking each step, as the weight reader does.
 // The object is used on one thread at a time; it closes the device when it
@@ -65,20 +65,11 @@ struct LineErrorCounts {
 // README.
 std::string SerialPortPath(std::int32_t number);
 
-// Time-outs in milliseconds, kept alike on both systems. A read of N bytes
-// returns as soon as N bytes have arrived, or when more than `readIntervalMs`
-// passes between two received bytes (0: no interval limit; it starts with the
-// first byte), or when `readTotalConstantMs` + `readTotalMultiplierMs` x N have
-// passed since the read began (both 0: no total limit). A write of N bytes
-// gives up once `writeTotalConstantMs` + `writeTotalMultiplierMs` x N have
-// passed (both 0: no limit).
-struct SerialTimeouts {
-  std::uint32_t readIntervalMs;
-  std::uint32_t readTotalMultiplierMs;
-  std::uint32_t readTotalConstantMs;
-  std::uint32_t writeTotalMultiplierMs;
-  std::uint32_t writeTotalConstantMs;
-};
+// A write of N bytes gives up once 50 ms + 10 ms x N have passed: a
+// request is a few bytes, and a line that does not take them in that time
+// is not going to.
+inline constexpr std::uint32_t kWriteConstantMs = 50;
+inline constexpr std::uint32_t kWriteMultiplierMs = 10;
 
 // Whether a port is only listened to or also written to.
 enum class PortAccess { kReadOnly, kReadWrite };
@@ -94,7 +85,8 @@ class SerialPort {
   // `access` asks for writing too, held by this object alone: a second
   // opener, in this process or another, fails at once (kHeld). Only a
   // serial device counts as a port (anything else is kNotSerialDevice).
-  // Input that arrived before the open is discarded. Returns false when
+  // Input that arrived before is dropped when the line is set
+  // (ConfigureLine). Returns false when
   // there is no such device or it cannot be opened; the port is then closed
   // and, when `why` is given, *why says what went wrong. A port that was
   // open is closed first.
@@ -106,31 +98,28 @@ class SerialPort {
   // 9600 baud, 8 data bits, no parity, one stop bit) and no abort on
   // errors; on POSIX also raw input and output (no line editing, echo,
   // signal characters or translation). Every other setting - flow control,
-  // modem lines, the rest - stays as the port had it. Returns false when
-  // the port's settings could not be read or written, or `line` holds a
-  // value the port cannot take.
+  // modem lines, the rest - stays as the port had it. Then drops what the
+  // port received before: bytes decoded at the old settings, or kept by an
+  // adapter from an earlier opener. Returns false when the port's settings
+  // could not be read or written, or `line` holds a value the port cannot
+  // take.
   bool ConfigureLine(const LineSettings& line = LineSettings{}) noexcept;
 
   // Drops the bytes received but not yet read, as after a change of the
   // line settings, when they were decoded at the old ones.
   bool DiscardInput() noexcept;
 
-  // Sets the time-outs that later reads obey.
-  bool SetTimeouts(const SerialTimeouts& timeouts) noexcept;
+  // Waits until a byte has arrived or `until` has passed, then takes what
+  // has arrived, up to `size` bytes, into `buffer`: a reader sees each
+  // byte as soon as the system hands it over, and bytes that queued up
+  // come in one read. Returns the number of bytes taken (0 when the time
+  // passed with nothing), or nullopt when the read failed: the port is not
+  // open, or the device went away before anything arrived. Bytes of
+  // `buffer` past the count returned are left as they were.
+  std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
+                                  const Deadline& until) noexcept;
 
-  // Reads up to `size` bytes into `buffer`, waiting as the time-outs say;
-  // the read also ends at `until`, whatever the time-outs allow (how a
-  // bound on a whole weighing cuts short the read in progress; the
-  // time-outs stay in force for later reads). Returns the
-  // number of bytes received (0 when the time passed with nothing), or
-  // nullopt when the read failed: the port is not open, or the device went
-  // away before anything arrived. Bytes of `buffer` past the count returned
-  // are left as they were.
-  std::optional<std::size_t> Read(
-      unsigned char* buffer, std::size_t size,
-      const Deadline& until = Deadline::Never()) noexcept;
-
-  // Writes all `size` bytes of `bytes` within the write time-outs; false
+  // Writes all `size` bytes of `bytes` within the write time-out; false
   // when they could not all be written (a port opened read-only, a line
   // that does not take them, a device gone).
   bool Write(const unsigned char* bytes, std::size_t size) noexcept;
@@ -151,7 +140,6 @@ class SerialPort {
  private:
   // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
   std::intptr_t handle_ = -1;
-  SerialTimeouts timeouts_{};
   bool gone_ = false;
   // What an open port keeps until it is closed: the settings found at the
   // open, to put back; the error counters; on Windows also the port's claim.

@@ -303,9 +303,6 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     return false;
   }
   ::ioctl(fd, TIOCEXCL);
-  // Input from before the open is dropped, as a real line would have
-  // dropped it.
-  ::tcflush(fd, TCIFLUSH);
   state->counters = Counters(fd);
   state->writable = access == PortAccess::kReadWrite;
   handle_ = fd;
@@ -327,10 +324,9 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   if (!speed || !IsSupported(line)) {
     return false;
   }
-  termios settings{};
-  if (::tcgetattr(Fd(handle_), &settings) != 0) {
-    return false;
-  }
+  // What the open found is what the port has: nothing else sets it while
+  // the port is held.
+  termios settings = open_->settings;
   ::cfsetispeed(&settings, *speed);
   ::cfsetospeed(&settings, *speed);
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
@@ -360,7 +356,10 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
   open_->changedSettings = true;
-  return ::tcsetattr(Fd(handle_), TCSANOW, &settings) == 0;
+  const bool set = ::tcsetattr(Fd(handle_), TCSANOW, &settings) == 0;
+  // Not TCSAFLUSH: that leaves bytes the system has not yet handed to the
+  // line discipline, which a flush of its own drops too.
+  return ::tcflush(Fd(handle_), TCIFLUSH) == 0 && set;
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
@@ -368,72 +367,42 @@ bool SerialPort::DiscardInput() noexcept {
   return IsOpen() && ::tcflush(Fd(handle_), TCIFLUSH) == 0;
 }
 
-bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
-  if (!IsOpen()) {
-    return false;
-  }
-  timeouts_ = timeouts;
-  return true;
-}
-
-std::optional<std::size_t> SerialPort::Read(
-    unsigned char* buffer, std::size_t size,
-    const Deadline& until) noexcept {
+std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
+                                            std::size_t size,
+                                            const Deadline& until) noexcept {
   if (!IsOpen()) {
     return std::nullopt;
   }
   const int fd = Fd(handle_);
-  const std::uint64_t total =
-      std::uint64_t{timeouts_.readTotalConstantMs} +
-      std::uint64_t{timeouts_.readTotalMultiplierMs} * size;
-  const Deadline totalDeadline = Deadline::Earlier(
-      timeouts_.readTotalConstantMs == 0 && timeouts_.readTotalMultiplierMs == 0
-          ? Deadline::Never()
-          : Deadline::In(total),
-      until);
-  // The interval limit runs from the latest byte, so only after the first.
-  Deadline intervalDeadline = Deadline::Never();
-  std::size_t received = 0;
-  bool gone = false;
-
-  while (received < size && !gone && stopSignal == 0) {
-    const int timeout =
-        Deadline::Earlier(totalDeadline, intervalDeadline).PollTimeout();
-    if (timeout == 0) {
+  while (stopSignal == 0) {
+    pollfd watch{fd, POLLIN, 0};
+    const int ready = WaitForInput(watch, until.PollTimeout());
+    if (ready < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
       break;
     }
-    pollfd watch{fd, POLLIN, 0};
-    const int ready = WaitForInput(watch, timeout);
-    if (ready < 0) {
-      gone = errno != EINTR;
-      continue;
-    }
     if (ready == 0) {
-      continue;
+      return 0;
     }
     if ((watch.revents & POLLIN) != 0) {
-      const ssize_t got = ::read(fd, buffer + received, size - received);
+      const ssize_t got = ::read(fd, buffer, size);
       if (got > 0) {
-        received += static_cast<std::size_t>(got);
-        if (timeouts_.readIntervalMs != 0) {
-          intervalDeadline = Deadline::In(timeouts_.readIntervalMs);
-        }
-      } else if (got == 0) {
-        gone = true;  // readable but empty: the other end is gone
-      } else {
-        gone = errno != EINTR && errno != EAGAIN;
+        return static_cast<std::size_t>(got);
       }
-    } else {
-      gone = (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        continue;
+      }
+      break;  // readable but empty: the other end is gone
     }
+    break;  // hung up, or no longer a device
   }
-  if (gone) {
-    gone_ = true;
+  if (stopSignal != 0) {
+    return 0;
   }
-  if (gone && received == 0) {
-    return std::nullopt;
-  }
-  return received;
+  gone_ = true;
+  return std::nullopt;
 }
 
 bool SerialPort::Write(const unsigned char* bytes, std::size_t size) noexcept {
@@ -441,13 +410,8 @@ bool SerialPort::Write(const unsigned char* bytes, std::size_t size) noexcept {
     return false;
   }
   const int fd = Fd(handle_);
-  const std::uint64_t total =
-      std::uint64_t{timeouts_.writeTotalConstantMs} +
-      std::uint64_t{timeouts_.writeTotalMultiplierMs} * size;
-  const Deadline deadline = timeouts_.writeTotalConstantMs == 0 &&
-                                    timeouts_.writeTotalMultiplierMs == 0
-                                ? Deadline::Never()
-                                : Deadline::In(total);
+  const Deadline deadline =
+      Deadline::In(kWriteConstantMs + std::uint64_t{kWriteMultiplierMs} * size);
   std::size_t written = 0;
   while (written < size) {
     const ssize_t put = ::write(fd, bytes + written, size - written);

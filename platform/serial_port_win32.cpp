@@ -26,15 +26,25 @@ std::wstring DeviceName(std::int32_t number) {
   return L"\\\\.\\Com" + std::to_wstring(number);
 }
 
-// The device's time-outs for `timeouts`; they are all of its time-outs.
-COMMTIMEOUTS CommTimeouts(const SerialTimeouts& timeouts) {
+// The device's time-outs while the driver has it: a read waits for its
+// first byte for `firstByteMs` at most (Read asks for one byte, then takes
+// whatever else has queued), and a write gives up after the write time-out.
+COMMTIMEOUTS CommTimeouts(DWORD firstByteMs) {
   COMMTIMEOUTS values{};
-  values.ReadIntervalTimeout = timeouts.readIntervalMs;
-  values.ReadTotalTimeoutMultiplier = timeouts.readTotalMultiplierMs;
-  values.ReadTotalTimeoutConstant = timeouts.readTotalConstantMs;
-  values.WriteTotalTimeoutMultiplier = timeouts.writeTotalMultiplierMs;
-  values.WriteTotalTimeoutConstant = timeouts.writeTotalConstantMs;
+  values.ReadTotalTimeoutConstant = firstByteMs;
+  values.WriteTotalTimeoutMultiplier = kWriteMultiplierMs;
+  values.WriteTotalTimeoutConstant = kWriteConstantMs;
   return values;
+}
+
+// The wait a deadline leaves, as the device takes it: whole milliseconds,
+// at least 1 (0 with the other limits 0 would wait for ever).
+DWORD WaitMs(const Deadline& until) {
+  const std::optional<std::uint64_t> left = until.LeftMs();
+  if (!left) {
+    return MAXDWORD - 1;
+  }
+  return static_cast<DWORD>(std::clamp<std::uint64_t>(*left, 1, MAXDWORD - 1));
 }
 
 // The system's text for an error code, on one line.
@@ -135,8 +145,38 @@ struct SerialPort::OpenState {
   bool haveSettings = false;
   bool haveTimeouts = false;
   bool changed = false;
+  // The first-byte wait now set on the device, so that a read sets it only
+  // when it changes; 0 before the first.
+  DWORD firstByteMs = 0;
   LineErrorCounts seen;
 };
+
+namespace {
+
+// Counts the line errors ClearCommError reports (it gives flags and clears
+// them, so each report counts once) and returns the bytes waiting; nullopt
+// when the device does not answer.
+std::optional<DWORD> TakeComState(HANDLE device, LineErrorCounts& seen) {
+  DWORD flags = 0;
+  COMSTAT state{};
+  if (::ClearCommError(device, &flags, &state) == FALSE) {
+    return std::nullopt;
+  }
+  seen.framing += (flags & CE_FRAME) != 0 ? 1U : 0U;
+  seen.parity += (flags & CE_RXPARITY) != 0 ? 1U : 0U;
+  seen.overrun += (flags & (CE_OVERRUN | CE_RXOVER)) != 0 ? 1U : 0U;
+  seen.breaks += (flags & CE_BREAK) != 0 ? 1U : 0U;
+  return state.cbInQue;
+}
+
+// What reads of an unplugged USB adapter fail with.
+bool MeansGone(DWORD error) {
+  return error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_NOT_CONNECTED ||
+         error == ERROR_ACCESS_DENIED || error == ERROR_OPERATION_ABORTED ||
+         error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE;
+}
+
+}  // namespace
 
 std::string SerialPortPath(std::int32_t number) {
   return text::Utf16ToUtf8(std::u16string(
@@ -206,19 +246,24 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   if (!IsOpen() || !IsSupported(line)) {
     return false;
   }
-  DCB settings{};
+  // What the open found is what the port has. Written back even when it
+  // could not be read: the five settings below are then the only defined
+  // ones.
+  DCB settings = open_->settings;
   settings.DCBlength = sizeof settings;
-  // Written back even when it could not be read: the five settings below
-  // are then the only defined ones.
-  const bool readOk = ::GetCommState(Handle(handle_), &settings) != FALSE;
   settings.BaudRate = line.baudRate;
   settings.ByteSize = static_cast<BYTE>(line.dataBits);
   settings.Parity = ParityOf(line.parity);
   settings.StopBits = line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
   settings.fAbortOnError = FALSE;
   open_->changed = true;
-  const bool writeOk = ::SetCommState(Handle(handle_), &settings) != FALSE;
-  return readOk && writeOk;
+  const HANDLE device = Handle(handle_);
+  const bool lineSet = ::SetCommState(device, &settings) != FALSE;
+  COMMTIMEOUTS timeouts = CommTimeouts(1);
+  const bool timeoutsSet = ::SetCommTimeouts(device, &timeouts) != FALSE;
+  open_->firstByteMs = timeoutsSet ? 1 : 0;
+  const bool purged = ::PurgeComm(device, PURGE_RXCLEAR) != FALSE;
+  return open_->haveSettings && lineSet && timeoutsSet && purged;
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
@@ -226,65 +271,54 @@ bool SerialPort::DiscardInput() noexcept {
   return IsOpen() && ::PurgeComm(Handle(handle_), PURGE_RXCLEAR) != FALSE;
 }
 
-bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) noexcept {
-  if (!IsOpen()) {
-    return false;
-  }
-  timeouts_ = timeouts;
-  COMMTIMEOUTS values{};
-  const bool readOk = ::GetCommTimeouts(Handle(handle_), &values) != FALSE;
-  values = CommTimeouts(timeouts);
-  open_->changed = true;
-  const bool writeOk = ::SetCommTimeouts(Handle(handle_), &values) != FALSE;
-  return readOk && writeOk;
-}
-
-std::optional<std::size_t> SerialPort::Read(
-    unsigned char* buffer, std::size_t size,
-    const Deadline& until) noexcept {
+std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
+                                            std::size_t size,
+                                            const Deadline& until) noexcept {
   if (!IsOpen()) {
     return std::nullopt;
   }
-  if (stopRequest != 0) {
+  if (stopRequest != 0 || size == 0) {
     return 0;
   }
-  // The device takes its limits in milliseconds.
-  const std::optional<std::uint64_t> withinMs = until.LeftMs();
-  // A shorter total limit for this read only, put back after it.
-  const std::uint64_t total =
-      std::uint64_t{timeouts_.readTotalConstantMs} +
-      std::uint64_t{timeouts_.readTotalMultiplierMs} * size;
-  const bool noTotal = timeouts_.readTotalConstantMs == 0 &&
-                       timeouts_.readTotalMultiplierMs == 0;
-  COMMTIMEOUTS values = CommTimeouts(timeouts_);
-  const bool cut = withinMs && (noTotal || *withinMs < total);
-  if (cut) {
-    COMMTIMEOUTS shorter = values;
-    shorter.ReadTotalTimeoutMultiplier = 0;
-    // 0 with no interval limit would mean "wait for every byte".
-    shorter.ReadTotalTimeoutConstant =
-        *withinMs == 0 ? 1 : static_cast<DWORD>(std::min<std::uint64_t>(
-                                 *withinMs, MAXDWORD - 1));
-    ::SetCommTimeouts(Handle(handle_), &shorter);
+  const HANDLE device = Handle(handle_);
+  std::optional<DWORD> queued = TakeComState(device, open_->seen);
+  std::size_t taken = 0;
+  if (queued.value_or(0) == 0) {
+    // A one-byte read returns at its first byte or at the time-out, on
+    // Windows and under Wine alike.
+    const DWORD waitMs = WaitMs(until);
+    if (waitMs != open_->firstByteMs) {
+      COMMTIMEOUTS timeouts = CommTimeouts(waitMs);
+      if (::SetCommTimeouts(device, &timeouts) != FALSE) {
+        open_->firstByteMs = waitMs;
+      }
+    }
+    DWORD received = 0;
+    if (::ReadFile(device, buffer, 1, &received, nullptr) == FALSE) {
+      if (MeansGone(::GetLastError())) {
+        gone_ = true;
+      }
+      return std::nullopt;
+    }
+    if (received == 0) {
+      return 0;
+    }
+    taken = 1;
+    queued = TakeComState(device, open_->seen);
   }
-  DWORD received = 0;
-  const bool readOk =
-      ::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(size), &received,
-                 nullptr) != FALSE;
-  const DWORD error = readOk ? ERROR_SUCCESS : ::GetLastError();
-  if (cut) {
-    ::SetCommTimeouts(Handle(handle_), &values);
-  }
-  if (!readOk) {
-    // What reads of an unplugged USB adapter fail with.
-    if (error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_NOT_CONNECTED ||
-        error == ERROR_ACCESS_DENIED || error == ERROR_OPERATION_ABORTED ||
-        error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE) {
+  const std::size_t more =
+      std::min<std::size_t>(queued.value_or(0), size - taken);
+  if (more != 0) {
+    // They are there already, so the read does not wait.
+    DWORD received = 0;
+    if (::ReadFile(device, buffer + taken, static_cast<DWORD>(more), &received,
+                   nullptr) != FALSE) {
+      taken += received;
+    } else if (MeansGone(::GetLastError())) {
       gone_ = true;
     }
-    return std::nullopt;
   }
-  return received;
+  return taken;
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
@@ -293,26 +327,17 @@ bool SerialPort::Write(const unsigned char* bytes, std::size_t size) noexcept {
     return false;
   }
   DWORD written = 0;
-  const bool writeOk = ::WriteFile(Handle(handle_), bytes,
-                                   static_cast<DWORD>(size), &written,
-                                   nullptr) != FALSE;
+  const bool writeOk =
+      ::WriteFile(Handle(handle_), bytes, static_cast<DWORD>(size), &written,
+                  nullptr) != FALSE;
   return writeOk && written == size;
 }
 
 std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {
-  if (!IsOpen()) {
+  if (!IsOpen() || !TakeComState(Handle(handle_), open_->seen)) {
     return std::nullopt;
   }
-  DWORD flags = 0;
-  if (::ClearCommError(Handle(handle_), &flags, nullptr) == FALSE) {
-    return std::nullopt;
-  }
-  LineErrorCounts& seen = open_->seen;
-  seen.framing += (flags & CE_FRAME) != 0 ? 1U : 0U;
-  seen.parity += (flags & CE_RXPARITY) != 0 ? 1U : 0U;
-  seen.overrun += (flags & (CE_OVERRUN | CE_RXOVER)) != 0 ? 1U : 0U;
-  seen.breaks += (flags & CE_BREAK) != 0 ? 1U : 0U;
-  return seen;
+  return open_->seen;
 }
 
 void SerialPort::Close() noexcept {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "driver/dialect.h"
+#include "driver/dialects/parser.h"
 
 namespace corvane::driver::dialects {
 

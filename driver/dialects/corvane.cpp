@@ -1,11 +1,10 @@
-// The driver's own frame family ("ww0012.345kg") found anywhere in a
-// stream, for listeners that are not held to the weighing's 26-byte reads.
-// The frame rules are FindFrame's (driver/frame_parser.h).
+// The driver's own frames ("ww0012.345kg" CR LF) in a stream, by the
+// family's grammar (driver/dialects/corvane_frame.h).
 #include <cstddef>
 #include <vector>
 
+#include "driver/dialects/corvane_frame.h"
 #include "driver/dialects/parsers.h"
-#include "driver/frame_parser.h"
 
 namespace corvane::driver::dialects {
 namespace {
@@ -28,7 +27,8 @@ class CorvaneParser final : public DialectParser {
 
  private:
   // Drops what cannot start a tag, then decides the frame at the front as
-  // soon as its bytes allow.
+  // soon as its bytes allow. A frame that breaks the grammar gives up only
+  // its first byte: a tag may stand inside it.
   void Drain(std::vector<Reading>& readings) {
     for (;;) {
       std::size_t tag = 0;
@@ -39,34 +39,35 @@ class CorvaneParser final : public DialectParser {
         ++tag;
       }
       Drop(tag);
-      if (pending_.size() < kFrameTagSize) {
+      if (pending_.size() < kTagSize) {
         return;
       }
-      const std::size_t count =
-          pending_.size() < kLongestFrame ? pending_.size() : kLongestFrame;
-      const ScannedFrame scan =
-          ScanFrameAt(pending_.data(), count, FrameEnd::kMoreMayFollow);
-      switch (scan.result) {
-        case FrameScanResult::kFrame: {
+      const CorvaneFrame frame =
+          ReadCorvaneFrame(pending_.data(), pending_.size());
+      switch (frame.verdict) {
+        case FrameVerdict::kFrame: {
           Reading reading;
-          reading.value = scan.value;
-          reading.unit = scan.unit;
-          const auto value = pending_.begin() + kFrameTagSize;
+          reading.value = frame.value;
+          reading.unit = frame.unit;
+          const auto value = pending_.begin() + kTagSize;
           reading.text.assign(
-              value, value + static_cast<std::ptrdiff_t>(scan.valueSize));
+              value, value + static_cast<std::ptrdiff_t>(frame.valueSize));
           readings.push_back(std::move(reading));
-          Drop(scan.length);
+          Drop(frame.length);
           break;
         }
-        case FrameScanResult::kGarbled:
+        case FrameVerdict::kGarbled:
           ++garbled_;
-          Drop(kFrameTagSize);
+          Drop(1);
           break;
-        case FrameScanResult::kCutOff:
+        case FrameVerdict::kNoFrame:
+          Drop(1);
+          break;
+        case FrameVerdict::kIncomplete:
           if (pending_.size() < kLongestFrame) {
             return;
           }
-          Drop(kFrameTagSize);
+          Drop(1);
           break;
       }
     }

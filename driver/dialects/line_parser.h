@@ -1,17 +1,32 @@
 // The parser of a dialect that sends one frame per line: lines gathered
-// from the stream, each read by the dialect's own rule.
+// from the stream, each judged whole by the dialect's own rule.
 #pragma once
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "driver/dialect.h"
+#include "driver/dialects/parser.h"
 #include "driver/dialects/text_fields.h"
 
 namespace corvane::driver::dialects {
 
-using LineRule = std::optional<Reading> (*)(std::string_view line);
+// What a line is: a reading, no reading (a line of another kind, or one
+// that breaks the grammar), or garbled on the line.
+struct LineOutcome {
+  std::optional<Reading> reading;
+  bool garbled = false;
+};
+
+inline LineOutcome NoReading() { return {}; }
+inline LineOutcome GarbledLine() { return {std::nullopt, true}; }
+inline LineOutcome ReadingLine(Reading reading) {
+  return {std::move(reading), false};
+}
+
+// Judges one line, every byte as it came (driver/dialects/text_fields.h).
+using LineRule = LineOutcome (*)(std::string_view line);
 
 class LineParser final : public DialectParser {
  public:
@@ -23,11 +38,15 @@ class LineParser final : public DialectParser {
             std::vector<Reading>& readings) override {
     for (std::size_t i = 0; i < count; ++i) {
       switch (lines_.Take(bytes[i])) {
-        case LineEvent::kLine:
-          if (std::optional<Reading> reading = rule_(lines_.Line())) {
-            readings.push_back(std::move(*reading));
+        case LineEvent::kLine: {
+          LineOutcome outcome = rule_(lines_.Line());
+          if (outcome.garbled) {
+            ++garbled_;
+          } else if (outcome.reading) {
+            readings.push_back(std::move(*outcome.reading));
           }
           break;
+        }
         case LineEvent::kGarbledLine:
           ++garbled_;
           break;
@@ -36,6 +55,8 @@ class LineParser final : public DialectParser {
       }
     }
   }
+
+  void Quiet(std::vector<Reading>& /*readings*/) override { lines_.Quiet(); }
 
   std::size_t GarbledFrames() const noexcept override { return garbled_; }
 

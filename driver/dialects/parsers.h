@@ -1,10 +1,10 @@
-// The parser of each dialect, one file each; driver/dialect.cpp puts them in
-// the table.
+// Every dialect's parser, one file each, and the exchanges of the polled
+// ones; the dialect table (driver/dialect.h) puts them in its rows.
 #pragma once
 
 #include <memory>
 
-#include "driver/dialect.h"
+#include "driver/dialects/parser.h"
 
 namespace corvane::driver::dialects {
 
@@ -16,5 +16,8 @@ std::unique_ptr<DialectParser> MakeXk3190Parser();
 std::unique_ptr<DialectParser> MakePrintParser();
 std::unique_ptr<DialectParser> MakeToledo8217Parser();
 std::unique_ptr<DialectParser> MakeSicsParser();
+
+std::unique_ptr<Exchange> MakeToledo8217Exchange();
+std::unique_ptr<Exchange> MakeSicsExchange();
 
 }  // namespace corvane::driver::dialects

@@ -1,7 +1,12 @@
 // "ST,GS,+  1.234kg" CR LF: stability (ST settled, US unsettled, OL
 // overload), gross or net (GS, NT; a TR line is a tare and no reading), the
-// value with its sign, and a two-letter unit. Makers' variants are taken
-// too: no comma after the second header, zero padding, upper-case units.
+// value with its sign, and the unit. Makers' variants are taken too: no
+// comma after the second header, zero padding, upper-case units. The
+// 22-byte form of CAS indicators puts a device-id byte and a lamp-status
+// byte between the second header and the value: "ST,GS," ID LAMP ","
+// "000013.5 kg". The id may be any byte (a raw 0x0C has been seen); the
+// lamp byte has bit 7 set and bit 6 for stable. Such a line reads as the
+// plain form does, settled only when header and lamp both say so.
 #include "driver/dialects/line_parser.h"
 #include "driver/dialects/parsers.h"
 
@@ -10,74 +15,74 @@ namespace {
 
 constexpr std::size_t kLongestLine = 40;
 
-struct LineMatch {
-  bool matched = false;  // the headers and value stand here
-  std::optional<Reading> reading;
-};
+constexpr unsigned char kLampMark = 0x80;
+constexpr unsigned char kLampStable = 0x40;
 
 bool HeaderIs(std::string_view text, std::string_view header) {
   return text.substr(0, header.size()) == header;
 }
 
-// The frame starting at the beginning of `text`.
-LineMatch MatchAt(std::string_view text) {
-  LineMatch match;
-  const bool settled = HeaderIs(text, "ST,");
-  const bool overload = HeaderIs(text, "OL,");
-  if (!settled && !overload && !HeaderIs(text, "US,")) {
-    return match;
+// The value and unit from `at` to the end of `line`: spaces and one sign
+// before the digits, digits with at most one point, spaces, a unit word,
+// spaces.
+std::optional<Reading> ValueAndUnit(std::string_view line, std::size_t at) {
+  const std::optional<TextNumber> number = NumberAt(line, at, ".");
+  if (!number) {
+    return std::nullopt;
   }
-  const std::string_view kind = text.substr(3, 2);
+  const std::size_t unitAt = SkipSpaces(line, number->end);
+  const std::string_view word = WordAt(line, unitAt);
+  const std::optional<WeightUnit> unit = UnitFromWord(word);
+  if (!unit || SkipSpaces(line, unitAt + word.size()) != line.size()) {
+    return std::nullopt;
+  }
+  return ValueReading(line, *number, *unit);
+}
+
+LineOutcome LineReading(std::string_view line) {
+  const bool settledHeader = HeaderIs(line, "ST,");
+  const bool overload = HeaderIs(line, "OL,");
+  if (!settledHeader && !overload && !HeaderIs(line, "US,")) {
+    return HasGarbledByte(line) ? GarbledLine() : NoReading();
+  }
+  const std::string_view kind = line.substr(3, 2);
   if (kind != "GS" && kind != "NT" && kind != "TR") {
-    return match;
+    return HasGarbledByte(line) ? GarbledLine() : NoReading();
   }
   std::size_t at = 5;
-  if (at < text.size() && text[at] == ',') {
+  if (at < line.size() && line[at] == ',') {
     ++at;
   }
-  const std::optional<TextNumber> number = NumberAt(text, at, ".");
-  std::optional<WeightUnit> unit;
-  if (number) {
-    const std::size_t unitAt = SkipSpaces(text, number->end);
-    const std::string_view word = WordAt(text, unitAt);
-    if (SkipSpaces(text, unitAt + word.size()) == text.size()) {
-      unit = UnitFromWord(word);
-    }
+  // The device-id form: any id byte, then the lamp byte and a comma.
+  bool lampStable = true;
+  if (at + 2 < line.size() &&
+      (static_cast<unsigned char>(line[at + 1]) & kLampMark) != 0 &&
+      line[at + 2] == ',') {
+    lampStable = (static_cast<unsigned char>(line[at + 1]) & kLampStable) != 0;
+    at += 3;
+  }
+  const std::string_view value = line.substr(at);
+  if (HasGarbledByte(value)) {
+    return GarbledLine();
   }
   if (overload) {
     // What an overloaded scale shows in place of the value varies; the
-    // overload is what counts.
-    match.matched = true;
-    Reading reading =
-        number && unit ? ValueReading(text, *number, *unit) : StatusReading();
+    // overload is what counts, and the line is quoted as it came.
+    Reading reading = ValueAndUnit(value, 0).value_or(StatusReading());
     reading.range = ScaleRange::kOverload;
     reading.net = kind == "NT";
-    match.reading = std::move(reading);
-    return match;
-  }
-  if (!number || !unit) {
-    return match;
-  }
-  match.matched = true;
-  if (kind == "TR") {
-    return match;
-  }
-  Reading reading = ValueReading(text, *number, *unit);
-  reading.settled = settled;
-  reading.net = kind == "NT";
-  match.reading = std::move(reading);
-  return match;
-}
-
-// A line may begin with the tail of garbage that arrived before it.
-std::optional<Reading> LineReading(std::string_view line) {
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    LineMatch match = MatchAt(line.substr(at));
-    if (match.matched) {
-      return std::move(match.reading);
+    if (reading.text.empty()) {
+      reading.text = std::string(value.empty() ? line.substr(0, 5) : value);
     }
+    return ReadingLine(std::move(reading));
   }
-  return std::nullopt;
+  std::optional<Reading> reading = ValueAndUnit(value, 0);
+  if (!reading || kind == "TR") {
+    return NoReading();
+  }
+  reading->settled = settledHeader && lampStable;
+  reading->net = kind == "NT";
+  return ReadingLine(std::move(*reading));
 }
 
 }  // namespace

@@ -38,42 +38,51 @@ bool IsGarbledByte(unsigned char byte) noexcept {
 
 void LineCollector::Restart() noexcept {
   line_.clear();
-  taken_ = 0;
-  garbled_ = false;
   ended_ = false;
 }
 
+void LineCollector::Quiet() noexcept {
+  if (!anyTaken_) {
+    atLineStart_ = true;
+  }
+}
+
 LineEvent LineCollector::Take(unsigned char byte) {
+  anyTaken_ = true;
   if (ended_) {
     Restart();
   }
   if (byte == '\r' || byte == '\n') {
     if (!atLineStart_) {
       // The end of a tail: the next byte begins a whole line.
-      const bool garbled = garbled_;
+      const bool garbled = HasGarbledByte(line_);
       atLineStart_ = true;
       Restart();
       return garbled ? LineEvent::kGarbledLine : LineEvent::kNone;
     }
-    if (taken_ == 0) {
+    if (line_.empty()) {
       return LineEvent::kNone;
     }
     ended_ = true;
-    return garbled_ ? LineEvent::kGarbledLine : LineEvent::kLine;
+    return LineEvent::kLine;
   }
   LineEvent event = LineEvent::kNone;
-  if (taken_ == longest_) {
-    event = garbled_ ? LineEvent::kGarbledLine : LineEvent::kNone;
+  if (line_.size() == longest_) {
+    event = HasGarbledByte(line_) ? LineEvent::kGarbledLine : LineEvent::kNone;
     Restart();
     atLineStart_ = start_ == LineStart::kAnywhere;
   }
-  ++taken_;
-  if (IsGarbledByte(byte)) {
-    garbled_ = true;
-  } else {
-    line_.push_back(byte == '\t' ? ' ' : static_cast<char>(byte));
-  }
+  line_.push_back(byte == '\t' ? ' ' : static_cast<char>(byte));
   return event;
+}
+
+bool HasGarbledByte(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (IsGarbledByte(static_cast<unsigned char>(c))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::size_t SkipSpaces(std::string_view text, std::size_t at) noexcept {

@@ -30,8 +30,9 @@ enum class LineEvent { kNone, kLine, kGarbledLine };
 
 // Where a line may begin. A reader opens the port at any point of the
 // stream, so its first bytes may be the tail of a line; where a tail can
-// read as another weight (a print line's first number), only what follows
-// a line end counts as a line.
+// read as another weight (a print line's first number), only a line seen
+// from its start counts: one after a line end, or one whose first byte
+// came after quiet on a line that had sent nothing yet.
 enum class LineStart { kAnywhere, kAfterLineEnd };
 
 // Gathers one line at a time from a stream fed byte by byte. A line ends at
@@ -50,11 +51,16 @@ class LineCollector {
         atLineStart_(start == LineStart::kAnywhere) {}
 
   // kLine when `byte` ended a line, which Line() then holds until the next
-  // byte; kGarbledLine when a line that ended, or overran, held a garbled
-  // byte.
+  // byte; kGarbledLine when bytes dropped unread (a tail, an overrun line)
+  // held a garbled byte.
   LineEvent Take(unsigned char byte);
 
-  // The last line ended, TABs as spaces; printable ASCII only.
+  // The line was quiet: when nothing has come yet, the first byte begins a
+  // line.
+  void Quiet() noexcept;
+
+  // The last line ended, every byte as it came but TABs as spaces, without
+  // its line end: the dialect's rule judges garbled bytes in it.
   std::string_view Line() const noexcept { return line_; }
 
  private:
@@ -65,11 +71,13 @@ class LineCollector {
   // Whether the bytes being gathered began right after a line end (always
   // so with LineStart::kAnywhere).
   bool atLineStart_;
+  bool anyTaken_ = false;
   std::string line_;
-  std::size_t taken_ = 0;  // bytes of the line, garbled ones included
-  bool garbled_ = false;
   bool ended_ = false;
 };
+
+// Whether `text` holds a byte that no text frame holds.
+bool HasGarbledByte(std::string_view text) noexcept;
 
 std::size_t SkipSpaces(std::string_view text, std::size_t at) noexcept;
 

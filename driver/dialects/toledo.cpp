@@ -1,8 +1,14 @@
 // Toledo-style continuous output: STX, status bytes A, B and C, six weight
-// digits, six tare digits, CR, and perhaps a checksum byte, which is passed
-// over. The digits carry no point and no sign; the status bytes say where
-// the point stands, the sign, the range, motion, gross or net, and the
-// unit.
+// digits, six tare digits, CR, and on scales set to send it a checksum byte:
+// the two's complement of the seven-bit sum of every byte from STX to CR,
+// so that all of them and the checksum sum to 0 in seven bits. The digits
+// carry no point and no sign; the status bytes say where the point stands,
+// the sign, the range, motion, gross or net, and the unit. Blanks stand for
+// zeros only to the left of a field's first digit.
+//
+// A frame whose checksum is right is read on its own; one whose next byte
+// is STX (or LF) carries none and is read as such, to be confirmed by the
+// next; one whose next byte is any other wrong checksum is garbled.
 #include <array>
 #include <string>
 #include <vector>
@@ -25,15 +31,36 @@ constexpr unsigned char kBitNegative = 0x02;
 constexpr unsigned char kBitOutOfRange = 0x04;
 constexpr unsigned char kBitMotion = 0x08;
 constexpr unsigned char kBitKilograms = 0x10;
+// Set in every status byte, so that none is a control byte; bit 6 is clear
+// in every one (in status B it would mean the scale is still powering up).
+constexpr unsigned char kBitAlways = 0x20;
+constexpr unsigned char kBitNever = 0x40;
 
-// Status bytes always have bit 5 set, so none of them is a control byte.
-bool IsStatusByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x7F; }
-
-bool IsDigitOrSpace(unsigned char byte) {
-  return byte == ' ' || (byte >= '0' && byte <= '9');
+bool IsStatusByte(unsigned char byte) {
+  return (byte & (kBitAlways | kBitNever | 0x80)) == kBitAlways;
 }
 
-// The weight digits as a display shows them: leading zeros and spaces
+bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+
+// Blanks, then digits to the end of the field; at least one digit unless
+// `blankMayStandForZero`.
+bool IsDigitField(const unsigned char* field, bool blankMayStandForZero) {
+  std::size_t at = 0;
+  while (at < kDigits && field[at] == ' ') {
+    ++at;
+  }
+  if (at == kDigits) {
+    return blankMayStandForZero;
+  }
+  for (; at < kDigits; ++at) {
+    if (!IsDigit(field[at])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The weight digits as a display shows them: leading zeros and blanks
 // gone, the point where status A puts it (code 0 and 1 append zeros).
 std::string ValueText(const unsigned char* digits, unsigned pointCode) {
   std::string shown;
@@ -54,46 +81,84 @@ std::string ValueText(const unsigned char* digits, unsigned pointCode) {
 }
 
 class ToledoParser final : public BytewiseParser {
+ public:
+  void Quiet(std::vector<Reading>& readings) override {
+    // No checksum came after the CR: the frame carries none.
+    if (state_ == State::kChecksumDue) {
+      state_ = State::kIdle;
+      Evaluate(false, readings);
+    }
+  }
+
  private:
+  enum class State { kIdle, kBody, kChecksumDue };
+
   void Take(unsigned char byte, std::vector<Reading>& readings) override {
     const bool start = byte == kStx || IsGarbledFraming(byte, kStx);
+    if (state_ == State::kChecksumDue) {
+      state_ = State::kIdle;
+      if (start || byte == '\n') {
+        Evaluate(false, readings);
+      } else if (((sum_ + byte) & 0x7F) == 0) {
+        Evaluate(true, readings);
+        return;
+      } else {
+        CountGarbled();
+        return;
+      }
+    }
     // STX never stands among the status bytes and digits: a frame starts
-    // over there (after a lost byte, or a checksum that happened to be STX).
-    if (start && (!collecting_ || taken_ < kFrameBody - 1)) {
-      collecting_ = true;
+    // over there (after a lost byte, or a checksum that happened to be
+    // STX).
+    if (start) {
+      state_ = State::kBody;
       taken_ = 0;
-      garbled_frame_ = byte != kStx;
+      sum_ = kStx;
+      garbledFrame_ = byte != kStx;
       return;
     }
-    if (!collecting_) {
-      return;  // the checksum, or bytes before the first frame
+    if (state_ != State::kBody) {
+      return;  // bytes before the first frame
     }
     body_[taken_++] = byte;
+    sum_ += byte;
     if (taken_ < kFrameBody) {
       return;
     }
-    collecting_ = false;
-    Evaluate(readings);
-  }
-
-  void Evaluate(std::vector<Reading>& readings) {
-    bool garbled =
-        garbled_frame_ || IsGarbledFraming(body_[kFrameBody - 1], kCr);
-    bool wellFormed = body_[kFrameBody - 1] == kCr;
-    for (std::size_t i = 0; i < kStatusBytes; ++i) {
-      garbled = garbled || !IsStatusByte(body_[i]);
-    }
-    for (std::size_t i = kStatusBytes; i < kFrameBody - 1; ++i) {
-      garbled = garbled || IsGarbledByte(body_[i]);
-      wellFormed = wellFormed && IsDigitOrSpace(body_[i]);
-    }
-    if (garbled) {
+    state_ = State::kIdle;
+    if (Garbled()) {
       CountGarbled();
       return;
     }
-    if (!wellFormed) {
-      return;
+    if (WellFormed()) {
+      state_ = State::kChecksumDue;
     }
+  }
+
+  bool Garbled() const {
+    bool garbled =
+        garbledFrame_ || IsGarbledFraming(body_[kFrameBody - 1], kCr);
+    for (std::size_t i = 0; i < kStatusBytes; ++i) {
+      garbled = garbled || body_[i] < 0x20 || body_[i] > 0x7F;
+    }
+    for (std::size_t i = kStatusBytes; i < kFrameBody - 1; ++i) {
+      garbled = garbled || IsGarbledByte(body_[i]);
+    }
+    return garbled;
+  }
+
+  bool WellFormed() const {
+    for (std::size_t i = 0; i < kStatusBytes; ++i) {
+      if (!IsStatusByte(body_[i])) {
+        return false;
+      }
+    }
+    return body_[kFrameBody - 1] == kCr &&
+           IsDigitField(&body_[kStatusBytes], false) &&
+           IsDigitField(&body_[kStatusBytes + kDigits], true);
+  }
+
+  void Evaluate(bool checked, std::vector<Reading>& readings) const {
     const unsigned char statusA = body_[0];
     const unsigned char statusB = body_[1];
     const unsigned char unitCode = body_[2] & 0x07;
@@ -118,13 +183,15 @@ class ToledoParser final : public BytewiseParser {
       reading.range =
           negative ? ScaleRange::kUnderRange : ScaleRange::kOverload;
     }
+    reading.checked = checked;
     readings.push_back(std::move(reading));
   }
 
   std::array<unsigned char, kFrameBody> body_{};
   std::size_t taken_ = 0;
-  bool collecting_ = false;
-  bool garbled_frame_ = false;
+  unsigned sum_ = 0;  // of STX and the body so far
+  State state_ = State::kIdle;
+  bool garbledFrame_ = false;
 };
 
 }  // namespace

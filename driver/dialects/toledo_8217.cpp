@@ -1,17 +1,20 @@
-// The reply to "W": STX, the weight (digits and "."), CR when the scale is
-// settled and in range; otherwise STX, "?", a status byte, CR. No unit:
-// kilograms.
+// The reply to "W": STX, the weight as the scale prints it (digits and at
+// most one point, at most kLongestWeight characters), CR when the scale is
+// settled and in range; otherwise STX, "?", a status byte, CR. Anything
+// else is no reply. No unit: kilograms.
 #include <string>
 #include <vector>
 
 #include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
+#include "driver/dialects/request_reply.h"
 #include "driver/dialects/text_fields.h"
 
 namespace corvane::driver::dialects {
 namespace {
 
-constexpr std::size_t kLongestWeight = 16;
+// Six digits and the point: the widest display of these scales.
+constexpr std::size_t kLongestWeight = 7;
 constexpr unsigned char kStatusMark = '?';
 
 constexpr unsigned char kBitMotion = 0x01;
@@ -30,8 +33,11 @@ Reading StatusOf(unsigned char status) {
   }
   reading.net = (status & kBitNet) != 0;
   reading.commandRefused = (status & kBitBadCommand) != 0;
+  reading.text = {static_cast<char>(kStatusMark), static_cast<char>(status)};
   return reading;
 }
+
+bool IsWeightByte(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
 class Toledo8217Parser final : public BytewiseParser {
  private:
@@ -44,17 +50,17 @@ class Toledo8217Parser final : public BytewiseParser {
     const bool statusByteDue =
         collecting_ && IsStatusReply() && reply_.size() == 1;
     if (statusByteDue) {
-      garbled_reply_ = garbled_reply_ || byte > 0x7F;
+      garbledReply_ = garbledReply_ || byte > 0x7F;
       reply_.push_back(static_cast<char>(byte & 0x7F));
       return;
     }
     if (byte == kStx || IsGarbledFraming(byte, kStx)) {
-      if (collecting_ && garbled_reply_) {
+      if (collecting_ && garbledReply_) {
         CountGarbled();
       }
       collecting_ = true;
       reply_.clear();
-      garbled_reply_ = byte != kStx;
+      garbledReply_ = byte != kStx;
       return;
     }
     if (!collecting_) {
@@ -62,18 +68,18 @@ class Toledo8217Parser final : public BytewiseParser {
     }
     if (byte == kCr || IsGarbledFraming(byte, kCr)) {
       collecting_ = false;
-      if (garbled_reply_ || byte != kCr) {
+      if (garbledReply_ || byte != kCr) {
         CountGarbled();
         return;
       }
       Evaluate(readings);
       return;
     }
-    garbled_reply_ = garbled_reply_ || IsGarbledByte(byte);
+    garbledReply_ = garbledReply_ || IsGarbledByte(byte);
     const std::size_t longest = IsStatusReply() ? 2 : kLongestWeight;
     if (reply_.size() == longest) {
       collecting_ = false;  // no CR where it belongs: wait for the next STX
-      if (garbled_reply_) {
+      if (garbledReply_) {
         CountGarbled();
       }
       return;
@@ -88,22 +94,34 @@ class Toledo8217Parser final : public BytewiseParser {
       }
       return;
     }
-    const std::optional<TextNumber> number = NumberAt(reply_, 0, ".");
-    if (!number || SkipSpaces(reply_, number->end) != reply_.size()) {
+    std::size_t points = 0;
+    std::size_t digits = 0;
+    for (const char c : reply_) {
+      if (!IsWeightByte(c)) {
+        return;
+      }
+      (c == '.' ? points : digits) += 1;
+    }
+    if (digits == 0 || points > 1) {
       return;
     }
+    const std::optional<TextNumber> number = NumberAt(reply_, 0, ".");
     readings.push_back(ValueReading(reply_, *number, WeightUnit::kKilogram));
   }
 
   std::string reply_;  // the bytes after STX, CR not included
   bool collecting_ = false;
-  bool garbled_reply_ = false;
+  bool garbledReply_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<DialectParser> MakeToledo8217Parser() {
   return std::make_unique<Toledo8217Parser>();
+}
+
+std::unique_ptr<Exchange> MakeToledo8217Exchange() {
+  return std::make_unique<RequestReplyExchange>("W", MakeToledo8217Parser());
 }
 
 }  // namespace corvane::driver::dialects

@@ -1,7 +1,10 @@
-// The "=" frames of XK3190-type indicators: "=" and eight characters, back
-// to back without a line end. Most send the characters least significant
-// first ("=000.3000" is 3.000, "=00.1000-" is -1.00); some in reading order
-// ("=0003.000", "=-0001.00"). No unit: kilograms.
+// The "=" frames of XK3190-type indicators: "=" and exactly eight
+// characters, back to back without a line end, so a frame is whole only
+// when the next "=" follows its eighth character. Most send the
+// characters least significant first ("=000.3000" is 3.000, "=00.1000-"
+// is -1.00); some in reading order ("=0003.000", "=-0001.00"). Read in
+// order, the characters are spaces and a sign, then digits with at most
+// one point. No unit: kilograms.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -14,12 +17,34 @@
 namespace corvane::driver::dialects {
 namespace {
 
-constexpr unsigned char kStart = '=';
+constexpr unsigned char kMark = '=';
 constexpr std::size_t kFieldSize = 8;
 
-bool IsFieldByte(unsigned char byte) {
-  return (byte >= '0' && byte <= '9') || byte == '.' || byte == '-' ||
-         byte == '+' || byte == ' ';
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The reading the eight characters make in reading order, or nullopt when
+// they make none.
+std::optional<Reading> FieldReading(const std::string& text) {
+  std::size_t at = SkipSpaces(text, 0);
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+    ++at;
+  }
+  bool digit = false;
+  bool point = false;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (IsDigit(text[i])) {
+      digit = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) {
+    return std::nullopt;
+  }
+  const std::optional<TextNumber> number = NumberAt(text, 0, ".");
+  return ValueReading(text, *number, WeightUnit::kKilogram);
 }
 
 class Xk3190Parser final : public BytewiseParser {
@@ -28,49 +53,45 @@ class Xk3190Parser final : public BytewiseParser {
 
  private:
   void Take(unsigned char byte, std::vector<Reading>& readings) override {
-    if (byte == kStart || IsGarbledFraming(byte, kStart)) {
-      // A frame cut short by the next one is dropped, unless it was
-      // garbled: then it counts as such.
-      if (collecting_ && garbled_frame_) {
+    const bool mark = byte == kMark || IsGarbledFraming(byte, kMark);
+    if (collecting_ && (mark || taken_ == kFieldSize)) {
+      // The frame ends here: whole only when a mark follows its eighth
+      // character.
+      collecting_ = false;
+      if (garbledFrame_) {
         CountGarbled();
+      } else if (mark && taken_ == kFieldSize) {
+        Evaluate(readings);
       }
+    }
+    if (mark) {
       collecting_ = true;
       taken_ = 0;
-      garbled_frame_ = byte != kStart;
+      garbledFrame_ = byte != kMark;
       return;
     }
     if (!collecting_) {
       return;
     }
-    garbled_frame_ = garbled_frame_ || IsGarbledByte(byte);
+    garbledFrame_ = garbledFrame_ || IsGarbledByte(byte);
     field_[taken_++] = byte;
-    if (taken_ < kFieldSize) {
-      return;
-    }
-    collecting_ = false;
-    if (garbled_frame_) {
-      CountGarbled();
-      return;
-    }
-    if (!std::all_of(field_.begin(), field_.end(), IsFieldByte)) {
-      return;
-    }
+  }
+
+  void Evaluate(std::vector<Reading>& readings) const {
     std::string text(field_.begin(), field_.end());
     if (reversed_) {
       std::reverse(text.begin(), text.end());
     }
-    const std::optional<TextNumber> number = NumberAt(text, 0, ".");
-    if (!number || SkipSpaces(text, number->end) != text.size()) {
-      return;
+    if (std::optional<Reading> reading = FieldReading(text)) {
+      readings.push_back(std::move(*reading));
     }
-    readings.push_back(ValueReading(text, *number, WeightUnit::kKilogram));
   }
 
   bool reversed_;
   std::array<unsigned char, kFieldSize> field_{};
   std::size_t taken_ = 0;
   bool collecting_ = false;
-  bool garbled_frame_ = false;
+  bool garbledFrame_ = false;
 };
 
 }  // namespace

@@ -279,11 +279,21 @@ TEST_F(DriverMethods, CalibrateWithAValueStoresItAsTheTare) {
   EXPECT_EQ(result.vt, VTYPE_BOOL);
   EXPECT_EQ(Weigh(), 1.5);
 
-  // 0 asks the scale for its reading instead, which is 0 here.
+  // 0 asks the scale for its reading instead. There is no device here, so
+  // there is no reading to take the tare from: the tare stays, and the
+  // last error says why it was not taken.
   ParameterList zero;
   zero.Empty().Double(0.0);
   ASSERT_TRUE(Call(u"Calibrate", zero));
-  EXPECT_EQ(Weigh(), 0.0);
+  EXPECT_EQ(result.vt, VTYPE_BOOL);
+  ParameterList error;
+  error.Empty();
+  ASSERT_TRUE(Call(u"GetLastError", error));
+  EXPECT_EQ(result.llVal, 1);
+  EXPECT_EQ(corvane::testhost::TextOf(error[0]),
+            u"Port 0: the tare was not taken, since the weighing gave no "
+            u"reading: no such device (port numbers start at 1)");
+  EXPECT_EQ(Weigh(), 1.5);
 }
 
 TEST_F(DriverMethods, ThePortNumberComesFromTheIntegerMember) {

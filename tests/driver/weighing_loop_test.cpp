@@ -1,9 +1,12 @@
-// The reads of a weighing in a dialect other than the default, on a
-// scripted line and a small dialect of this test's own, so that each rule
-// of the loop shows on its own: which reading ends a weighing, what is
-// passed over, when it gives up, and how a polled scale is asked.
+// The one road of a weighing on a scripted line: each rule of the loop on
+// its own - a reading counts when the next agrees, a checked frame counts
+// alone, a lone frame after quiet counts, a settling display is waited out,
+// a net line wins over a gross one, and what ends a weighing without a
+// weight - in a listened-to dialect and in a polled one. Limits are
+// shortened at the reader level (read time-out, settle time, reply wait).
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -14,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "driver/dialect.h"
+#include "driver/dialects/parsers.h"
+#include "driver/dialects/request_reply.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
+#include "driver/weight_reader.h"
 #include "platform/deadline.h"
 
 namespace corvane::driver {
@@ -24,299 +30,360 @@ namespace {
 
 using platform::Deadline;
 
-// Lines of a flag and a value in kilograms, ended by "\n": "S1.5" settled,
-// "U1.5" unsettled, "O" overload, "B" below the zero range, "?" a status
-// without a value, "E" a refused command.
-class TestParser final : public DialectParser {
- public:
-  void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<Reading>& readings) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (bytes[i] != '\n') {
-        line_ += static_cast<char>(bytes[i]);
-        continue;
-      }
-      if (!line_.empty()) {
-        readings.push_back(ReadingOf(line_));
-      }
-      line_.clear();
-    }
-  }
-  std::size_t GarbledFrames() const noexcept override { return 0; }
-
- private:
-  static Reading ReadingOf(const std::string& line) {
-    Reading reading;
-    reading.text = line;
-    reading.value = std::strtod(line.c_str() + 1, nullptr);
-    switch (line[0]) {
-      case 'U':
-        reading.settled = false;
-        break;
-      case 'O':
-        reading.hasValue = false;
-        reading.range = ScaleRange::kOverload;
-        break;
-      case 'B':
-        reading.hasValue = false;
-        reading.range = ScaleRange::kUnderRange;
-        break;
-      case '?':
-        reading.hasValue = false;
-        break;
-      case 'E':
-        reading.hasValue = false;
-        reading.commandRefused = true;
-        break;
-      default:
-        break;
-    }
-    return reading;
-  }
-
-  std::string line_;
-};
-
-std::unique_ptr<DialectParser> MakeTestParser() {
-  return std::make_unique<TestParser>();
+std::uint64_t Bits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
 }
 
-const Dialect kContinuous{"Test", "", 16, MakeTestParser};
-const Dialect kPolled{"Test polled", "R\r\n", 16, MakeTestParser};
-
-// Plays `stream` (then `repeat` over and over, when given) one byte per
-// read; once out of bytes each read brings nothing (at its end), or fails. A
-// polled request takes the next of `replies` onto the line.
+// Plays `pieces` one per read (a piece larger than a read is split; an
+// empty one is a read that waits for its deadline and brings nothing), then
+// `repeat` over and over when given; once out of bytes each read waits for
+// its deadline and brings nothing, or fails. A write takes the next of
+// `replies` onto the line, or with `echo` the written bytes themselves.
 class ScriptedLine final : public ScaleLine {
  public:
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
                                   const Deadline& until) override {
-    EXPECT_EQ(size, 1U);
-    if (pending.empty() && !repeat.empty()) {
-      pending.insert(pending.end(), repeat.begin(), repeat.end());
+    EXPECT_EQ(size, kReadSize);
+    ++reads;
+    if (pieces.empty() && !repeat.empty()) {
+      pieces.push_back(repeat);
     }
-    if (pending.empty()) {
-      ++emptyReads;
-      // As a port does: a read with an end waits for it, one without ends
-      // at the line's own time-out, here at once.
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(until.LeftMs().value_or(1)));
-      if (failing) {
-        return std::nullopt;
+    if (pieces.empty() && failing) {
+      return std::nullopt;
+    }
+    if (pieces.empty() || pieces.front().empty()) {
+      if (!pieces.empty()) {
+        pieces.pop_front();
       }
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(until.LeftMs().value_or(60000)));
       return 0;
     }
-    buffer[0] = static_cast<unsigned char>(pending.front());
-    pending.pop_front();
-    return 1;
+    std::string& piece = pieces.front();
+    const std::size_t taken = std::min(size, piece.size());
+    std::memcpy(buffer, piece.data(), taken);
+    piece.erase(0, taken);
+    if (piece.empty()) {
+      pieces.pop_front();
+    }
+    return taken;
   }
+
   bool Write(std::string_view bytes) override {
-    requests.emplace_back(bytes);
-    if (!replies.empty()) {
-      pending.insert(pending.end(), replies.front().begin(),
-                     replies.front().end());
+    written.emplace_back(bytes);
+    if (echo) {
+      pieces.emplace_back(bytes);
+    } else if (!replies.empty()) {
+      pieces.push_back(replies.front());
       replies.pop_front();
     }
     return true;
   }
-  void Pause(std::uint32_t milliseconds) override {
-    pauses.push_back(milliseconds);
-  }
 
-  std::deque<char> pending;
+  std::deque<std::string> pieces;
   std::string repeat;
   bool failing = false;
   std::deque<std::string> replies;
-  std::vector<std::string> requests;
-  std::vector<std::uint32_t> pauses;
-  int emptyReads = 0;
+  bool echo = false;
+  std::vector<std::string> written;
+  int reads = 0;
 };
 
-ScriptedLine Streaming(const std::string& stream,
-                       const std::string& repeat = "") {
-  ScriptedLine line;
-  line.pending.assign(stream.begin(), stream.end());
-  line.repeat = repeat;
-  return line;
+// Short limits, so that a test of each waits milliseconds; a read still
+// waits longer than the quiet that puts the line between frames.
+ReadPlan QuickPlan() {
+  ReadPlan plan;
+  plan.readTimeoutMs = 60;
+  plan.settleMs = 300;
+  return plan;
 }
 
-struct Outcome {
+WeighingEvidence ReadOn(ScriptedLine& line, const Dialect& dialect,
+                        const ReadPlan& plan = QuickPlan()) {
   WeighingEvidence evidence;
-  WeighingFault fault;
-  std::vector<Reading> observed;
+  ReadScale(line, dialect, plan, evidence);
+  return evidence;
+}
+
+const Dialect& Named(std::string_view name) { return *FindDialect(name); }
+
+// The default dialect's readings, through the same road as every other.
+struct DefaultCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::string repeat;
+  std::optional<double> reading;  // in kilograms, once it counted
+  int framesFound;
 };
 
-Outcome ReadOn(ScriptedLine& line, const Dialect& dialect,
-               const Deadline& until = Deadline::Never()) {
-  Outcome outcome;
-  ReadDialect(
-      line, dialect, until,
-      [&](const Reading& reading) { outcome.observed.push_back(reading); },
-      outcome.evidence);
-  outcome.fault = ClassifyWeighing(outcome.evidence).fault;
-  return outcome;
-}
-
-TEST(DialectReads, WhichReadingEndsTheWeighing) {
-  const struct {
-    const char* what;
-    std::string stream;
-    WeighingFault fault;
-    std::optional<double> reading;
-    int unsettled;
-    int settled;  // zero readings included
-  } cases[] = {
-      {"settled after unsettled", "U1.1\nU1.2\n?\nS1.25\nS9\n",
-       WeighingFault::kNone, 1.25, 3, 1},
-      {"zeros, then a weight", "S0\nS0\nS2\n", WeighingFault::kNone, 2.0, 0, 3},
-      {"negative", "U-1\nS-2.5\nS3\n", WeighingFault::kNegative, std::nullopt,
-       1, 1},
-      {"below the zero range", "B\nS3\n", WeighingFault::kNegative,
-       std::nullopt, 0, 0},
-      {"overload", "U5\nO\nS3\n", WeighingFault::kOverload, std::nullopt, 1, 0},
-      {"ten zeros", std::string(), WeighingFault::kOnlyZeros, std::nullopt, 0,
-       kWeightAttempts},
+TEST(WeighingLoop, TheDefaultDialectCountsAReadingTheNextAgreesWith) {
+  const DefaultCase cases[] = {
+      {"two agreeing frames",
+       {"ww0012.345kg\r\n", "ww0012.345kg\r\n"},
+       "",
+       12.345,
+       1},
+      {"frames split across reads",
+       {"ww00", "12.34", "5kg\r\nww001", "2.345kg\r\n"},
+       "",
+       12.345,
+       1},
+      {"an endless stream", {}, "ww0012.345kg\n", 12.345, 1},
+      {"frames back to back", {}, "ww0012.345", 12.345, 1},
+      {"the sums of the decimal form",
+       {},
+       "ww0001.701\n",
+       1.7009999999999998,
+       1},
+      {"fractions divided", {}, "ww0000.075\n", 0.07500000000000001, 1},
+      {"the integer form", {}, "wn00012345\n", 12345.0, 1},
+      {"wx is no tag", {"wx0012.345ww0001.000\n"}, "ww0001.000\n", 1.0, 1},
+      {"a display still settling",
+       {"ww0012.100\n", "ww0012.200\n", "ww0012.300\n", "ww0012.345\n"},
+       "ww0012.345\n",
+       12.345,
+       1},
+      {"a zero between agrees with nothing",
+       {"ww0012.345\n", "ww0000.000\n", "ww0012.345\n"},
+       "ww0012.345\n",
+       12.345,
+       2},
+      {"ten zeros end it", {}, "ww0000.000kg\r\n", std::nullopt, 10},
+      // The previous weighing's leftover joined to a fresh stream: the
+      // joined bytes break the grammar and make no reading.
+      {"a leftover before a fresh stream",
+       {"ww001", "ww0012.345kg\r\n"},
+       "ww0012.345kg\r\n",
+       12.345,
+       1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScriptedLine line =
-        c.stream.empty() ? Streaming("", "S0\n") : Streaming(c.stream);
-    const Outcome outcome = ReadOn(line, kContinuous);
-    EXPECT_EQ(outcome.fault, c.fault);
-    EXPECT_EQ(outcome.evidence.reading, c.reading);
-    EXPECT_EQ(outcome.evidence.unsettledReadings, c.unsettled);
-    EXPECT_EQ(outcome.evidence.framesFound, c.settled);
-    EXPECT_TRUE(line.requests.empty()) << "a continuous dialect never writes";
-  }
-}
-
-// The reading is acted on as soon as its last byte is in: nothing after it
-// is read.
-TEST(DialectReads, NothingIsReadAfterTheReadingThatEnds) {
-  ScriptedLine line = Streaming("S2\nS3\n");
-  const Outcome outcome = ReadOn(line, kContinuous);
-  EXPECT_EQ(outcome.evidence.reading, 2.0);
-  EXPECT_EQ(std::string(line.pending.begin(), line.pending.end()), "S3\n");
-  EXPECT_EQ(outcome.evidence.bytesReceived, 3U);
-  EXPECT_EQ(outcome.observed.size(), 1U);
-}
-
-TEST(DialectReads, GivingUp) {
-  {
-    SCOPED_TRACE("bytes without a reading");
-    ScriptedLine line = Streaming("", "x");
-    const Outcome outcome = ReadOn(line, kContinuous);
-    EXPECT_EQ(outcome.fault, WeighingFault::kNoFrame);
-    EXPECT_EQ(outcome.evidence.bytesReceived, kBytesWithoutReading);
-    EXPECT_EQ(outcome.evidence.firstBytes, std::string(kQuotedBytes, 'x'));
-  }
-  {
-    SCOPED_TRACE("silence");
+  for (const DefaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
     ScriptedLine line;
-    const Outcome outcome = ReadOn(line, kContinuous);
-    EXPECT_EQ(outcome.fault, WeighingFault::kSilent);
-    EXPECT_EQ(line.emptyReads, kWeightAttempts);
+    line.pieces.assign(c.pieces.begin(), c.pieces.end());
+    line.repeat = c.repeat;
+    const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
+    ASSERT_EQ(evidence.reading.has_value(), c.reading.has_value());
+    if (c.reading) {
+      EXPECT_EQ(Bits(*evidence.reading), Bits(*c.reading))
+          << ::testing::PrintToString(*evidence.reading);
+    }
+    EXPECT_EQ(evidence.framesFound, c.framesFound);
+  }
+}
+
+TEST(WeighingLoop, TheNetWeightComesOffTheTareNeverBelowZero) {
+  const struct {
+    double tare;
+    double net;
+  } cases[] = {{0.0, 12.345}, {2.0, 10.345}, {20.0, 0.0}, {-1.5, 13.845}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tare);
+    ScriptedLine line;
+    line.repeat = "ww0012.345kg\n";
+    EXPECT_EQ(ReadWeightFrom(line, c.tare), c.net);
+  }
+  // A negative reading weighs nothing; no reading leaves a negative tare's
+  // magnitude, as the weight has always done.
+  ScriptedLine negative;
+  negative.repeat = "ww-012.500\n";
+  EXPECT_EQ(ReadWeightFrom(negative, 0.0), 0.0);
+  ScriptedLine silent;
+  EXPECT_EQ(ReadWeightFrom(silent, -1.5, 5), 1.5);
+}
+
+// A lone frame with quiet before and after it counts alone, as from a
+// scale that prints one line per press; one that disagreed with the frame
+// before it does not, nor the first frame of a line that was not quiet
+// when the weighing began.
+TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
+  ScriptedLine single;
+  single.pieces = {"", "ww0012.345kg\r\n"};
+  const auto start = std::chrono::steady_clock::now();
+  const WeighingEvidence alone = ReadOn(single, DefaultDialect());
+  EXPECT_EQ(alone.reading, 12.345);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kShortestAloneQuiet);
+
+  ScriptedLine changed;
+  changed.pieces = {"", "ww0012.345kg\r\n", "ww0012.300kg\r\n"};
+  const WeighingEvidence notAlone = ReadOn(changed, DefaultDialect());
+  EXPECT_FALSE(notAlone.reading);
+  ASSERT_TRUE(notAlone.unconfirmed);
+  EXPECT_EQ(notAlone.unconfirmed->value, 12.3);
+  const WeighingVerdict moving = ClassifyWeighing(notAlone);
+  EXPECT_EQ(moving.fault, WeighingFault::kNotSettled);
+  EXPECT_NE(moving.text.find("the last 12.3 kg"), std::string::npos)
+      << moving.text;
+
+  ScriptedLine streamThenSilence;
+  streamThenSilence.pieces = {"ww0012.345kg\r\n"};
+  EXPECT_FALSE(ReadOn(streamThenSilence, DefaultDialect()).reading);
+
+  // Quiet falling after the change does not make the changed frame stand
+  // alone.
+  ScriptedLine changedThenQuiet;
+  changedThenQuiet.pieces = {"", "ww0012.345kg\r\n", "ww0012.300kg\r\n", ""};
+  EXPECT_FALSE(ReadOn(changedThenQuiet, DefaultDialect()).reading);
+
+  // Quiet between two presses makes the second a line of its own.
+  ScriptedLine presses;
+  presses.pieces = {"", "ww0012.345kg\r\n", "", "ww0012.300kg\r\n"};
+  ReadPlan plan = QuickPlan();
+  plan.settleMs = 5000;
+  EXPECT_EQ(ReadOn(presses, DefaultDialect(), plan).reading, 12.3);
+}
+
+// A frame whose checksum is right counts on its own, at once.
+TEST(WeighingLoop, ACheckedFrameCountsAlone) {
+  ScriptedLine line;
+  // Toledo: STX, status A B C, weight, tare, CR, checksum; then the next.
+  std::string frame = "\x02%0 012345000000\r";
+  unsigned sum = 0;
+  for (const char c : frame) {
+    sum += static_cast<unsigned char>(c);
+  }
+  frame += static_cast<char>((0U - sum) & 0x7F);
+  line.pieces = {frame};
+  const auto start = std::chrono::steady_clock::now();
+  const WeighingEvidence evidence = ReadOn(line, Named("Toledo"));
+  EXPECT_EQ(evidence.reading, 12.345);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kShortestAloneQuiet);
+}
+
+// In a block of gross, tare and net lines the net line is the weighing.
+TEST(WeighingLoop, ANetLineWinsOverTheGrossOfItsBlock) {
+  const std::string block = "G 5.000 kg\r\nT 1.000 kg\r\nN 4.000 kg\r\n";
+  ScriptedLine streaming;
+  streaming.pieces = {"\r\n"};
+  streaming.repeat = block;
+  EXPECT_EQ(ReadOn(streaming, Named("Print")).reading, 4.0);
+  // One block per press of the print key.
+  ScriptedLine printed;
+  printed.pieces = {"", block};
+  EXPECT_EQ(ReadOn(printed, Named("Print")).reading, 4.0);
+}
+
+// What ends a weighing without a weight, and what the evidence says of it.
+TEST(WeighingLoop, LimitsEndAWeighing) {
+  {
+    SCOPED_TRACE("unsettled readings until the settle time runs out");
+    ScriptedLine line;
+    line.repeat = "US,GS,+  1.234kg\r\n";
+    const WeighingEvidence evidence = ReadOn(line, Named("ST,GS"));
+    EXPECT_TRUE(evidence.settleTimeRanOut);
+    EXPECT_EQ(ClassifyWeighing(evidence).fault, WeighingFault::kNotSettled);
   }
   {
-    SCOPED_TRACE("a few bytes, then silence");
-    ScriptedLine line = Streaming("S");
-    const Outcome outcome = ReadOn(line, kContinuous);
-    EXPECT_EQ(outcome.fault, WeighingFault::kNoFrame);
-    EXPECT_EQ(line.emptyReads, kWeightAttempts);
+    SCOPED_TRACE("readings that keep changing");
+    ScriptedLine line;
+    line.repeat = "ww0012.345\nww0012.346\n";
+    const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
+    EXPECT_TRUE(evidence.settleTimeRanOut);
+    EXPECT_FALSE(evidence.reading);
+    EXPECT_EQ(ClassifyWeighing(evidence).fault, WeighingFault::kNotSettled);
   }
   {
-    SCOPED_TRACE("failing reads");
+    SCOPED_TRACE("bytes that never make a reading");
+    ScriptedLine line;
+    line.repeat = "abcdefghij";
+    const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
+    EXPECT_GE(evidence.bytesReceived, kBytesWithoutReading);
+    EXPECT_LT(evidence.bytesReceived, kBytesWithoutReading + 10);
+    EXPECT_EQ(evidence.firstBytes, "abcdefghijabcdef");
+  }
+  {
+    SCOPED_TRACE("a silent line: ten empty reads");
+    ScriptedLine line;
+    const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
+    EXPECT_EQ(evidence.bytesReceived, 0U);
+    EXPECT_FALSE(evidence.timedOut);
+    EXPECT_EQ(ClassifyWeighing(evidence).fault, WeighingFault::kSilent);
+  }
+  {
+    SCOPED_TRACE("a failing line");
     ScriptedLine line;
     line.failing = true;
-    const Outcome outcome = ReadOn(line, kContinuous);
-    EXPECT_EQ(outcome.evidence.failedReads, kWeightAttempts);
-    EXPECT_EQ(outcome.fault, WeighingFault::kSilent);
+    const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
+    EXPECT_EQ(evidence.failedReads, kEmptyReads);
   }
   {
-    SCOPED_TRACE("the bound on an unsettled scale");
-    ScriptedLine line = Streaming("", "U1\n");
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome outcome = ReadOn(line, kContinuous, Deadline::In(100));
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(2));
-    EXPECT_TRUE(outcome.evidence.timedOut);
-    EXPECT_EQ(outcome.fault, WeighingFault::kNotSettled);
-  }
-  {
-    SCOPED_TRACE("the bound on a silent scale");
+    SCOPED_TRACE("the bound, even while bytes keep coming");
     ScriptedLine line;
-    line.repeat = "";
-    const Outcome outcome = ReadOn(line, kPolled, Deadline::In(100));
-    EXPECT_TRUE(outcome.evidence.timedOut);
-    EXPECT_EQ(outcome.fault, WeighingFault::kTimedOut);
+    line.repeat = "ww0012.345\nww0012.346\n";
+    ReadPlan plan = QuickPlan();
+    plan.settleMs = 60000;
+    plan.until = Deadline::In(40);
+    const WeighingEvidence evidence = ReadOn(line, DefaultDialect(), plan);
+    EXPECT_TRUE(evidence.timedOut);
   }
 }
 
-// Unsettled readings are waited through for kSettleMs, no longer.
-TEST(DialectReads, AnUnsettledScaleEndsAfterTheSettlingTime) {
-  ScriptedLine line = Streaming("", "U1.5\n");
-  const auto start = std::chrono::steady_clock::now();
-  const Outcome outcome = ReadOn(line, kContinuous);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(kSettleMs));
-  EXPECT_LT(took, std::chrono::milliseconds(kSettleMs + 2000));
-  EXPECT_TRUE(outcome.evidence.settleTimeRanOut);
-  EXPECT_FALSE(outcome.evidence.timedOut);
-  EXPECT_EQ(outcome.fault, WeighingFault::kNotSettled);
-  ASSERT_TRUE(outcome.evidence.unsettled.has_value());
-  EXPECT_EQ(outcome.evidence.unsettled->value, 1.5);
+// A polled dialect of the test's own, with short waits: requests and
+// replies as the SICS parser reads them.
+std::unique_ptr<Exchange> MakeQuickSicsExchange() {
+  return std::make_unique<dialects::RequestReplyExchange>(
+      "SI\r\n", dialects::MakeSicsParser(), dialects::ReplyTimes{30, 5});
 }
 
-TEST(DialectReads, APolledScaleIsAskedAgainAfterAStatusOrUnsettledReply) {
+const Dialect kQuickSics{"SICS", 24, &dialects::MakeSicsParser,
+                         &MakeQuickSicsExchange, true};
+
+TEST(WeighingLoop, APolledReadingCountsWhenTheNextReplyAgrees) {
   ScriptedLine line;
-  line.replies = {"?\n", "U1\n", "S0\n", "S2\n"};
-  const Outcome outcome = ReadOn(line, kPolled);
-  EXPECT_EQ(outcome.fault, WeighingFault::kNone);
-  EXPECT_EQ(outcome.evidence.reading, 2.0);
-  EXPECT_EQ(line.requests, std::vector<std::string>(4, "R\r\n"));
-  // A pause after the status and the unsettled reply, none after the zero.
-  EXPECT_EQ(line.pauses,
-            (std::vector<std::uint32_t>{kPollPauseMs, kPollPauseMs}));
-  EXPECT_EQ(outcome.evidence.unansweredRequests, 0);
+  line.replies = {"S D     12.300 kg\r\n", "S S     12.345 kg\r\n",
+                  "S S     12.345 kg\r\n"};
+  const WeighingEvidence evidence = ReadOn(line, kQuickSics);
+  EXPECT_EQ(evidence.reading, 12.345);
+  EXPECT_EQ(line.written, std::vector<std::string>(3, std::string("SI\r\n")));
 }
 
-TEST(DialectReads, AnUnansweredRequestIsMadeAgain) {
+TEST(WeighingLoop, APolledScaleThatStopsAnswering) {
   ScriptedLine line;
-  line.replies = {"", "S2\n"};
-  const auto start = std::chrono::steady_clock::now();
-  const Outcome outcome = ReadOn(line, kPolled);
-  EXPECT_GE(std::chrono::steady_clock::now() - start,
-            std::chrono::milliseconds(kReplyWaitMs));
-  EXPECT_EQ(outcome.evidence.reading, 2.0);
-  EXPECT_EQ(line.requests.size(), 2U);
-  EXPECT_TRUE(line.pauses.empty());
+  line.replies = {"S S     12.345 kg\r\n"};
+  const WeighingEvidence evidence = ReadOn(line, kQuickSics);
+  EXPECT_FALSE(evidence.reading);
+  EXPECT_EQ(evidence.unansweredRequests, dialects::kUnansweredRequests);
+  EXPECT_EQ(line.written.size(),
+            1U + static_cast<std::size_t>(dialects::kUnansweredRequests));
+  EXPECT_NE(ClassifyWeighing(evidence).text.find(
+                "a reading of 12.345 kg came, but no frame after it agreed"),
+            std::string::npos)
+      << ClassifyWeighing(evidence).text;
 }
 
-TEST(DialectReads, ARefusedRequestEndsTheWeighing) {
+TEST(WeighingLoop, APolledScaleBusyOrRefusing) {
+  ScriptedLine busy;
+  for (int i = 0; i < 200; ++i) {
+    busy.replies.emplace_back("S I\r\n");
+  }
+  const WeighingEvidence stayedBusy = ReadOn(busy, kQuickSics);
+  EXPECT_TRUE(stayedBusy.settleTimeRanOut);
+  const WeighingVerdict verdict = ClassifyWeighing(stayedBusy);
+  EXPECT_EQ(verdict.fault, WeighingFault::kNotSettled);
+  EXPECT_NE(verdict.text.find("stayed busy"), std::string::npos)
+      << verdict.text;
+  EXPECT_EQ(verdict.text.find("settle"), std::string::npos) << verdict.text;
+
+  ScriptedLine refusing;
+  refusing.replies = {"ES\r\n"};
+  const WeighingEvidence refused = ReadOn(refusing, kQuickSics);
+  EXPECT_TRUE(refused.requestRefused);
+  EXPECT_EQ(refusing.written.size(), 1U);
+}
+
+// A loopback plug, a modem or a terminal sends the request straight back.
+TEST(WeighingLoop, ALineThatSendsBackWhatWasWritten) {
   ScriptedLine line;
-  line.replies = {"E\n", "S2\n"};
-  const Outcome outcome = ReadOn(line, kPolled);
-  EXPECT_TRUE(outcome.evidence.requestRefused);
-  EXPECT_EQ(outcome.fault, WeighingFault::kNoFrame);
-  EXPECT_EQ(line.requests.size(), 1U);
-}
-
-// What TakeReading makes of each kind of reading, the default dialect's
-// frames included (settled, in range, in kilograms).
-TEST(TakeReading, EachKindOfReading) {
-  Reading settled;
-  settled.value = 1.0;
-  WeighingEvidence evidence;
-  EXPECT_FALSE(TakeReading(settled, 0.0, evidence));
-  EXPECT_EQ(evidence.framesFound, 1);
-  Reading unsettled = settled;
-  unsettled.settled = false;
-  EXPECT_FALSE(TakeReading(unsettled, 1.0, evidence));
-  EXPECT_TRUE(evidence.unsettled.has_value());
-  // The kilograms given, not the value in the scale's unit, are the weight.
-  EXPECT_TRUE(TakeReading(settled, 0.45359237, evidence));
-  EXPECT_EQ(evidence.reading, 0.45359237);
-  EXPECT_FALSE(evidence.unsettled.has_value());
+  line.echo = true;
+  const WeighingEvidence evidence = ReadOn(line, kQuickSics);
+  EXPECT_EQ(evidence.echoedRequests, 3);
+  const WeighingVerdict verdict = ClassifyWeighing(evidence);
+  EXPECT_EQ(verdict.fault, WeighingFault::kNoFrame);
+  EXPECT_EQ(verdict.text,
+            "Port 0: the line sends back what was written (\"SI\\r\\n\"): a "
+            "loopback plug, a modem or a terminal, not a scale");
 }
 
 }  // namespace

@@ -232,7 +232,10 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.garbledFrames = 3;
-              Bytes(e, "ww00\xb1\xb2.3\xb4" "5\r\n", 130);
+              Bytes(e,
+                    "ww00\xb1\xb2.3\xb4"
+                    "5\r\n",
+                    130);
             }),
        WeighingFault::kNoFrame,
        {"Port 3: ", "130 bytes", "3 frames were garbled",

@@ -1,11 +1,12 @@
 // Weigh on real pseudo-terminals, for what only the driver shows (the
-// evidence and the traces of its attempts) or what needs short read
+// evidence and the readings as they come) or what needs short read
 // time-outs injected at the reader; the scale's own are used only where the
 // bound on the weighing ends it. Each line scenario's weight, code and text
 // through the component stand in
 // tests/component/weighing_scenarios_test.cpp. Simulated scales that
 // with-scales.sh links in as numbered ports (see CMakeLists.txt). Runs
 // natively and, under Wine, on the Windows build.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -27,26 +28,23 @@
 namespace corvane::driver {
 namespace {
 
-using platform::SerialTimeouts;
 using tests::kNoScales;
 using tests::ScalePort;
 
-// Each read gives up 50 ms after its last byte, or 150 ms after it began.
-constexpr SerialTimeouts kQuick{50, 0, 150, 0, 0};
+// A read gives up when no byte came for 50 ms.
+constexpr std::uint32_t kQuickReadMs = 50;
 // Long enough to see a line close 100 ms after its last byte.
-constexpr SerialTimeouts kUntilClosed{500, 0, 800, 0, 0};
+constexpr std::uint32_t kUntilClosedMs = 500;
 // No device is linked as this port on either build.
 constexpr std::int32_t kPortWithoutDevice = 200;
 
 WeighingOutcome WeighOn(std::int32_t port,
-                        const SerialTimeouts& timeouts = kQuick,
-                        std::uint32_t timeoutMs = 0,
-                        AttemptObserver observer = {}) {
+                        std::uint32_t readTimeoutMs = kQuickReadMs,
+                        std::uint32_t timeoutMs = 0) {
   WeighingRequest request;
   request.port = port;
-  request.timeouts = timeouts;
+  request.readTimeoutMs = readTimeoutMs;
   request.timeoutMs = timeoutMs;
-  request.observers.attempt = std::move(observer);
   return Weigh(request);
 }
 
@@ -57,25 +55,28 @@ bool Contains(const std::string& text, const std::string& piece) {
 TEST(Weigh, AReadingRecordsNoFault) {
   const std::int32_t port = ScalePort("stream:ww0012.345kg");
   ASSERT_NE(port, 0) << kNoScales;
-  std::vector<AttemptTrace> traces;
+  std::vector<Reading> readings;
+  std::string bytes;
   WeighingRequest request;
   request.port = port;
   request.tare = 2.0;
-  request.observers.attempt = [&](const AttemptTrace& t) {
-    traces.push_back(t);
+  request.observers.reading = [&](const Reading& r) { readings.push_back(r); };
+  request.observers.bytes = [&](const unsigned char* piece, std::size_t n) {
+    bytes.append(reinterpret_cast<const char*>(piece), n);
   };
   const WeighingOutcome outcome = Weigh(request);
   EXPECT_EQ(outcome.netWeight, 10.345);
   EXPECT_EQ(outcome.fault, WeighingFault::kNone);
   EXPECT_EQ(outcome.text, "");
   EXPECT_EQ(outcome.evidence.reading, 12.345);
-  ASSERT_FALSE(traces.empty());
-  EXPECT_EQ(static_cast<int>(traces.size()), outcome.evidence.attempts);
-  const AttemptTrace& last = traces.back();
-  ASSERT_TRUE(last.frame.has_value());
-  EXPECT_EQ(last.frame->weight, 12.345);
-  EXPECT_EQ(ValueField(last), "0012.345");
-  EXPECT_FALSE(last.paused);
+  // It ends at the second frame's last byte: the one that confirms.
+  ASSERT_EQ(readings.size(), 2U);
+  for (const Reading& reading : readings) {
+    EXPECT_EQ(reading.value, 12.345);
+    EXPECT_EQ(reading.text, "0012.345");
+  }
+  EXPECT_EQ(bytes.size(), outcome.evidence.bytesReceived);
+  EXPECT_EQ(bytes.substr(bytes.size() - 13), "ww0012.345kg\n");
 }
 
 TEST(Weigh, NoSuchDeviceNamesThePathTried) {
@@ -140,7 +141,7 @@ TEST(Weigh, ASilentScale) {
   EXPECT_EQ(outcome.netWeight, 0.0);
   EXPECT_EQ(outcome.fault, WeighingFault::kSilent) << outcome.text;
   EXPECT_TRUE(Contains(outcome.text, "no bytes"));
-  EXPECT_EQ(outcome.evidence.attempts, kWeightAttempts);
+  EXPECT_EQ(outcome.evidence.bytesReceived, 0U);
 }
 
 TEST(Weigh, BytesWithoutAFrameAreQuoted) {
@@ -172,22 +173,23 @@ TEST(Weigh, ADeviceThatVanishes) {
   const WeighingFault fault = WeighingFault::kVanished;
   const char* const text = "vanished";
 #endif
-  const WeighingOutcome outcome = WeighOn(port, kUntilClosed);
+  const WeighingOutcome outcome = WeighOn(port, kUntilClosedMs);
   EXPECT_EQ(outcome.netWeight, 0.0);
   EXPECT_EQ(outcome.fault, fault) << outcome.text;
   EXPECT_TRUE(Contains(outcome.text, text)) << outcome.text;
 }
 
 // With the scale's own time-outs a silent scale would take 390 s; the bound
-// ends the first read and starts no other.
+// ends the read in progress and starts no other.
 TEST(Weigh, TheBoundEndsASilentWeighing) {
   const std::int32_t port = ScalePort("silent");
   ASSERT_NE(port, 0) << kNoScales;
-  const WeighingOutcome outcome = WeighOn(port, kScaleTimeouts, 100);
+  const auto start = std::chrono::steady_clock::now();
+  const WeighingOutcome outcome = WeighOn(port, kReadTimeoutMs, 100);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(outcome.netWeight, 0.0);
   EXPECT_EQ(outcome.fault, WeighingFault::kTimedOut) << outcome.text;
   EXPECT_TRUE(Contains(outcome.text, "timed out after 100 ms"));
-  EXPECT_EQ(outcome.evidence.attempts, 1);
 }
 
 #if !defined(_WIN32)
@@ -200,7 +202,7 @@ TEST(Weigh, WhatIsNoTerminalGivesNothingAtOnce) {
   for (const tests::NonPort what : tests::kNonPorts) {
     SCOPED_TRACE(tests::NonPortKind(what));
     ASSERT_TRUE(tests::MakeNonPort(entry, what));
-    const WeighingOutcome outcome = WeighOn(kPort, kScaleTimeouts);
+    const WeighingOutcome outcome = WeighOn(kPort, kReadTimeoutMs);
     EXPECT_EQ(outcome.netWeight, 0.0);
     EXPECT_EQ(outcome.fault, WeighingFault::kNotSerialDevice);
     EXPECT_TRUE(Contains(outcome.text, tests::NonPortKind(what)))

@@ -4,9 +4,11 @@
 // reader, or the port's own reads; whole weighings on each line scenario
 // stand in tests/component/weighing_scenarios_test.cpp. Runs the same on
 // the POSIX build and, under Wine, on the Windows build.
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,8 @@
 namespace corvane::driver {
 namespace {
 
+using platform::Deadline;
 using platform::SerialPort;
-using platform::SerialTimeouts;
 using tests::kNoScales;
 using tests::ScalePort;
 
@@ -31,11 +33,8 @@ std::string DefaultStream(std::size_t length) {
   return stream.substr(0, length);
 }
 
-// Short time-outs for lines that stay quiet: each read gives up 50 ms after
-// its last byte, or 150 ms after it began.
-constexpr SerialTimeouts kQuick{50, 0, 150, 0, 0};
-// Long enough to see a line close 100 ms after its last byte.
-constexpr SerialTimeouts kUntilClosed{500, 0, 800, 0, 0};
+// A read that waits this long for a byte ends a quiet line quickly.
+constexpr std::uint32_t kQuickReadMs = 50;
 
 TEST(ReadWeight, PortsWithoutDeviceGiveNoReading) {
   for (const std::int32_t port :
@@ -44,22 +43,22 @@ TEST(ReadWeight, PortsWithoutDeviceGiveNoReading) {
     EXPECT_EQ(ReadWeight(0.0, port), 0.0);
     EXPECT_EQ(ReadWeight(-1.5, port), 1.5);
     SerialPort serial;
-    EXPECT_FALSE(serial.Open(port));
+    EXPECT_FALSE(serial.Open(port, nullptr));
   }
 }
 
-// "ww0012" and then nothing: what the read left unwritten must not complete
-// the frame (it would read as 120000).
+// "ww0012" and then nothing: no frame, whatever the reads leave behind.
 TEST(ReadWeight, LineThatStopsMidFrameGivesNoReading) {
   const std::int32_t port = ScalePort("stop:6");
   ASSERT_NE(port, 0) << kNoScales;
-  EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kQuick), 0.0);
+  EXPECT_EQ(ReadWeight(0.0, port, kQuickReadMs), 0.0);
 }
 
-TEST(ReadWeight, FrameReceivedBeforeDeviceVanishesCounts) {
-  const std::int32_t port = ScalePort("close:20");
+// Two whole frames, then the device is gone: the second confirms the first.
+TEST(ReadWeight, FramesReceivedBeforeDeviceVanishesCount) {
+  const std::int32_t port = ScalePort("close:26");
   ASSERT_NE(port, 0) << kNoScales;
-  EXPECT_EQ(ReadWeightWithTimeouts(0.0, port, kUntilClosed), 12.345);
+  EXPECT_EQ(ReadWeight(0.0, port, 500), 12.345);
 }
 
 class SerialPortOnScale : public ::testing::Test {
@@ -70,60 +69,63 @@ class SerialPortOnScale : public ::testing::Test {
     if (port == 0) {
       return false;
     }
-    EXPECT_TRUE(serial_.Open(port));
+    EXPECT_TRUE(serial_.Open(port, nullptr));
     EXPECT_TRUE(serial_.ConfigureLine());
     return true;
   }
 
-  // One read of up to 26 bytes; "<failed>" when the read fails.
-  std::string Read(const SerialTimeouts& timeouts) {
-    EXPECT_TRUE(serial_.SetTimeouts(timeouts));
-    unsigned char buffer[26] = {};
-    const auto received = serial_.Read(buffer, sizeof buffer);
+  // What one read takes within `waitMs`; "<failed>" when the read fails.
+  std::string Read(std::uint64_t waitMs, std::size_t size = 64) {
+    unsigned char buffer[64] = {};
+    const auto received = serial_.Read(buffer, size, Deadline::In(waitMs));
     if (!received) {
       return "<failed>";
     }
-    EXPECT_LE(*received, sizeof buffer);
+    EXPECT_LE(*received, size);
     return {reinterpret_cast<const char*>(buffer), *received};
   }
 
   SerialPort serial_;
 };
 
-// Writes of 10 bytes, 300 ms apart.
-TEST_F(SerialPortOnScale, IntervalLimitEndsReadAtPauseAndRestartsWithEachByte) {
+// Writes of 10 bytes, 300 ms apart: each read takes what has arrived, as
+// soon as it has, and nothing is lost between reads.
+TEST_F(SerialPortOnScale, AReadTakesWhatHasArrivedAsSoonAsItHas) {
   ASSERT_TRUE(OpenScale("split:10:300")) << kNoScales;
-  EXPECT_EQ(Read({100, 0, 5000, 0, 0}), "ww0012.345");
-  // Three writes with two pauses, each shorter than the limit.
-  EXPECT_EQ(Read({1000, 0, 5000, 0, 0}), DefaultStream(36).substr(10));
+  std::string got;
+  while (got.size() < 10) {
+    got += Read(2000);
+  }
+  EXPECT_EQ(got, "ww0012.345");
+  const auto start = std::chrono::steady_clock::now();
+  std::string next = Read(2000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(1000));
+  while (next.size() < 10) {
+    next += Read(2000);
+  }
+  EXPECT_EQ(got + next, DefaultStream(20));
 }
 
-// One byte every 40 ms or so.
-TEST_F(SerialPortOnScale, TotalLimitEndsSlowRead) {
-  ASSERT_TRUE(OpenScale("split:1:40")) << kNoScales;
-  // 200 ms + 10 ms per byte asked for: about 11 bytes arrive in time.
-  const std::string first = Read({0, 10, 200, 0, 0});
-  EXPECT_GT(first.size(), 0u);
-  EXPECT_LT(first.size(), 26u);
-  // Without a total limit the read waits for all 26; nothing is lost
-  // between the reads.
-  const std::string second = Read({500, 0, 0, 0, 0});
-  EXPECT_EQ(second.size(), 26u);
-  EXPECT_EQ(first + second, DefaultStream(first.size() + second.size()));
-}
-
-TEST_F(SerialPortOnScale, QuietLineReadsNothing) {
+TEST_F(SerialPortOnScale, QuietLineReadsNothingByTheDeadline) {
   ASSERT_TRUE(OpenScale("silent")) << kNoScales;
-  EXPECT_EQ(Read({50, 0, 300, 0, 0}), "");
+  EXPECT_EQ(Read(100), "");
 }
 
-// Ten bytes, then 100 ms of quiet, then the device is gone. The read in
-// progress ends with what it had; later reads bring nothing. (The POSIX port
-// fails them at once; Wine lets them run out their time-outs empty.)
-TEST_F(SerialPortOnScale, DeviceVanishingEndsReadWithWhatArrived) {
+// Ten bytes, then 100 ms of quiet, then the device is gone. Reads take what
+// arrived; later reads bring nothing. (The POSIX port fails them at once;
+// Wine lets them run to their deadline empty.)
+TEST_F(SerialPortOnScale, DeviceVanishingEndsReadsWithWhatArrived) {
   ASSERT_TRUE(OpenScale("close:10")) << kNoScales;
-  EXPECT_EQ(Read({0, 0, 5000, 0, 0}), "ww0012.345");
-  const std::string later = Read({0, 0, 300, 0, 0});
+  std::string got;
+  while (got.size() < 10) {
+    const std::string piece = Read(2000);
+    ASSERT_NE(piece, "<failed>");
+    got += piece;
+  }
+  EXPECT_EQ(got, "ww0012.345");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string later = Read(300);
   EXPECT_TRUE(later == "<failed>" || later.empty()) << later;
 }
 

@@ -71,9 +71,11 @@ class PtyPort : public ::testing::Test {
               static_cast<ssize_t>(bytes.size()));
   }
 
-  static std::string Read(SerialPort& serial, std::size_t size = 26) {
+  static std::string Read(SerialPort& serial, std::size_t size = 64,
+                          std::uint64_t waitMs = 5000) {
     unsigned char buffer[64] = {};
-    const std::optional<std::size_t> got = serial.Read(buffer, size);
+    const std::optional<std::size_t> got =
+        serial.Read(buffer, size, Deadline::In(waitMs));
     if (!got) {
       return "<failed>";
     }
@@ -89,7 +91,6 @@ class PtyPort : public ::testing::Test {
   static constexpr int kPort = 5;
   static constexpr int kDanglingPort = 6;
   static constexpr int kOtherPort = 7;  // whatever a test puts there
-  static constexpr SerialTimeouts kShort{100, 0, 1000, 0, 0};
   std::string dir_;
   std::string slavePath_;
   int master_ = -1;
@@ -111,18 +112,44 @@ TEST_F(PtyPort, PortsFolderEntryNamesTheDevice) {
   EXPECT_FALSE(serial.Open(kDanglingPort));
   EXPECT_FALSE(serial.IsOpen());
   EXPECT_FALSE(serial.ConfigureLine());
-  EXPECT_FALSE(serial.SetTimeouts(kShort));
   EXPECT_EQ(Read(serial), "<failed>");
 }
 
-TEST_F(PtyPort, InputFromBeforeTheOpenIsDiscarded) {
+// What the port held before its line was set - from before the open, or
+// decoded at the old settings after it - is dropped with the setting.
+TEST_F(PtyPort, InputFromBeforeTheLineIsSetIsDropped) {
   Send("ww0099.999kg\r\n");
   SerialPort serial;
   ASSERT_TRUE(serial.Open(kPort));
+  Send("ww0088.888kg\r\n");
   ASSERT_TRUE(serial.ConfigureLine());
-  ASSERT_TRUE(serial.SetTimeouts(kShort));
   Send("ww0012.345kg\r\n");
   EXPECT_EQ(Read(serial), "ww0012.345kg\r\n");
+}
+
+// A read returns as soon as bytes are there, with all of them, rather than
+// waiting for as many as it has room for.
+TEST_F(PtyPort, AReadTakesWhatHasArrived) {
+  SerialPort serial;
+  ASSERT_TRUE(serial.Open(kPort));
+  ASSERT_TRUE(serial.ConfigureLine());
+  Send("ww00");
+  Send("12.3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Read(serial), "ww0012.3");
+  std::thread line([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Send("45kg");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Send("\r\n");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Read(serial), "45kg");
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(400))
+      << "the read waited for more than had arrived";
+  EXPECT_EQ(Read(serial), "\r\n");
+  line.join();
 }
 
 TEST_F(PtyPort, ConfigureSetsLineAndRawInputOnly) {
@@ -181,10 +208,9 @@ TEST_F(PtyPort, ConfigureSetsTheLineAskedFor) {
     EXPECT_EQ(::cfgetospeed(&after), c.speed);
     EXPECT_EQ(after.c_cflag & (CSTOPB | PARODD), c.flags);
   }
-  for (const LineSettings wrong :
-       {LineSettings{9601, 8, Parity::kNone, 1},
-        LineSettings{9600, 6, Parity::kNone, 1},
-        LineSettings{9600, 8, Parity::kNone, 3}}) {
+  for (const LineSettings wrong : {LineSettings{9601, 8, Parity::kNone, 1},
+                                   LineSettings{9600, 6, Parity::kNone, 1},
+                                   LineSettings{9600, 8, Parity::kNone, 3}}) {
     SCOPED_TRACE(LineSettingsText(wrong));
     SerialPort serial;
     ASSERT_TRUE(serial.Open(kPort));
@@ -205,7 +231,6 @@ TEST_F(PtyPort, OnlyAWritablePortSendsARequest) {
   SerialPort writer;
   ASSERT_TRUE(writer.Open(kPort, nullptr, PortAccess::kReadWrite));
   ASSERT_TRUE(writer.ConfigureLine());
-  ASSERT_TRUE(writer.SetTimeouts({100, 0, 1000, 10, 50}));
   const unsigned char request[] = {'S', 'I', '\r', '\n'};
   EXPECT_TRUE(writer.Write(request, sizeof request));
   char got[16] = {};
@@ -219,7 +244,6 @@ TEST_F(PtyPort, OnlyAWritablePortSendsARequest) {
   SerialPort reader;
   ASSERT_TRUE(reader.Open(kPort));
   ASSERT_TRUE(reader.ConfigureLine());
-  ASSERT_TRUE(reader.SetTimeouts({100, 0, 1000, 10, 50}));
   EXPECT_FALSE(reader.Write(request, sizeof request));
 }
 
@@ -227,7 +251,6 @@ TEST_F(PtyPort, BytesArriveUntranslatedAndAreNotEchoed) {
   SerialPort serial;
   ASSERT_TRUE(serial.Open(kPort));
   ASSERT_TRUE(serial.ConfigureLine());
-  ASSERT_TRUE(serial.SetTimeouts(kShort));
   const std::string bytes("\r\n\x03\x7f\x04\x00\xff\x1a ww0012.345\r", 19);
   Send(bytes);
   EXPECT_EQ(Read(serial), bytes);
@@ -241,7 +264,6 @@ TEST_F(PtyPort, HangUpEndsReadAndLaterReadsFailAtOnce) {
   ASSERT_TRUE(serial.Open(kPort));
   ASSERT_TRUE(serial.ConfigureLine());
   // Limits that a hang-up must not wait out.
-  ASSERT_TRUE(serial.SetTimeouts({0, 0, 600000, 0, 0}));
   ::close(slave_);
   slave_ = -1;
   std::thread line([this] {
@@ -267,7 +289,6 @@ TEST_F(PtyPort, ReadGoesOnWhenInterruptedBySignal) {
   SerialPort serial;
   ASSERT_TRUE(serial.Open(kPort));
   ASSERT_TRUE(serial.ConfigureLine());
-  ASSERT_TRUE(serial.SetTimeouts({200, 0, 5000, 0, 0}));
   std::string got;
   std::thread reader([&] { got = Read(serial); });
   // The signal lands while the read waits for its first byte.
@@ -358,7 +379,6 @@ TEST_F(PtyPort, ARefusedOpenerLeavesTheHoldersLineAlone) {
   SerialPort holder;
   ASSERT_TRUE(holder.Open(kPort));
   ASSERT_TRUE(holder.ConfigureLine());
-  ASSERT_TRUE(holder.SetTimeouts(kShort));
   const termios held = SlaveSettings();
   Send("ww0012.345kg\r\n");
   SerialPort intruder;
@@ -467,17 +487,19 @@ TEST_F(PtyPort, APathThatCannotBeLookedUpIsNoMissingDevice) {
   ::rmdir(closed);
 }
 
-// Limits that would keep the read waiting for ten minutes; the bound ends
-// it. A pseudo-terminal keeps no line-error counters.
-TEST_F(PtyPort, ABoundEndsAReadInProgress) {
+// A read ends with nothing at its deadline; one with room for fewer bytes
+// than have arrived takes that many. A pseudo-terminal keeps no line-error
+// counters.
+TEST_F(PtyPort, AReadEndsAtItsDeadline) {
   SerialPort serial;
   ASSERT_TRUE(serial.Open(kPort));
   ASSERT_TRUE(serial.ConfigureLine());
-  ASSERT_TRUE(serial.SetTimeouts({0, 0, 600000, 0, 0}));
   unsigned char buffer[26] = {};
   EXPECT_EQ(serial.Read(buffer, sizeof buffer, Deadline::In(50)), 0U);
-  Send("ww0012.345");
+  Send("ww0012.345kg");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(serial.Read(buffer, 10, Deadline::In(600000)), 10U);
+  EXPECT_EQ(serial.Read(buffer, 10, Deadline::In(600000)), 2U);
   EXPECT_FALSE(serial.DeviceGone());
   EXPECT_EQ(serial.LineErrors(), std::nullopt);
 }

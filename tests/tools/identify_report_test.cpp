@@ -80,7 +80,7 @@ TEST(IdentifyReport, ReadingsSayUnitSettlingRangeAndNet) {
 
 TEST(IdentifyReport, TwoDialectsReadingTheSameBytesAreBothShown) {
   const Identification found =
-      OnPort3({Heard(k9600, "=0012.345=0012.345=0012.345", 0.03)}, 0.04);
+      OnPort3({Heard(k9600, "=0012.345=0012.345=0012.345=", 0.03)}, 0.04);
   EXPECT_EQ(IdentificationLines(found),
             (std::vector<std::string>{
                 // Each line is split at the width; no comma is missing.
@@ -98,7 +98,7 @@ TEST(IdentifyReport, TwoDialectsReadingTheSameBytesAreBothShown) {
                 "\"None\", StopBits 1, Protocol \"XK3190\""}));
   // Alike at zero: a load tells them apart.
   const Identification zero =
-      OnPort3({Heard(k9600, "=0000.000=0000.000=0000.000", 0.03)}, 0.04);
+      OnPort3({Heard(k9600, "=0000.000=0000.000=0000.000=", 0.03)}, 0.04);
   EXPECT_EQ(IdentificationLines(zero)[3],
             "They read alike now: put a load on the scale and run "
             "--identify again to tell them apart.");

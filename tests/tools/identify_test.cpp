@@ -70,7 +70,7 @@ TEST(IdentifySetting, CapturedBytesGiveTheVerdictWhateverTheReadSizes) {
        {"ST,GS"},
        ""},
       {"Toledo frames",
-       Repeat("\x02%0 012345000000\r", 3),
+       Repeat("\x02%0 012345000000\r", 4),
        SettingHeard::kIdentified,
        {"Toledo"},
        ""},
@@ -163,7 +163,7 @@ TEST(IdentifySetting, CapturedBytesGiveTheVerdictWhateverTheReadSizes) {
 
 TEST(IdentifySetting, TheMatchesCarryTheirReadings) {
   SettingEvidence evidence;
-  FeedInPieces(evidence, Repeat("=0012.345", 3), 9);
+  FeedInPieces(evidence, Repeat("=0012.345", 4), 9);
   const SettingVerdict verdict = evidence.Verdict();
   ASSERT_EQ(verdict.matches.size(), 2U);
   EXPECT_EQ(MatchReadingText(verdict.matches[0]), "543.21 kg settled (gross)");
@@ -208,7 +208,7 @@ TEST(IdentifySetting, SettlesOnceMoreBytesCannotChangeTheVerdict) {
       {"READY\r\n", false},            // text may yet turn into frames
       {Repeat("READY\r\n", 8), true},  // too long for any frame
       // The two XK3190 forms complete each frame together.
-      {Repeat("=0012.345", 3), true},
+      {Repeat("=0012.345", 3) + "=", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -166,7 +166,7 @@ TEST(ProbeOptionsTest, TheDialectAndTheLine) {
 
   const auto watch = ParseProbeCommandLine({"--watch", "3"});
   ASSERT_TRUE(watch.ok());
-  EXPECT_EQ(watch.options.dialect, nullptr);
+  EXPECT_EQ(watch.options.dialect, &corvane::driver::DefaultDialect());
   EXPECT_EQ(watch.options.line, corvane::platform::LineSettings{});
 
   const struct {

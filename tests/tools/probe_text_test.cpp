@@ -43,21 +43,44 @@ TEST(ProbeTextTest, Numbers) {
   EXPECT_EQ(corvane::tools::scale_probe::FixedText(960.4, 0), "960");
 }
 
-TEST(ProbeTextTest, FrameWithAndWithoutThePreviousOne) {
-  corvane::tools::scale_probe::StreamFrame frame;
-  const std::string bytes = "wn0012,345";
-  std::copy(bytes.begin(), bytes.end(), frame.bytes.begin());
-  frame.weight = 120345.0;
-  EXPECT_EQ(corvane::tools::scale_probe::FrameText(frame),
-            R"(frame tag "wn" value "0012,345" weight 120345)");
-  frame.length = 13;
-  EXPECT_EQ(corvane::tools::scale_probe::FrameText(frame),
-            R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes after )"
-            "the previous frame");
-  frame.interval = 0.01354;
-  EXPECT_EQ(corvane::tools::scale_probe::FrameText(frame),
-            R"(frame tag "wn" value "0012,345" weight 120345, 13 bytes and )"
-            "13.5 ms after the previous frame");
+TEST(ProbeTextTest, EachKindOfReading) {
+  using corvane::driver::Reading;
+  using corvane::driver::ScaleRange;
+  using corvane::driver::WeightUnit;
+  Reading grams;
+  grams.value = 250.0;
+  grams.unit = WeightUnit::kGram;
+  grams.text = "250.0";
+  Reading moving = grams;
+  moving.settled = false;
+  moving.net = true;
+  Reading checked = grams;
+  checked.checked = true;
+  Reading overload;
+  overload.hasValue = false;
+  overload.range = ScaleRange::kOverload;
+  overload.text = "S +";
+  Reading busy;
+  busy.hasValue = false;
+  busy.busy = true;
+  busy.text = "S I";
+  Reading refused = busy;
+  refused.busy = false;
+  refused.commandRefused = true;
+  refused.text = "ES";
+  const std::pair<Reading, const char*> cases[] = {
+      {grams, R"(reading "250.0": 250 g = 0.25 kg, gross, settled)"},
+      {moving, R"(reading "250.0": 250 g = 0.25 kg, net, unsettled)"},
+      {checked,
+       R"(reading "250.0": 250 g = 0.25 kg, gross, settled, checksum right)"},
+      {overload,
+       R"(reading "S +": a status without a weight, settled, overload)"},
+      {busy, R"(reading "S I": the scale is busy with another task)"},
+      {refused, R"(reading "ES": the scale refused the request)"},
+  };
+  for (const auto& [reading, text] : cases) {
+    EXPECT_EQ(corvane::tools::scale_probe::ReadingText(reading), text);
+  }
 }
 
 }  // namespace

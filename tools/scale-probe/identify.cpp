@@ -67,7 +67,7 @@ std::string ShortLineText(const LineSettings& line) {
 double ListenSeconds(const LineSettings& line) {
   std::size_t longest = 0;
   for (const Dialect& dialect : Dialects()) {
-    if (dialect.request.empty()) {
+    if (!dialect.Polled()) {
       longest = std::max(longest, dialect.longestFrame);
     }
   }

@@ -31,10 +31,9 @@ using corvane::platform::LineErrorCounts;
 using corvane::platform::LineSettings;
 using corvane::platform::SerialPort;
 
-// Reads return after 16 bytes or 10 ms, so a verdict is acted on soon
-// after the byte that settles it.
+// Reads return what has arrived, up to 16 bytes, so a verdict is acted on
+// as soon as the byte that settles it is in.
 constexpr std::size_t kPieceBytes = 16;
-constexpr corvane::platform::SerialTimeouts kPieceTimeouts{0, 0, 10, 0, 0};
 
 // Requests written in one dialect at one setting.
 constexpr std::size_t kMostRequests = kAgreeingReadings + 3;
@@ -79,8 +78,8 @@ class Identifier {
   bool Open(const LineSettings& line, corvane::driver::WeighingEvidence& why) {
     port_.Close();
     openAt_.reset();
-    if (!corvane::driver::OpenScalePort(port_, found_.port, line,
-                                        kPieceTimeouts, access_, why)) {
+    if (!corvane::driver::OpenScalePort(port_, found_.port, line, access_,
+                                        why)) {
       return false;
     }
     openAt_ = line;
@@ -128,13 +127,14 @@ class Identifier {
         Begin(line, "polling \"" + std::string(dialect.name) + "\"");
     const auto errors = port_.LineErrors();
     const double wait = ReplySeconds(dialect, line);
+    // What the dialect's exchange writes first: its request.
+    const std::string request = corvane::driver::FirstRequest(dialect);
     for (std::size_t asked = 0; asked < kMostRequests &&
                                 !(evidence.Settled() && evidence.ReadWeight());
          ++asked) {
       const std::uint64_t before = evidence.Bytes();
-      if (!port_.Write(
-              reinterpret_cast<const unsigned char*>(dialect.request.data()),
-              dialect.request.size())) {
+      if (!port_.Write(reinterpret_cast<const unsigned char*>(request.data()),
+                       request.size())) {
         found_.gone = port_.DeviceGone();
         break;
       }
@@ -269,7 +269,7 @@ Identification IdentifyOn(std::int32_t port, bool poll, Output& out) {
       identifier.StoppedBy() == 0) {
     for (const LineSettings& line : settings) {
       for (const Dialect& dialect : corvane::driver::Dialects()) {
-        if (dialect.request.empty()) {
+        if (!dialect.Polled()) {
           continue;
         }
         if (!identifier.Poll(line, dialect) || Identified(found)) {

@@ -36,7 +36,7 @@ std::string SettingName(const SettingTried& tried) {
   std::string name = ShortLineText(tried.line);
   if (tried.polled != nullptr) {
     name += ", polled " + DialectName(*tried.polled) + " with " +
-            Quoted(tried.polled->request);
+            Quoted(corvane::driver::FirstRequest(*tried.polled));
   }
   return name;
 }
@@ -214,8 +214,10 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   const std::vector<DialectMatch>& matches = hit->verdict.matches;
   const std::string settings = ShortLineText(hit->line);
   const std::string polled =
-      hit->polled != nullptr ? ", polled with " + Quoted(hit->polled->request)
-                             : std::string();
+      hit->polled != nullptr
+          ? ", polled with " +
+                Quoted(corvane::driver::FirstRequest(*hit->polled))
+          : std::string();
   if (matches.size() == 1) {
     const DialectMatch& match = matches.front();
     lines.push_back(port + settings + ", dialect " +

@@ -1,6 +1,7 @@
 #include "tools/scale-probe/line_listener.h"
 
 #include <array>
+#include <chrono>
 
 #include "driver/weighing.h"
 #include "driver/weighing_outcome.h"
@@ -10,10 +11,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Each read returns after 16 bytes or 100 ms, whichever comes first: a
-// line of the view, or a moment to redraw the spinner and check the clock.
+// A piece is 16 bytes, or what arrived within 100 ms: a line of the view,
+// or a moment to redraw the spinner and check the clock.
 constexpr std::size_t kPieceBytes = 16;
-constexpr corvane::platform::SerialTimeouts kPieceTimeouts{0, 0, 100, 0, 0};
+constexpr std::uint64_t kPieceWaitMs = 100;
 
 }  // namespace
 
@@ -22,8 +23,7 @@ bool LineListener::Open(std::int32_t port,
   number_ = port;
   corvane::driver::WeighingEvidence evidence;
   const bool opened = corvane::driver::OpenScalePort(
-      port_, port, line, kPieceTimeouts,
-      corvane::platform::PortAccess::kReadOnly, evidence);
+      port_, port, line, corvane::platform::PortAccess::kReadOnly, evidence);
   path_ = evidence.devicePath;
   settingsRefused_ = evidence.settingsRefused;
   if (!opened) {
@@ -41,7 +41,6 @@ PortListen LineListener::Listen(std::optional<double> seconds,
   listen.port = number_;
   listen.path = path_;
   listen.settingsRefused = settingsRefused_;
-  StreamFrames frames;
   std::array<unsigned char, kPieceBytes> buffer{};
   const Clock::time_point start = Clock::now();
   const auto elapsed = [&start] {
@@ -49,25 +48,31 @@ PortListen LineListener::Listen(std::optional<double> seconds,
   };
   bool going = true;
   while (going && (!seconds || elapsed() < *seconds)) {
-    const std::optional<std::size_t> received =
-        port_.Read(buffer.data(), buffer.size());
+    const corvane::platform::Deadline pieceEnd =
+        corvane::platform::Deadline::In(kPieceWaitMs);
+    std::optional<std::size_t> received = 0;
+    while (*received < buffer.size() && !pieceEnd.Passed()) {
+      const std::optional<std::size_t> more = port_.Read(
+          buffer.data() + *received, buffer.size() - *received, pieceEnd);
+      if (!more) {
+        received.reset();
+        break;
+      }
+      *received += *more;
+    }
     if (!received) {
       // On POSIX a failed read means the device went away; on Windows a
       // read fails only when the device is no longer usable either.
       listen.gone = true;
       break;
     }
+    listen.heard->Add(buffer.data(), *received);
     LinePiece piece;
     piece.bytes = buffer.data();
     piece.count = *received;
     piece.seconds = elapsed();
-    piece.frames = frames.Add(buffer.data(), *received, piece.seconds);
-    listen.summary.AddBytes(buffer.data(), *received);
-    for (const StreamFrame& frame : piece.frames) {
-      listen.summary.AddFrame(frame);
-    }
     piece.lineErrors = port_.LineErrors();
-    piece.heard = &listen.summary;
+    piece.heard = listen.heard.get();
     if (observer) {
       going = observer(piece);
     }
@@ -75,6 +80,7 @@ PortListen LineListener::Listen(std::optional<double> seconds,
   listen.seconds = elapsed();
   listen.gone = listen.gone || port_.DeviceGone();
   listen.lineErrors = port_.LineErrors();
+  listen.heard->SetLineErrors(listen.lineErrors);
   port_.Close();
   return listen;
 }

@@ -1,19 +1,16 @@
 // Listening on a port as the driver opens it: the driver's port numbers,
-// its exclusive open and its line settings, but reads of a few bytes at a
-// time, so the line can be shown as it arrives.
+// its exclusive open and its line settings, with each piece shown as it
+// arrives and every dialect's parser reading the bytes.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/serial_port.h"
 #include "tools/scale-probe/port_report.h"
-#include "tools/scale-probe/stream_frames.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -21,11 +18,10 @@ namespace corvane::tools::scale_probe {
 struct LinePiece {
   const unsigned char* bytes = nullptr;
   std::size_t count = 0;
-  double seconds = 0.0;             // since the listen began
-  std::vector<StreamFrame> frames;  // the frames these bytes completed
+  double seconds = 0.0;  // since the listen began
   // The line errors counted since the open, where the system counts them.
   std::optional<corvane::platform::LineErrorCounts> lineErrors;
-  const LineSummary* heard = nullptr;  // everything so far, this piece too
+  const SettingEvidence* heard = nullptr;  // everything so far, this piece too
 };
 
 // Called after each short read, also one that brought nothing; returning
@@ -37,7 +33,7 @@ class LineListener {
   // Opens port `port` as the driver does. On failure returns false with the
   // driver's own text and whether the port names no existing device.
   bool Open(std::int32_t port, const corvane::platform::LineSettings& line =
-                                    corvane::platform::LineSettings{});
+                                   corvane::platform::LineSettings{});
   const std::string& FailureText() const { return failureText_; }
   bool NoSuchDevice() const { return noSuchDevice_; }
 

@@ -10,8 +10,8 @@
 
 namespace corvane::tools::scale_probe {
 
-// The exit status of a scan, identification or weighing stopped by `signal`: 128 and the
-// signal's number, as a shell reports a program the signal ended.
+// The exit status of a scan, identification or weighing stopped by `signal`:
+// 128 and the signal's number, as a shell reports a program the signal ended.
 constexpr int StoppedStatus(int signal) { return 128 + signal; }
 
 int RunScan(const ProbeOptions& options, Output& out);

@@ -1,14 +1,15 @@
 #include "tools/scale-probe/port_report.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "driver/weighing_outcome.h"
+#include "tools/scale-probe/identify_report.h"
 #include "tools/scale-probe/probe_text.h"
-#include "tools/scale-probe/read_misses.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
+
+using corvane::driver::Reading;
 
 std::string Count(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -18,24 +19,16 @@ std::string During(const PortListen& listen) {
   return " in " + FixedText(listen.seconds, 1) + " s";
 }
 
-// "74.0 frames/s, 13 bytes long", with a note when the driver cannot
-// always catch frames that long.
-std::string FrameFacts(const PortListen& listen) {
-  const LineSummary& summary = listen.summary;
-  std::string out = Count(summary.Frames(), "frame", "frames") + During(listen);
+std::string Named(const corvane::driver::Dialect& dialect) {
+  return "\"" + std::string(dialect.name) + "\"";
+}
+
+// "74 frames in 1.0 s (74.0 frames/s)".
+std::string FrameFacts(const PortListen& listen, std::size_t frames) {
+  std::string out = Count(frames, "frame", "frames") + During(listen);
   if (listen.seconds > 0.0) {
-    out +=
-        " (" +
-        FixedText(static_cast<double>(summary.Frames()) / listen.seconds, 1) +
-        " frames/s)";
-  }
-  if (const std::optional<std::uint64_t> length = summary.TypicalLength()) {
-    out += ", " + std::to_string(*length) + " bytes long";
-    if (const std::optional<ReadMisses> misses = LongFrameMisses(summary)) {
-      out += ", too long for the driver to catch in every read (" +
-             FixedText(misses->missShare * 100.0, 0) +
-             "% of reads miss; see --watch)";
-    }
+    out += " (" + FixedText(static_cast<double>(frames) / listen.seconds, 1) +
+           " frames/s)";
   }
   return out;
 }
@@ -57,7 +50,44 @@ std::string Tail(const PortListen& listen) {
   return out;
 }
 
+std::string FirstBytes(const SettingEvidence& heard) {
+  const std::string& first = heard.FirstBytes();
+  const std::size_t shown =
+      std::min(first.size(), corvane::driver::kQuotedBytes);
+  return QuotedText(reinterpret_cast<const unsigned char*>(first.data()),
+                    shown);
+}
+
+// The dialects of the verdict, "\"XK3190 reversed\" or \"XK3190\"".
+std::string MatchNames(const SettingVerdict& verdict) {
+  std::string names;
+  for (const DialectMatch& match : verdict.matches) {
+    names += (names.empty() ? "" : " or ") + Named(*match.dialect);
+  }
+  return names;
+}
+
+bool IsSettledValue(const Reading& reading) {
+  return reading.hasValue && reading.settled && !reading.busy &&
+         reading.range == corvane::driver::ScaleRange::kInRange;
+}
+
 }  // namespace
+
+std::optional<double> DriverWeight(const std::vector<Reading>& readings) {
+  for (std::size_t i = readings.size(); i-- > 0;) {
+    const Reading& reading = readings[i];
+    const bool counts =
+        reading.checked ||
+        (i > 0 && corvane::driver::SameReading(readings[i - 1], reading));
+    const double kilograms =
+        corvane::driver::InKilograms(reading.value, reading.unit);
+    if (IsSettledValue(reading) && counts && kilograms != 0.0) {
+      return kilograms;
+    }
+  }
+  return std::nullopt;
+}
 
 std::string LineErrorsText(const corvane::platform::LineErrorCounts& errors) {
   std::string out;
@@ -86,58 +116,91 @@ std::string PortLine(const PortListen& listen) {
   }
   const std::string port = "Port " + std::to_string(listen.port) + " (" +
                            corvane::driver::PrintableName(listen.path) + "): ";
-  const LineSummary& summary = listen.summary;
-  switch (summary.Verdict()) {
-    case LineVerdict::kSilent:
+  const SettingEvidence& heard = *listen.heard;
+  const SettingVerdict verdict = heard.Verdict();
+  const std::string identify =
+      "scale-probe --identify " + std::to_string(listen.port);
+  const std::string bytes =
+      "bytes but no weight frame: " + Count(heard.Bytes(), "byte", "bytes") +
+      During(listen) + ", first " + FirstBytes(heard);
+  switch (verdict.heard) {
+    case SettingHeard::kNothing:
       return port + "opens, but nothing arrived" + During(listen) +
              Tail(listen);
-    case LineVerdict::kNoFrames: {
-      const std::vector<unsigned char>& first = summary.FirstBytes();
-      const std::size_t shown =
-          std::min(first.size(), corvane::driver::kQuotedBytes);
-      std::string out = port + "bytes but no weight frame: " +
-                        Count(summary.Bytes(), "byte", "bytes") +
-                        During(listen) + ", first " +
-                        QuotedText(first.data(), shown);
-      if (corvane::driver::LooksLikeAnotherBaudRate(
-              {reinterpret_cast<const char*>(first.data()), shown})) {
-        out += ", mostly unprintable: another baud rate than 9600?";
-      }
-      return out + Tail(listen);
-    }
-    case LineVerdict::kZeroReadings:
-      return port + "weight frames, all reading 0; " + FrameFacts(listen) +
+    case SettingHeard::kRuledOut:
+      return port + bytes + ", " + verdict.reason +
+             ": another line setting than 9600 8N1? " + identify +
+             " tries them" + Tail(listen);
+    case SettingHeard::kText:
+      return port + bytes + ": readable, but no dialect the driver speaks; " +
+             identify + " tries every line setting and dialect" + Tail(listen);
+    case SettingHeard::kFewReadings:
+      return port + "a few " + Named(*verdict.nearest) + " readings (" +
+             std::to_string(verdict.nearestReadings) + ")" + During(listen) +
+             ", too few to be sure; " + identify + " listens longer" +
              Tail(listen);
-    case LineVerdict::kWeighing:
+    case SettingHeard::kIdentified:
       break;
   }
-  return port + "a scale, weight " + NumberText(*summary.Weight()) + "; " +
-         FrameFacts(listen) + Tail(listen);
+  const DialectMatch& match = verdict.matches.front();
+  const std::string facts = FrameFacts(listen, match.readings.size());
+  if (verdict.matches.size() > 1) {
+    // The same bytes read alike in several dialects, each its own weight:
+    // none is picked.
+    std::string weights;
+    for (const DialectMatch& each : verdict.matches) {
+      const std::optional<double> weight = DriverWeight(each.readings);
+      weights += std::string(weights.empty() ? "" : ", ") +
+                 (weight ? NumberText(*weight) : "none") + " as " +
+                 Named(*each.dialect);
+    }
+    return port + "a scale speaking " + MatchNames(verdict) +
+           ", which read the same bytes alike: weight " + weights +
+           "; set the one the scale's manual names; " + facts + Tail(listen);
+  }
+  const std::string speaking = "a scale speaking " + Named(*match.dialect);
+  if (const std::optional<double> weight = DriverWeight(match.readings)) {
+    return port + speaking + ", weight " + NumberText(*weight) + "; " + facts +
+           Tail(listen);
+  }
+  return port + speaking + ", no weight the driver would take (" +
+         MatchReadingText(match) + "); " + facts + Tail(listen);
 }
 
-std::optional<std::int32_t> ScalePort(const std::vector<PortListen>& ports) {
-  for (const LineVerdict wanted :
-       {LineVerdict::kWeighing, LineVerdict::kZeroReadings}) {
-    for (const PortListen& listen : ports) {
-      if (!listen.openFailure && listen.summary.Verdict() == wanted) {
-        return listen.port;
-      }
+std::optional<ScaleFound> ScalePort(const std::vector<PortListen>& ports) {
+  std::optional<ScaleFound> withoutWeight;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const PortListen& listen = ports[i];
+    if (listen.openFailure) {
+      continue;
+    }
+    const SettingVerdict verdict = listen.heard->Verdict();
+    if (verdict.heard != SettingHeard::kIdentified) {
+      continue;
+    }
+    const DialectMatch& match = verdict.matches.front();
+    const ScaleFound found{listen.port, match.dialect, i};
+    if (DriverWeight(match.readings)) {
+      return found;
+    }
+    if (!withoutWeight) {
+      withoutWeight = found;
     }
   }
-  return std::nullopt;
+  return withoutWeight;
 }
 
 std::string ScanConclusion(const std::vector<PortListen>& ports,
                            std::int32_t firstPort, std::int32_t lastPort) {
-  const std::optional<std::int32_t> found = ScalePort(ports);
+  const std::optional<ScaleFound> found = ScalePort(ports);
   if (!found) {
     return "No scale found on " + PortRangeText(firstPort, lastPort) + ".";
   }
   std::string others;
   std::size_t otherCount = 0;
   for (const PortListen& listen : ports) {
-    if (listen.port != *found && !listen.openFailure &&
-        listen.summary.Frames() > 0) {
+    if (listen.port != found->port && !listen.openFailure &&
+        listen.heard->Verdict().heard == SettingHeard::kIdentified) {
       others += (others.empty() ? "" : ", ") + std::to_string(listen.port);
       ++otherCount;
     }
@@ -146,8 +209,17 @@ std::string ScanConclusion(const std::vector<PortListen>& ports,
     others = std::string(" (frames also on ") +
              (otherCount == 1 ? "port " : "ports ") + others + ")";
   }
-  return "Scale on port " + std::to_string(*found) + others +
-         ": use SetParameter(\"Port\", " + std::to_string(*found) + ").";
+  std::string protocol;
+  const SettingVerdict verdict = ports[found->index].heard->Verdict();
+  for (const DialectMatch& match : verdict.matches) {
+    protocol += (protocol.empty() ? "" : " or ") + Named(*match.dialect);
+  }
+  if (verdict.matches.size() > 1) {
+    protocol += ", as the scale's manual says";
+  }
+  return "Scale on port " + std::to_string(found->port) + others +
+         ": use SetParameter(\"Port\", " + std::to_string(found->port) +
+         ") and SetParameter(\"Protocol\", " + protocol + ").";
 }
 
 }  // namespace corvane::tools::scale_probe

@@ -1,14 +1,18 @@
 // What a listen on one port found, and the lines scale-probe writes about
-// it: one per port in a scan, and the scan's conclusion. Pure.
+// it: one per port in a scan, and the scan's conclusion. Pure. What the
+// bytes are is judged by every dialect's parser at once, by the rules of
+// --identify (identify.h), at the one line setting listened at.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/dialect.h"
 #include "platform/serial_port.h"
-#include "tools/scale-probe/line_summary.h"
+#include "tools/scale-probe/identify.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -18,11 +22,18 @@ struct PortListen {
   // The driver's own text for the failed open; absent when the port opened.
   std::optional<std::string> openFailure;
   bool settingsRefused = false;
-  LineSummary summary;
+  // What the bytes were, read in every dialect.
+  std::shared_ptr<SettingEvidence> heard = std::make_shared<SettingEvidence>();
   double seconds = 0.0;  // how long the listen lasted
   bool gone = false;     // the device went away during the listen
   std::optional<corvane::platform::LineErrorCounts> lineErrors;
 };
+
+// The weight the driver would read from `readings`: the latest settled,
+// in-range, non-zero reading, in kilograms, that agreed with the one
+// before it (or carried a right checksum); nullopt when none did.
+std::optional<double> DriverWeight(
+    const std::vector<corvane::driver::Reading>& readings);
 
 // "3 framing, 1 break": the non-zero counts, or empty when there are none.
 std::string LineErrorsText(const corvane::platform::LineErrorCounts& errors);
@@ -33,11 +44,18 @@ std::string PortRangeText(std::int32_t firstPort, std::int32_t lastPort);
 // One line about the port: why it did not open, or what it sent.
 std::string PortLine(const PortListen& listen);
 
-// The port a scan recommends: the first that sent non-zero readings, else
-// the first that sent frames at all; nullopt when none did.
-std::optional<std::int32_t> ScalePort(const std::vector<PortListen>& ports);
+// The scale a scan recommends: the first port whose bytes read as a
+// dialect with a weight, else the first whose read as one with zeros; with
+// that dialect. Nullopt when none did.
+struct ScaleFound {
+  std::int32_t port = 0;
+  const corvane::driver::Dialect* dialect = nullptr;
+  std::size_t index = 0;  // of the port's listen in `ports`
+};
+std::optional<ScaleFound> ScalePort(const std::vector<PortListen>& ports);
 
-// The scan's last line: the port to set, or plainly that there is none.
+// The scan's last line: the port (and dialect) to set, or plainly that
+// there is none.
 std::string ScanConclusion(const std::vector<PortListen>& ports,
                            std::int32_t firstPort, std::int32_t lastPort);
 

@@ -106,8 +106,8 @@ std::string ParseLineOption(std::string_view name, std::string_view text,
     std::string names;
     for (const corvane::driver::Dialect& dialect :
          corvane::driver::Dialects()) {
-      names += (names.empty() ? "\"" : ", \"") + std::string(dialect.name) +
-               "\"";
+      names +=
+          (names.empty() ? "\"" : ", \"") + std::string(dialect.name) + "\"";
     }
     return "--protocol needs one of " + names + ", not " + given;
   }

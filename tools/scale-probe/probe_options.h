@@ -38,9 +38,9 @@ struct ProbeOptions {
   // --weigh: a bound on the whole weighing in milliseconds, as the
   // component's "Timeout" parameter sets it; 0 for none.
   std::uint32_t timeoutMs = 0;
-  // --watch and --weigh: the dialect (null: the default) and the line, as
+  // --watch and --weigh: the dialect and the line, as
   // SetParameter("Protocol", ...) and the line's parameters set them.
-  const corvane::driver::Dialect* dialect = nullptr;
+  const corvane::driver::Dialect* dialect = &corvane::driver::DefaultDialect();
   corvane::platform::LineSettings line;
 };
 

@@ -5,16 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/frame_parser.h"
 #include "driver/weighing_outcome.h"
-#include "driver/weighing_loop.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
-
-std::string Percent(double share) { return FixedText(share * 100.0, 0) + "%"; }
 
 }  // namespace
 
@@ -60,76 +56,6 @@ std::string FixedText(double value, int decimals) {
   return {buffer, written.ptr};
 }
 
-std::string FrameText(const StreamFrame& frame) {
-  const unsigned char* field = &frame.bytes[corvane::driver::kFrameTagSize];
-  std::string out =
-      "frame tag " +
-      QuotedText(frame.bytes.data(), corvane::driver::kFrameTagSize) +
-      " value " + QuotedText(field, corvane::driver::kValueFieldSize) +
-      " weight " + NumberText(frame.weight);
-  if (frame.length) {
-    out += ", " + std::to_string(*frame.length) + " bytes";
-    if (frame.interval) {
-      out += " and " + FixedText(*frame.interval * 1000.0, 1) + " ms";
-    }
-    out += " after the previous frame";
-  }
-  return out;
-}
-
-std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses) {
-  std::string out =
-      "warning: frames are " + std::to_string(length) +
-      " bytes long, more than " +
-      std::to_string(corvane::driver::kLongestFrameAlwaysCaught) +
-      ": the driver takes a tag only at positions 0-" +
-      std::to_string(corvane::driver::kLastTagPosition) + " of a " +
-      std::to_string(corvane::driver::kFrameReadSize) + "-byte read, so " +
-      Percent(misses.missShare) +
-      " of its reads hold no whole frame there; each such read costs a " +
-      std::to_string(corvane::driver::kNoFramePauseMs) +
-      " ms pause and a further " +
-      FixedText(MissCostMs() - corvane::driver::kNoFramePauseMs, 0) +
-      " ms read, on average " + FixedText(misses.extraMs, 0) +
-      " ms more per weighing";
-  if (misses.failShare > 0.0) {
-    out += ", and " + Percent(misses.failShare) +
-           " of weighings find no frame in " +
-           std::to_string(corvane::driver::kWeightAttempts) +
-           " reads and return 0";
-  }
-  return out;
-}
-
-std::string AttemptText(const corvane::driver::AttemptTrace& trace) {
-  std::string out = "attempt " + std::to_string(trace.attempt) + ": ";
-  if (trace.readFailed) {
-    return out + "the read failed";
-  }
-  const std::size_t shown = std::min(trace.received, trace.buffer.size());
-  out += std::to_string(trace.received) +
-         (trace.received == 1 ? " byte " : " bytes ") +
-         QuotedText(trace.buffer.data(), shown) + "; ";
-  if (trace.frame) {
-    const std::string_view field = corvane::driver::ValueField(trace);
-    out += "tag at " + std::to_string(trace.frame->tagAt) + ", value " +
-           QuotedText(reinterpret_cast<const unsigned char*>(field.data()),
-                      field.size()) +
-           ", weight " + NumberText(trace.frame->weight);
-    if (trace.frame->weight == 0.0) {
-      out += ", so the driver reads again at once";
-    }
-  } else {
-    out += "no tag at positions 0-" +
-           std::to_string(corvane::driver::kLastTagPosition);
-  }
-  if (trace.paused) {
-    out += "; pause of " + std::to_string(corvane::driver::kNoFramePauseMs) +
-           " ms";
-  }
-  return out;
-}
-
 std::string ReadingText(const corvane::driver::Reading& reading) {
   using corvane::driver::ScaleRange;
   std::string out =
@@ -140,13 +66,16 @@ std::string ReadingText(const corvane::driver::Reading& reading) {
   if (reading.commandRefused) {
     return out + "the scale refused the request";
   }
+  if (reading.busy) {
+    return out + "the scale is busy with another task";
+  }
   if (reading.hasValue) {
     out += NumberText(reading.value) + " " +
            corvane::driver::UnitSymbol(reading.unit);
     if (reading.unit != corvane::driver::WeightUnit::kKilogram) {
       out += " = " +
-             NumberText(corvane::driver::InKilograms(reading.value,
-                                                     reading.unit)) +
+             NumberText(
+                 corvane::driver::InKilograms(reading.value, reading.unit)) +
              " kg";
     }
     out += reading.net ? ", net" : ", gross";
@@ -158,6 +87,9 @@ std::string ReadingText(const corvane::driver::Reading& reading) {
     out += ", overload";
   } else if (reading.range == ScaleRange::kUnderRange) {
     out += ", under the zero range";
+  }
+  if (reading.checked) {
+    out += ", checksum right";
   }
   return out;
 }

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/weighing.h"
-#include "tools/scale-probe/read_misses.h"
-#include "tools/scale-probe/stream_frames.h"
+#include "driver/reading.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -29,22 +27,9 @@ std::string NumberText(double value);
 // `value` with `decimals` digits after the point.
 std::string FixedText(double value, int decimals);
 
-// One frame: tag, value field, the weight the driver reads from it, and
-// the frame length and interval since the previous frame when known.
-std::string FrameText(const StreamFrame& frame);
-
-// The warning for frames longer than the driver can always catch, with
-// what it costs a weighing.
-std::string LongFrameWarning(std::uint64_t length, const ReadMisses& misses);
-
-// One attempt of a weighing: the bytes the read brought, where the tag
-// stood (or that there was none), the value field and weight, and the
-// pause that followed.
-std::string AttemptText(const corvane::driver::AttemptTrace& trace);
-
-// One reading of a dialect other than the default: what the scale sent,
-// the value and unit, its weight in kilograms, and whether it is settled,
-// net, over or under the range, or a refused command.
+// One reading: what the scale sent, the value and unit, its weight in
+// kilograms, and whether it is settled, net, over or under the range, a
+// busy scale or a refused command, and whether its checksum was right.
 std::string ReadingText(const corvane::driver::Reading& reading);
 
 // The line a scan or weighing stopped by `signal` (a POSIX signal number)

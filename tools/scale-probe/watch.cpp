@@ -1,38 +1,22 @@
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/dialect.h"
-#include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
 #include "tools/scale-probe/probe_text.h"
-#include "tools/scale-probe/read_misses.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
 
-// Frame lengths seen before the view judges them: the first few may be cut
-// by the moment the watch began.
-constexpr std::uint64_t kFramesBeforeJudging = 4;
-
 std::string Stamp(double seconds) { return FixedText(seconds, 3) + " s  "; }
-
-// The long-frame warning when the frames are too long for the driver to
-// catch in every read, else nothing.
-std::optional<std::string> LongFrames(const LineSummary& heard) {
-  const std::optional<ReadMisses> misses = LongFrameMisses(heard);
-  if (!misses) {
-    return std::nullopt;
-  }
-  return LongFrameWarning(*heard.TypicalLength(), *misses);
-}
 
 bool SameErrors(const corvane::platform::LineErrorCounts& a,
                 const corvane::platform::LineErrorCounts& b) {
@@ -40,17 +24,13 @@ bool SameErrors(const corvane::platform::LineErrorCounts& a,
          a.overrun == b.overrun && a.breaks == b.breaks;
 }
 
-// Prints each piece of the line as it arrives, each frame, a rate line per
-// second, line errors as they grow and the long-frame warning once.
+// Prints each piece of the line as it arrives, each reading of the dialect
+// as its parser reads it, a rate line per second and line errors as they
+// grow.
 class LiveView {
  public:
-  // With a dialect other than the default, each of its readings is shown
-  // too.
-  LiveView(Output& out, const corvane::driver::Dialect* dialect) : out_(out) {
-    if (dialect != nullptr && !corvane::driver::IsDefaultDialect(*dialect)) {
-      parser_ = dialect->makeParser();
-    }
-  }
+  LiveView(Output& out, const corvane::driver::Dialect& dialect)
+      : out_(out), parser_(dialect.makeParser()) {}
 
   bool Show(const LinePiece& piece) {
     if (piece.count > 0) {
@@ -59,26 +39,22 @@ class LiveView {
       out_.Line(Stamp(piece.seconds) + dotted + "  " +
                 HexText(piece.bytes, piece.count));
     }
-    if (parser_) {
-      std::vector<corvane::driver::Reading> readings;
-      parser_->Feed(piece.bytes, piece.count, readings);
-      for (const corvane::driver::Reading& reading : readings) {
-        out_.Line(Stamp(piece.seconds) + ReadingText(reading));
-      }
-      readings_ += readings.size();
+    std::vector<corvane::driver::Reading> readings;
+    parser_->Feed(piece.bytes, piece.count, readings);
+    for (const corvane::driver::Reading& reading : readings) {
+      out_.Line(Stamp(piece.seconds) + ReadingText(reading));
     }
-    for (const StreamFrame& frame : piece.frames) {
-      out_.Line(Stamp(frame.seconds) + FrameText(frame));
-    }
-    const LineSummary& heard = *piece.heard;
+    readings_.insert(readings_.end(), readings.begin(), readings.end());
+    bytes_ += piece.count;
     const auto second = static_cast<std::uint64_t>(std::floor(piece.seconds));
     if (second > second_) {
-      out_.Line(Stamp(piece.seconds) + std::to_string(heard.Bytes() - bytes_) +
-                " bytes/s, " + std::to_string(heard.Frames() - frames_) +
-                " frames/s");
+      out_.Line(Stamp(piece.seconds) + std::to_string(bytes_ - bytesThen_) +
+                " bytes/s, " +
+                std::to_string(readings_.size() - readingsThen_) +
+                " readings/s");
       second_ = second;
-      bytes_ = heard.Bytes();
-      frames_ = heard.Frames();
+      bytesThen_ = bytes_;
+      readingsThen_ = readings_.size();
     }
     if (piece.lineErrors &&
         (!errors_ || !SameErrors(*errors_, *piece.lineErrors))) {
@@ -88,30 +64,23 @@ class LiveView {
       }
       errors_ = piece.lineErrors;
     }
-    if (!warned_ && !parser_ && heard.Frames() >= kFramesBeforeJudging) {
-      if (const std::optional<std::string> warning = LongFrames(heard)) {
-        out_.Line(Stamp(piece.seconds) + *warning);
-      }
-      warned_ = true;
-    }
     return corvane::platform::StopRequest() == 0;
   }
 
+  const std::vector<corvane::driver::Reading>& Readings() const {
+    return readings_;
+  }
+  std::size_t Garbled() const { return parser_->GarbledFrames(); }
+
  private:
   Output& out_;
-  std::uint64_t second_ = 0;
-  std::uint64_t bytes_ = 0;
-  std::uint64_t frames_ = 0;
-  std::optional<corvane::platform::LineErrorCounts> errors_;
-  bool warned_ = false;
   std::unique_ptr<corvane::driver::DialectParser> parser_;
-  std::size_t readings_ = 0;
-
- public:
-  // The dialect's readings so far; nullopt for the default dialect.
-  std::optional<std::size_t> Readings() const {
-    return parser_ ? std::optional<std::size_t>(readings_) : std::nullopt;
-  }
+  std::vector<corvane::driver::Reading> readings_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t second_ = 0;
+  std::uint64_t bytesThen_ = 0;
+  std::size_t readingsThen_ = 0;
+  std::optional<corvane::platform::LineErrorCounts> errors_;
 };
 
 }  // namespace
@@ -122,37 +91,45 @@ int RunWatch(const ProbeOptions& options, Output& out) {
     out.Line(listener.FailureText());
     return 1;
   }
+  const corvane::driver::Dialect& dialect = *options.dialect;
   out.Line("Watching port " + std::to_string(options.port) + " (" +
            corvane::driver::PrintableName(
                corvane::platform::SerialPortPath(options.port)) +
            ") at " + corvane::platform::LineSettingsText(options.line) +
+           ", reading \"" + std::string(dialect.name) + "\"" +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");
-  LiveView view(out, options.dialect);
+  LiveView view(out, dialect);
   const PortListen listen = listener.Listen(
       options.seconds,
       [&view](const LinePiece& piece) { return view.Show(piece); });
 
-  const LineSummary& heard = listen.summary;
-  const std::optional<std::size_t> readings = view.Readings();
-  if (readings) {
-    out.Line("Summary: port " + std::to_string(options.port) + ", " +
-             std::to_string(*readings) + " \"" +
-             std::string(options.dialect->name) + "\" readings in " +
-             FixedText(listen.seconds, 1) + " s.");
-  } else {
-    out.Line("Summary: " + PortLine(listen));
+  const std::vector<corvane::driver::Reading>& readings = view.Readings();
+  std::string summary = "Summary: port " + std::to_string(options.port) + ", " +
+                        std::to_string(readings.size()) + " \"" +
+                        std::string(dialect.name) + "\" readings in " +
+                        FixedText(listen.seconds, 1) + " s";
+  if (const std::optional<double> weight = DriverWeight(readings)) {
+    summary += "; the driver would read " + NumberText(*weight) + " kg";
+  } else if (!readings.empty()) {
+    summary += "; none the driver would take as a weight";
   }
-  std::string rates = std::to_string(heard.Bytes()) + " bytes in " +
+  if (view.Garbled() != 0) {
+    summary +=
+        "; " + std::to_string(view.Garbled()) + " frames garbled on the line";
+  }
+  out.Line(summary + ".");
+  // What the bytes were in any dialect, as a scan says it.
+  out.Line("In any dialect: " + PortLine(listen));
+  std::string rates = std::to_string(listen.heard->Bytes()) + " bytes in " +
                       FixedText(listen.seconds, 1) + " s";
   if (listen.seconds > 0.0) {
-    rates += " (" +
-             FixedText(static_cast<double>(heard.Bytes()) / listen.seconds, 0) +
-             " bytes/s)";
-  }
-  if (const std::optional<double> interval = heard.MeanInterval()) {
-    rates += "; a frame every " + FixedText(*interval * 1000.0, 1) + " ms";
+    rates +=
+        " (" +
+        FixedText(static_cast<double>(listen.heard->Bytes()) / listen.seconds,
+                  0) +
+        " bytes/s)";
   }
   out.Line("Line: " + rates + ".");
   if (!listen.lineErrors) {
@@ -161,18 +138,11 @@ int RunWatch(const ProbeOptions& options, Output& out) {
     const std::string errors = LineErrorsText(*listen.lineErrors);
     out.Line("Line errors: " + (errors.empty() ? "none" : errors) + ".");
   }
-  if (const std::optional<std::string> warning = LongFrames(heard);
-      warning && !readings) {
-    out.Line(*warning);
-  }
   if (listen.gone) {
     out.Line("The device went away after " + FixedText(listen.seconds, 1) +
              " s.");
   }
-  if (readings) {
-    return *readings > 0 ? 0 : 1;
-  }
-  return heard.Frames() > 0 ? 0 : 1;
+  return readings.empty() ? 1 : 0;
 }
 
 }  // namespace corvane::tools::scale_probe

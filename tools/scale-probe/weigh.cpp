@@ -8,6 +8,40 @@
 
 namespace corvane::tools::scale_probe {
 
+namespace {
+
+// The bytes a weighing reads, shown in pieces of up to 16 between the
+// readings they make.
+class BytesShown {
+ public:
+  explicit BytesShown(Output& out) : out_(out) {}
+
+  void Add(const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      pending_.push_back(static_cast<char>(bytes[i]));
+      if (pending_.size() == kPiece) {
+        Flush();
+      }
+    }
+  }
+
+  void Flush() {
+    if (!pending_.empty()) {
+      out_.Line("bytes " + QuotedText(reinterpret_cast<const unsigned char*>(
+                                          pending_.data()),
+                                      pending_.size()));
+      pending_.clear();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 16;
+  Output& out_;
+  std::string pending_;
+};
+
+}  // namespace
+
 int RunWeigh(const ProbeOptions& options, Output& out) {
   corvane::driver::WeighingRequest request;
   request.port = options.port;
@@ -15,30 +49,28 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
   request.line = options.line;
   request.dialect = options.dialect;
   // Reads after a request to stop end at once and show nothing of the line.
-  request.observers.attempt =
-      [&out](const corvane::driver::AttemptTrace& trace) {
-        if (corvane::platform::StopRequest() == 0) {
-          out.Line(AttemptText(trace));
-        }
-      };
-  request.observers.reading = [&out](const corvane::driver::Reading& reading) {
+  BytesShown shown(out);
+  request.observers.bytes = [&shown](const unsigned char* bytes,
+                                     std::size_t count) {
     if (corvane::platform::StopRequest() == 0) {
-      out.Line(ReadingText(reading));
+      shown.Add(bytes, count);
     }
   };
-  const corvane::driver::Dialect& dialect = corvane::driver::DialectOf(request);
-  const std::string how =
-      corvane::driver::IsDefaultDialect(dialect)
-          ? "up to " + std::to_string(corvane::driver::kWeightAttempts) +
-                " reads of " + std::to_string(corvane::driver::kFrameReadSize) +
-                " bytes"
-          : "the \"" + std::string(dialect.name) + "\" dialect" +
-                (dialect.request.empty()
-                     ? std::string()
-                     : ", polled with " +
-                           QuotedText(reinterpret_cast<const unsigned char*>(
-                                          dialect.request.data()),
-                                      dialect.request.size()));
+  request.observers.reading =
+      [&out, &shown](const corvane::driver::Reading& reading) {
+        if (corvane::platform::StopRequest() == 0) {
+          shown.Flush();
+          out.Line(ReadingText(reading));
+        }
+      };
+  const corvane::driver::Dialect& dialect = *options.dialect;
+  std::string how = "the \"" + std::string(dialect.name) + "\" dialect";
+  if (dialect.Polled()) {
+    const std::string first = corvane::driver::FirstRequest(dialect);
+    how += ", asking with " +
+           QuotedText(reinterpret_cast<const unsigned char*>(first.data()),
+                      first.size());
+  }
   out.Line("Weighing on port " + std::to_string(options.port) + " (" +
            corvane::driver::PrintableName(
                corvane::platform::SerialPortPath(options.port)) +
@@ -49,9 +81,12 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
            (options.timeoutMs != 0
                 ? ", within " + std::to_string(options.timeoutMs) + " ms"
                 : "") +
-           ".");
+           "; a reading counts when the next agrees.");
   const corvane::driver::WeighingOutcome outcome =
       corvane::driver::Weigh(request);
+  if (corvane::platform::StopRequest() == 0) {
+    shown.Flush();
+  }
   if (const int signal = corvane::platform::StopRequest(); signal != 0) {
     out.Line(StoppedText(signal, "the weighing"));
     return StoppedStatus(signal);

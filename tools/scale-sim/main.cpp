@@ -177,6 +177,21 @@ class Device {
     ::close(slave);
   }
 
+  // Leaves `bytes` in the device's input for the next opener: written while
+  // the sim holds the slave open, they stay when it closes it.
+  void Preload(const std::string& bytes) const {
+    const int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0) {
+      return;
+    }
+    Write(bytes);
+    // Until the line discipline has them, closing could lose them.
+    for (int tries = 0; tries < 100 && Queued(slave) < bytes.size(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(slave);
+  }
+
   // A terminal opened without O_NOCTTY becomes the controlling terminal of
   // an opener that leads a session and has none, as a daemon does (Wine's
   // server, when the device is a Wine COM port). Closing the line would
@@ -222,6 +237,14 @@ class Device {
       }
     }
     ::close(ready[0]);
+  }
+
+  // Bytes in the input of `slave` not yet read.
+  static std::size_t Queued(int slave) {
+    int count = 0;
+    return ::ioctl(slave, FIONREAD, &count) == 0 && count > 0
+               ? static_cast<std::size_t>(count)
+               : 0;
   }
 
   // Writes what it can; a real line loses what the receiver has no room
@@ -301,8 +324,14 @@ bool Announce(const Config& config, Device& device, Link& link,
   if (config.showLine) {
     device.ShowLine();
   }
-  if (!device.Create(config.line, error) ||
-      !link.PointTo(device.path(), error)) {
+  if (!device.Create(config.line, error)) {
+    return false;
+  }
+  // The first opener finds them too, so they are there before the link.
+  if (!config.staleBytes.empty()) {
+    device.Preload(config.staleBytes);
+  }
+  if (!link.PointTo(device.path(), error)) {
     return false;
   }
   std::printf("%s\n", device.path().c_str());
@@ -323,7 +352,9 @@ int PollTimeoutUntil(Clock::time_point when) {
 // device, or for the whole run with --keep-streaming.
 struct Stream {
   explicit Stream(const Config& config)
-      : session(config), start(Clock::now()), next(session.Next()) {}
+      : session(config),
+        start(Clock::now() + std::chrono::milliseconds(config.startDelayMs)),
+        next(session.Next()) {}
 
   Session session;
   Clock::time_point start;
@@ -333,10 +364,13 @@ struct Stream {
 };
 
 std::uint64_t MicrosSince(Clock::time_point start) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() -
-                                                            start)
-          .count());
+  const Clock::time_point now = Clock::now();
+  return now <= start
+             ? 0
+             : static_cast<std::uint64_t>(
+                   std::chrono::duration_cast<std::chrono::microseconds>(now -
+                                                                         start)
+                       .count());
 }
 
 // While the device is open: from the moment the slave is open until it is
@@ -425,6 +459,11 @@ int Run(const Config& config) {
   if (config.keepStreaming) {
     stream.emplace(config);
   }
+  const auto preload = [&config, &device] {
+    if (!config.staleBytes.empty()) {
+      device.Preload(config.staleBytes);
+    }
+  };
   while (!StopSignalled()) {
     if (!device.SlaveOpen()) {
       device.WaitForOpen();
@@ -435,6 +474,7 @@ int Run(const Config& config) {
     }
     if (RunSession(config, device, *stream)) {
       device.DiscardPendingInput();
+      preload();
       continue;
     }
     if (config.keepStreaming) {

@@ -181,6 +181,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       flag = &config.style.spacePad;
     } else if (option == "--checksum") {
       flag = &config.style.checksum;
+    } else if (option == "--settling") {
+      flag = &config.settling;
     } else if (option == "--no-comma") {
       flag = &config.style.commaAfterH2;
       set = false;
@@ -209,7 +211,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
          {Count{"--seed", kMax64, 0}, Count{"--chunk", kMax32, 1},
           Count{"--gap", kMax32, 0}, Count{"--stop-after", kMax64, 0},
           Count{"--close-after", kMax64, 0}, Count{"--close-delay", kMax32, 0},
-          Count{"--unsettled-ms", kMax64, 0},
+          Count{"--delay", kMax32, 0}, Count{"--unsettled-ms", kMax64, 0},
           Count{"--unsettled-frames", kMax64, 0}, Count{"--busy", kMax64, 0},
           Count{"--reply-delay", kMax32, 0}, Count{"--rate", 100000, 1},
           Count{"--width", 64, 1}, Count{"--speed", 4000000, 50},
@@ -238,6 +240,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       }
       config.separator = *separator;
       separatorGiven = true;
+    } else if (option == "--stale") {
+      std::optional<std::string> stale = Unescape(value);
+      if (!stale) {
+        return fail("bad escape in stale bytes \"" + value + "\"");
+      }
+      config.staleBytes = *stale;
+    } else if (option == "--delay") {
+      config.startDelayMs = static_cast<std::uint32_t>(*count);
     } else if (option == "-l" || option == "--link") {
       config.linkPath = value;
     } else if (option == "--seed") {
@@ -326,8 +336,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       }
     }
   }
+  if (config.settling && config.unsettledWeight) {
+    return fail("give --settling or --unsettled-weight, not both");
+  }
   if (readingGiven && framesGiven) {
     return fail("give --frame or the reading's options, not both");
+  }
+  if (config.keepStreaming && config.startDelayMs != 0) {
+    return fail("give --keep-streaming or --delay, not both");
   }
   if (config.framesPerSecond != 0 && (config.chunk != 1 || config.gapMs != 0)) {
     return fail("give --rate or --chunk and --gap, not both");
@@ -412,6 +428,10 @@ A reading in a dialect (instead of --frame):
                          the reading while unsettled (default half the
                          weight); "Corvane" and "XK3190" frames carry no
                          motion flag, so only this value shows it
+      --settling         while unsettled, each frame's weight moves a step
+                         closer to the settled one, from half of it, as a
+                         display settling does (without a motion flag,
+                         only the changing value shows it)
       --busy N           "SICS": the first N requests get "S I" (busy)
       --refuse           polled: every request gets the command error
                          ("ES", or "Toledo 8217"'s bad-command status)
@@ -461,6 +481,11 @@ Pace and session:
                          under whoever has it open, and a new one takes its
                          place (and its link)
       --close-delay MS   quiet before the line closes (default 100)
+      --delay MS         quiet from each open to the stream's first byte,
+                         as from a scale whose print key is pressed once
+                         the reader has the port open
+      --stale TEXT       bytes waiting in the device for each opener, as an
+                         adapter keeps what arrived while nobody read it
       --keep-streaming   stream from the start of the program, as a real
                          scale does, not from each open: what is sent while
                          nobody has the device open is lost, and an opener

@@ -34,6 +34,12 @@ struct Config {
   std::optional<std::uint64_t> stopAfter;
   std::optional<std::uint64_t> closeAfter;
   std::uint32_t closeDelayMs = 100;
+  // Quiet from each open of the device to its stream's first byte, as from
+  // a scale whose print key is pressed after the reader opened the port.
+  std::uint32_t startDelayMs = 0;
+  // Bytes already waiting in the device for each opener, as an adapter
+  // keeps what arrived while nobody read it (at settings of long ago).
+  std::string staleBytes;
   std::string linkPath;
 
   // The reading and how the dialect writes it (kReadings, kReplies).
@@ -41,6 +47,9 @@ struct Config {
   Display display;  // the settled reading
   // What the scale shows before it settles; by default half the weight.
   std::optional<Decimal> unsettledWeight;
+  // While unsettled, each frame's weight moves closer to the settled one,
+  // as a display settling does, rather than staying at one value.
+  bool settling = false;
   FrameStyle style;
   PhaseSchedule phases;
   bool refuse = false;             // polled: every request is refused

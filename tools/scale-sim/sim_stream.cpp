@@ -125,6 +125,13 @@ Display Session::DisplayOf(std::uint64_t frame, std::uint64_t elapsedMs) const {
   if (!config_.phases.Settled(elapsedMs, frame)) {
     display.settled = false;
     display.weight = config_.unsettledWeight.value_or(Half(display.weight));
+    if (config_.settling) {
+      // Half the gap to the settled weight at the first frame, a quarter
+      // at the second, a sixth at the third...
+      const std::int64_t full = config_.display.weight.units;
+      display.weight.units =
+          full - (full / 2) / static_cast<std::int64_t>(frame + 1);
+    }
     display.range = Range::kInRange;
   }
   return display;
