@@ -82,13 +82,16 @@ class WeighingReads {
     std::array<unsigned char, kReadSize> buffer{};
     while (!ended_) {
       ++evidence_.attempts;
+      const Deadline wake = NextWake();
+      const Clock::time_point began = Clock::now();
       const std::optional<std::size_t> got =
-          line_.Read(buffer.data(), buffer.size(), NextWake());
-      if (!got) {
+          line_.Read(buffer.data(), buffer.size(), wake);
+      if (!got || (*got == 0 && ReturnedWithoutWaiting(wake, began))) {
         OnFailedRead();
       } else if (*got > 0) {
         OnBytes(buffer.data(), *got);
       } else if (!LimitReached()) {
+        failedInARow_ = 0;
         OnNothing();
       }
       if (!ended_) {
@@ -140,6 +143,19 @@ class WeighingReads {
   }
 
   void End() { ended_ = true; }
+
+  // Whether a read that brought nothing returned well before the wake it
+  // was given: a device that does not wait (/dev/null as a Wine COM port)
+  // fails as surely as one whose reads fail.
+  static bool ReturnedWithoutWaiting(const Deadline& wake,
+                                     Clock::time_point began) {
+    // Less than half the wait gone, and more than a timer's slack left.
+    const std::optional<std::uint64_t> left = wake.LeftMs();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Clock::now() - began);
+    return left && *left > 2 &&
+           static_cast<std::uint64_t>(waited.count()) < *left;
+  }
 
   void Apply(const dialects::ExchangeStep& step) {
     if (!step.write.empty()) {

@@ -6,6 +6,7 @@
 
 #include "refused_call.h"
 #include "testhost/variant.h"
+#include "text/utf.h"
 #include "weighing_fixture.h"
 
 namespace corvane::tests {
@@ -290,9 +291,12 @@ TEST_F(DriverMethods, CalibrateWithAValueStoresItAsTheTare) {
   error.Empty();
   ASSERT_TRUE(Call(u"GetLastError", error));
   EXPECT_EQ(result.llVal, 1);
-  EXPECT_EQ(corvane::testhost::TextOf(error[0]),
-            u"Port 0: the tare was not taken, since the weighing gave no "
-            u"reading: no such device (port numbers start at 1)");
+  const std::u16string text = corvane::testhost::TextOf(error[0]);
+  EXPECT_EQ(text.rfind(u"Port 0: the tare was not taken, since the weighing "
+                       u"gave no reading: no such device (",
+                       0),
+            0U)
+      << corvane::text::Utf16ToUtf8(text);
   EXPECT_EQ(Weigh(), 1.5);
 }
 

@@ -53,6 +53,9 @@ class ScriptedLine final : public ScaleLine {
     if (pieces.empty() && failing) {
       return std::nullopt;
     }
+    if (pieces.empty() && impatient) {
+      return 0;
+    }
     if (pieces.empty() || pieces.front().empty()) {
       if (!pieces.empty()) {
         pieces.pop_front();
@@ -85,6 +88,7 @@ class ScriptedLine final : public ScaleLine {
   std::deque<std::string> pieces;
   std::string repeat;
   bool failing = false;
+  bool impatient = false;  // once out of bytes, reads return at once
   std::deque<std::string> replies;
   bool echo = false;
   std::vector<std::string> written;
@@ -307,6 +311,18 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
     line.failing = true;
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
     EXPECT_EQ(evidence.failedReads, kEmptyReads);
+  }
+  {
+    SCOPED_TRACE("a line whose reads return at once with nothing");
+    ScriptedLine line;
+    line.impatient = true;
+    ReadPlan plan = QuickPlan();
+    plan.readTimeoutMs = 60000;
+    const auto start = std::chrono::steady_clock::now();
+    const WeighingEvidence evidence = ReadOn(line, DefaultDialect(), plan);
+    EXPECT_EQ(evidence.failedReads, kEmptyReads);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(30));
   }
   {
     SCOPED_TRACE("the bound, even while bytes keep coming");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_info.h"
 #include "driver/weighing_outcome.h"
 
 namespace {
@@ -85,8 +86,21 @@ WeighingEvidence NotOpened(
   return evidence;
 }
 
-// The further cases a row's other examples stand for.
-std::map<WeighingFault, std::vector<WeighingEvidence>> MoreExamples() {
+Reading Status(std::string text) {
+  Reading reading;
+  reading.hasValue = false;
+  reading.text = std::move(text);
+  return reading;
+}
+
+WeighingEvidence Sics() {
+  WeighingEvidence evidence = Port3();
+  evidence.dialect = "SICS";
+  return evidence;
+}
+
+// The further texts a row's other examples stand for.
+std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   std::map<WeighingFault, std::vector<WeighingEvidence>> cases;
   cases[WeighingFault::kCannotOpen] = {
       NotOpened(OpenFailureKind::kPermissionDenied, "/dev/ttyS2",
@@ -96,7 +110,38 @@ std::map<WeighingFault, std::vector<WeighingEvidence>> MoreExamples() {
       NotOpened(OpenFailureKind::kLookupFailed, "/srv/ports/com3",
                 "Permission denied"),
   };
-  return cases;
+  WeighingEvidence unconfirmed = Port3();
+  unconfirmed.bytesReceived = 14;
+  unconfirmed.readings = 1;
+  unconfirmed.unconfirmed = Reading{};
+  unconfirmed.unconfirmed->value = 12.345;
+  unconfirmed.boundMs = 500;
+  unconfirmed.timedOut = true;
+  WeighingEvidence refused = Sics();
+  refused.readings = 1;
+  refused.requestRefused = true;
+  WeighingEvidence echoed = Sics();
+  echoed.bytesReceived = 12;
+  echoed.echoedRequests = 3;
+  echoed.lastRequest = "SI\r\n";
+  cases[WeighingFault::kNoFrame] = {unconfirmed, refused, echoed};
+  WeighingEvidence busy = Sics();
+  busy.busyReplies = 30;
+  busy.busy = Status("S I");
+  busy.settleMs = 3000;
+  busy.settleTimeRanOut = true;
+  cases[WeighingFault::kNotSettled] = {busy};
+  std::map<WeighingFault, std::vector<std::string>> texts;
+  for (const auto& [fault, evidences] : cases) {
+    for (const WeighingEvidence& evidence : evidences) {
+      texts[fault].push_back(corvane::driver::ClassifyWeighing(evidence).text);
+    }
+  }
+  texts[WeighingFault::kParameterRefused] = {
+      corvane::driver::ParameterRefusedText(
+          corvane::driver::kSpeedParameterIndex, "9601"),
+      corvane::driver::NoSuchParameterText("\"port\"")};
+  return texts;
 }
 
 // The case each README example stands for.
@@ -146,11 +191,21 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   return cases;
 }
 
+// The example of code 13, which no weighing gives: a refused SetParameter.
+std::string RefusedParameterExample() {
+  return corvane::driver::ParameterRefusedText(
+      corvane::driver::kParityParameterIndex, "\"even\"");
+}
+
 TEST(ReadmeFaultsTest, EveryCodeHasItsRowWithTheDriversText) {
   const std::map<int, Row> rows = ReadmeTable();
   const std::map<WeighingFault, WeighingEvidence> examples = Examples();
-  EXPECT_EQ(rows.size(), examples.size())
+  EXPECT_EQ(rows.size(), examples.size() + 1)
       << "the README's table and the driver's codes differ in number";
+  const auto refused =
+      rows.find(static_cast<int>(WeighingFault::kParameterRefused));
+  ASSERT_NE(refused, rows.end()) << "no README row for code 13";
+  EXPECT_EQ(refused->second.example, RefusedParameterExample());
   for (const auto& [fault, evidence] : examples) {
     const int code = static_cast<int>(fault);
     const auto row = rows.find(code);
@@ -166,18 +221,17 @@ TEST(ReadmeFaultsTest, EveryCodeHasItsRowWithTheDriversText) {
 // the code's cases; a permission hint is part of one.
 TEST(ReadmeFaultsTest, TheOtherExamplesAreTheDriversTextsToo) {
   const std::map<int, Row> rows = ReadmeTable();
-  const std::map<WeighingFault, std::vector<WeighingEvidence>> more =
-      MoreExamples();
+  const std::map<WeighingFault, std::vector<std::string>> more = MoreExamples();
   for (const auto& [code, row] : rows) {
     std::vector<std::string> texts;
     const auto cases = more.find(static_cast<WeighingFault>(code));
     if (cases != more.end()) {
-      for (const WeighingEvidence& evidence : cases->second) {
-        texts.push_back(corvane::driver::ClassifyWeighing(evidence).text);
-      }
+      texts = cases->second;
     }
     for (const std::string& piece : row.others) {
-      const bool whole = piece.rfind("Port ", 0) == 0;
+      const bool whole =
+          piece.rfind("Port ", 0) == 0 ||
+          code == static_cast<int>(WeighingFault::kParameterRefused);
       if (!whole && piece.rfind("permission denied", 0) != 0) {
         continue;
       }
