@@ -20,6 +20,13 @@ const std::vector<Dialect>& Dialects() {
       {"Print", 24, &MakePrintParser, nullptr, true},
       {"Toledo 8217", 12, &MakeToledo8217Parser, &MakeToledo8217Exchange, true},
       {"SICS", 24, &MakeSicsParser, &MakeSicsExchange, true},
+      // F8 55 CE, length, CMD 24 and 12 bytes, CRC
+      {"Massa-K", 20, &MakeMassaKParser, &MakeMassaKExchange, true, true},
+      // SOH STX, status, sign, weight, unit, BCC, ETX EOT
+      {"CAS", 15, &MakeCasParser, &MakeCasExchange, true, true},
+      // STX, length, CMD 3A and its 10 bytes, LRC
+      {"Shtrih POS2", 14, &MakeShtrihPos2Parser, &MakeShtrihPos2Exchange,
+       true, true},
   };
   return kDialects;
 }
@@ -27,7 +34,7 @@ const std::vector<Dialect>& Dialects() {
 const Dialect& DefaultDialect() noexcept { return Dialects().front(); }
 
 std::string FirstRequest(const Dialect& dialect) {
-  return dialect.Polled() ? dialect.makeExchange()->Start(0).write
+  return dialect.Polled() ? dialect.makeExchange({})->Start(0).write
                           : std::string();
 }
 

@@ -51,6 +51,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   if (dialect.namedInTexts) {
     evidence.dialect = std::string(dialect.name);
   }
+  evidence.binaryDialect = dialect.binary;
   ReadPlan plan;
   plan.characterTime = CharacterTime(request.line);
   plan.readTimeoutMs = request.readTimeoutMs;
@@ -58,6 +59,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
                    ? platform::Deadline::Never()
                    : platform::Deadline::In(request.timeoutMs);
   plan.observers = request.observers;
+  plan.exchange.password = request.password;
 
   // A port that does not open has nothing to read. Only a polled dialect
   // writes, so only it opens the port for writing.

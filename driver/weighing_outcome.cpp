@@ -134,7 +134,7 @@ std::string NoFrameHint(const WeighingEvidence& evidence) {
              ": the scale probably sends at another baud rate than " + speed;
     }
   }
-  if (LooksLikeAnotherBaudRate(evidence.firstBytes)) {
+  if (!evidence.binaryDialect && LooksLikeAnotherBaudRate(evidence.firstBytes)) {
     return "; mostly unprintable: the scale may send at another baud rate "
            "than " +
            speed;
@@ -198,6 +198,10 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
     return {WeighingFault::kNegative,
             port + ": the scale reads " + what +
                 ": zero the scale, or take the container off the tare"};
+  }
+  // The scale's own error ended the weighing at once.
+  if (!evidence.scaleError.empty()) {
+    return {WeighingFault::kNoFrame, port + ": " + evidence.scaleError};
   }
   if (evidence.deviceGone) {
     return {WeighingFault::kVanished,

@@ -80,6 +80,11 @@ struct WeighingEvidence {
   // how many came straight back as they were written.
   int unansweredRequests = 0;
   bool requestRefused = false;
+  // The scale's own error, as its reading words it; empty for none.
+  std::string scaleError;
+  // Whether the dialect's frames are binary (unprintable bytes are then no
+  // sign of another speed).
+  bool binaryDialect = false;
   std::string lastRequest;
   int echoedRequests = 0;
   bool deviceGone = false;

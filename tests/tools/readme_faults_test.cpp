@@ -124,7 +124,12 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   echoed.bytesReceived = 12;
   echoed.echoedRequests = 3;
   echoed.lastRequest = "SI\r\n";
-  cases[WeighingFault::kNoFrame] = {unconfirmed, refused, echoed};
+  WeighingEvidence scaleError = Port3();
+  scaleError.dialect = "Massa-K";
+  scaleError.readings = 1;
+  scaleError.scaleError =
+      "the scale is not in weighing mode (error 09): switch it to weighing";
+  cases[WeighingFault::kNoFrame] = {unconfirmed, refused, echoed, scaleError};
   WeighingEvidence busy = Sics();
   busy.busyReplies = 30;
   busy.busy = Status("S I");
