@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/dialects/parser.h"
+#include "platform/line_settings.h"
 
 namespace corvane::driver {
 
@@ -34,6 +35,9 @@ struct Dialect {
   // Whether its frames are binary, so that unprintable bytes say nothing
   // of the line's speed.
   bool binary = false;
+  // The line settings its scales use, where they keep to a few; empty
+  // where they take any. A search for the scale tries these.
+  std::vector<platform::LineSettings> usualLines = {};
 
   bool Polled() const noexcept { return makeExchange != nullptr; }
 };
