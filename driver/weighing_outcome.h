@@ -14,6 +14,7 @@
 
 #include "driver/reading.h"
 #include "platform/line_settings.h"
+#include "platform/process_user.h"
 #include "platform/serial_port.h"
 
 namespace corvane::driver {
@@ -45,6 +46,9 @@ struct WeighingEvidence {
   platform::LineSettings line;  // the line settings asked for
   std::string devicePath;  // UTF-8, empty when the number names no device
   std::optional<platform::OpenFailure> openFailure;
+  // Who weighs: the user the process runs as, by name (UTF-8), empty when
+  // the system records none; a permission hint names that user.
+  std::string userName = platform::ProcessUserName();
   bool settingsRefused = false;
   int attempts = 0;     // reads started
   int failedReads = 0;  // reads that failed outright
@@ -94,9 +98,11 @@ constexpr bool IsPrintableAscii(unsigned char byte) noexcept {
 
 // What a user refused a device can do, from who may open it: join the
 // device's group where that group may read and write it and has a name
-// (never group root); else the device's owner, group and mode, and that an
+// (never group root), with the command that adds `userName` (USER when
+// empty); else the device's owner, group and mode, and that an
 // administrator must change its permissions.
-std::string PermissionHint(const platform::DeviceAccess& access);
+std::string PermissionHint(const platform::DeviceAccess& access,
+                           const std::string& userName);
 
 // `bytes` on one line in printable form: printable ASCII as it is (with
 // '"' and '\' escaped), \r \n \t, and \xHH for every other byte.
