@@ -1,6 +1,7 @@
 #include "driver/weighing.h"
 
 #include "platform/deadline.h"
+#include "platform/process_user.h"
 
 namespace corvane::driver {
 namespace {
@@ -36,6 +37,9 @@ bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
   evidence.devicePath = platform::SerialPortPath(port);
   platform::OpenFailure failure;
   if (!serial.Open(port, &failure, access)) {
+    if (failure.kind == platform::OpenFailureKind::kPermissionDenied) {
+      evidence.userName = platform::ProcessUserName();
+    }
     evidence.openFailure = failure;
     return false;
   }

@@ -44,7 +44,8 @@ std::string Named(const std::string& name, const char* kind, std::uint32_t id) {
   return name.empty() ? std::string(kind) + " " + std::to_string(id) : name;
 }
 
-std::string OpenReason(const platform::OpenFailure& failure) {
+std::string OpenReason(const platform::OpenFailure& failure,
+                       const std::string& userName) {
   const std::string& system = failure.systemText;
   switch (failure.kind) {
     case OpenFailureKind::kHeld:
@@ -54,7 +55,8 @@ std::string OpenReason(const platform::OpenFailure& failure) {
       return "the device is busy, perhaps held by another program";
     case OpenFailureKind::kPermissionDenied:
       if (failure.access) {
-        return "permission denied; " + PermissionHint(*failure.access);
+        return "permission denied; " +
+               PermissionHint(*failure.access, userName);
       }
       return "permission denied" +
              (system.empty() ? std::string() : "; " + system);
@@ -82,8 +84,8 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
       return port + ": " + path + " is not a serial device (" +
              failure.systemText + ")";
     case OpenFailureKind::kLookupFailed:
-      return port + ": " + path +
-             " could not be looked up: " + OpenReason(failure) +
+      return port + ": " + path + " could not be looked up: " +
+             OpenReason(failure, evidence.userName) +
              "; no other device was tried";
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:
@@ -91,8 +93,8 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
     case OpenFailureKind::kOther:
       break;
   }
-  return port + ": " + path +
-         " exists but could not be opened: " + OpenReason(failure);
+  return port + ": " + path + " exists but could not be opened: " +
+         OpenReason(failure, evidence.userName);
 }
 
 WeighingFault OpenFault(const platform::OpenFailure& failure) {
@@ -298,7 +300,8 @@ WeighingVerdict TareNotTaken(const WeighingEvidence& evidence) {
   return verdict;
 }
 
-std::string PermissionHint(const platform::DeviceAccess& access) {
+std::string PermissionHint(const platform::DeviceAccess& access,
+                           const std::string& userName) {
   const std::string& group = access.groupName;
   // Group root, or a group without read and write permission, would be
   // advice to join the administrators or a group that cannot help.
@@ -306,8 +309,9 @@ std::string PermissionHint(const platform::DeviceAccess& access) {
   if (groupMayOpen && !group.empty() && access.groupId != 0 &&
       group != "root") {
     return "the device belongs to the group \"" + group +
-           "\": add the user to it (usermod -aG " + group +
-           " USER) and log in again";
+           "\": add the user to it (usermod -aG " + group + " " +
+           (userName.empty() ? std::string("USER") : PrintableName(userName)) +
+           ") and log in again";
   }
   char mode[8];
   std::snprintf(mode, sizeof mode, "%03o", access.mode & 0777U);

@@ -20,7 +20,9 @@
 #include "weighing_fixture.h"
 
 #if !defined(_WIN32)
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -453,6 +455,20 @@ class PortsFolder : public WeighingRecord {
   static void UsePortsIn(const std::string& folder) {
     ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder.c_str(), 1), 0);
   }
+  // Links com1 in the folder to the streaming scale's device and weighs on
+  // port 1 from then on: *device is the scale's device, *link the link.
+  void LinkScaleAsPort1(std::string& device, std::string& link) {
+    const std::int32_t scale = PortOf("stream:ww0012.345kg");
+    ASSERT_NE(scale, 0);
+    const char* found =
+        std::getenv(("CORVANE_SCALE_DEVICE_" + std::to_string(scale)).c_str());
+    ASSERT_NE(found, nullptr);
+    device = found;
+    link = Made(folder_ + "/com1");
+    ASSERT_EQ(::symlink(found, link.c_str()), 0);
+    UsePortsIn(folder_);
+    SetPort(1);
+  }
   // "CODE TEXT" of GetLastError after a weighing.
   std::string WeighAndTell() {
     Weigh();
@@ -472,15 +488,9 @@ class PortsFolder : public WeighingRecord {
 // place, which may be a receipt printer or the console. Root ignores folder
 // modes, so the weighing runs in a child that gives up root.
 TEST_F(PortsFolder, AnEntryThatCannotBeLookedUpIsNoOtherDevice) {
-  const std::int32_t scale = PortOf("stream:ww0012.345kg");
-  ASSERT_NE(scale, 0);
-  const char* device =
-      std::getenv(("CORVANE_SCALE_DEVICE_" + std::to_string(scale)).c_str());
-  ASSERT_NE(device, nullptr);
-  const std::string link = Made(folder_ + "/com1");
-  ASSERT_EQ(::symlink(device, link.c_str()), 0);
-  UsePortsIn(folder_);
-  SetPort(1);
+  std::string device;
+  std::string link;
+  ASSERT_NO_FATAL_FAILURE(LinkScaleAsPort1(device, link));
   EXPECT_EQ(Weigh(), 12.345) << "the link itself is sound";
 
   ASSERT_EQ(::chmod(folder_.c_str(), 0), 0);
@@ -490,6 +500,43 @@ TEST_F(PortsFolder, AnEntryThatCannotBeLookedUpIsNoOtherDevice) {
   EXPECT_EQ(*told, "3 Port 1: " + link +
                        " could not be looked up: Permission denied; no other "
                        "device was tried");
+}
+
+// A device whose group may open it, but not the host's user: the advice
+// names the group and that user, by the name the system gives the user the
+// weighing runs as. Only root can give the scale's device to the group, and
+// root opens any device, so the weighing runs in a child that gives up root.
+TEST_F(PortsFolder, APermissionRefusalNamesTheUserToAddToTheGroup) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give the device to another group";
+  }
+  const struct group* dialout = ::getgrnam("dialout");
+  const struct passwd* nobody = ::getpwuid(corvane::tests::kNobody);
+  if (dialout == nullptr || nobody == nullptr) {
+    GTEST_SKIP() << "no group dialout or no user " << corvane::tests::kNobody;
+  }
+  const gid_t group = dialout->gr_gid;
+  const std::string user = nobody->pw_name;
+  std::string device;
+  std::string link;
+  ASSERT_NO_FATAL_FAILURE(LinkScaleAsPort1(device, link));
+  // The child may search the folder, so the link leads to the device.
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+
+  struct stat was {};
+  ASSERT_EQ(::stat(device.c_str(), &was), 0);
+  ASSERT_EQ(::chown(device.c_str(), 0, group), 0);
+  ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+  const std::optional<std::string> told =
+      corvane::tests::RunUnprivileged([this] { return WeighAndTell(); });
+  EXPECT_EQ(::chown(device.c_str(), was.st_uid, was.st_gid), 0);
+  EXPECT_EQ(::chmod(device.c_str(), was.st_mode & 07777), 0);
+  ASSERT_TRUE(told) << "the unprivileged child failed";
+  EXPECT_EQ(*told, "3 Port 1: " + link +
+                       " exists but could not be opened: permission denied; "
+                       "the device belongs to the group \"dialout\": add the "
+                       "user to it (usermod -aG dialout " +
+                       user + ") and log in again");
 }
 
 // Names longer than the system allows: one part of the path, and the whole.

@@ -71,6 +71,7 @@ std::map<int, Row> ReadmeTable() {
 WeighingEvidence Port3() {
   WeighingEvidence evidence;
   evidence.port = 3;
+  evidence.userName = "pos";  // the README's user, whoever runs the test
   evidence.devicePath = "/dev/ttyS2";
   evidence.attempts = 10;
   return evidence;
