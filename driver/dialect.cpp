@@ -22,14 +22,29 @@ const std::vector<Dialect>& Dialects() {
       {"Toledo 8217", 12, &MakeToledo8217Parser, &MakeToledo8217Exchange, true},
       {"SICS", 24, &MakeSicsParser, &MakeSicsExchange, true},
       // F8 55 CE, length, CMD 24 and 12 bytes, CRC
-      {"Massa-K", 20, &MakeMassaKParser, &MakeMassaKExchange, true, true,
+      {"Massa-K",
+       20,
+       &MakeMassaKParser,
+       &MakeMassaKExchange,
+       true,
+       true,
        {{57600, 8, Parity::kNone, 1}, {19200, 8, Parity::kEven, 1}}},
       // SOH STX, status, sign, weight, unit, BCC, ETX EOT
-      {"CAS", 15, &MakeCasParser, &MakeCasExchange, true, true,
+      {"CAS",
+       15,
+       &MakeCasParser,
+       &MakeCasExchange,
+       true,
+       true,
        {{9600, 8, Parity::kNone, 1}}},
       // STX, length, CMD 3A and its 10 bytes, LRC
-      {"Shtrih POS2", 14, &MakeShtrihPos2Parser, &MakeShtrihPos2Exchange,
-       true, true, {{9600, 8, Parity::kNone, 1}}},
+      {"Shtrih POS2",
+       14,
+       &MakeShtrihPos2Parser,
+       &MakeShtrihPos2Exchange,
+       true,
+       true,
+       {{9600, 8, Parity::kNone, 1}}},
   };
   return kDialects;
 }

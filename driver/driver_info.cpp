@@ -185,8 +185,8 @@ std::vector<std::u16string> SettingsPieces() {
       u"Timeout", u"Time limit of a weighing (ms, 0: none)", u"Number", u"0"));
   pieces.emplace_back(u"</Parameter>");
   pieces.push_back(ParameterHead(u"Password",
-                                 u"Protocol password (Shtrih POS2)",
-                                 u"String", Wide(kDefaultPassword)));
+                                 u"Protocol password (Shtrih POS2)", u"String",
+                                 Wide(kDefaultPassword)));
   pieces.emplace_back(u"</Parameter>");
   pieces.emplace_back(u"</Group>");
   pieces.emplace_back(u"</Page>");

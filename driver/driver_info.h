@@ -32,9 +32,8 @@ inline constexpr std::int64_t kDriverRevision = 2000;
 // "Parity" and "StopBits" set the line; "Protocol" names the dialect;
 // "Password" is the protocol password of a scale that asks for one.
 inline constexpr std::array<const char16_t*, 9> kParameterNames{
-    u"EquipmentType", u"Port",     u"Timeout",
-    u"Speed",         u"DataBits", u"Parity",
-    u"StopBits",      u"Protocol", u"Password"};
+    u"EquipmentType", u"Port",     u"Timeout",  u"Speed",   u"DataBits",
+    u"Parity",        u"StopBits", u"Protocol", u"Password"};
 inline constexpr long kPortParameterIndex = 1;
 inline constexpr long kTimeoutParameterIndex = 2;
 inline constexpr long kSpeedParameterIndex = 3;

@@ -136,7 +136,8 @@ std::string NoFrameHint(const WeighingEvidence& evidence) {
              ": the scale probably sends at another baud rate than " + speed;
     }
   }
-  if (!evidence.binaryDialect && LooksLikeAnotherBaudRate(evidence.firstBytes)) {
+  if (!evidence.binaryDialect &&
+      LooksLikeAnotherBaudRate(evidence.firstBytes)) {
     return "; mostly unprintable: the scale may send at another baud rate "
            "than " +
            speed;

@@ -96,9 +96,10 @@ Reading ErrorReply(unsigned code) {
       return ErrorReading("the scale has no weighing module " + error +
                           ": it needs service");
     case 0x18:
-      return ErrorReading("the scale had a load on its platform when it "
-                          "was switched on " +
-                          error + ": take the load off and switch it on again");
+      return ErrorReading(
+          "the scale had a load on its platform when it "
+          "was switched on " +
+          error + ": take the load off and switch it on again");
     case 0x19:
       return ErrorReading("the scale reports a fault " + error +
                           ": it needs service");
@@ -116,12 +117,13 @@ Reading ErrorReply(unsigned code) {
 std::optional<Reading> WeightReply(const MassaKMessage& message) {
   const std::string& data = message.data;
   const bool classic = message.command == kMassaKWeightReply;
-  const bool sized = classic ? data.size() == 8 || data.size() == 12
-                             : data.size() >= 6;
+  const bool sized =
+      classic ? data.size() == 8 || data.size() == 12 : data.size() >= 6;
   if (!sized) {
     return std::nullopt;
   }
-  const std::optional<Weight> weight = WeightOf(Int32At(data, 0), Byte(data, 4));
+  const std::optional<Weight> weight =
+      WeightOf(Int32At(data, 0), Byte(data, 4));
   const unsigned stable = Byte(data, 5);
   if (!weight || stable > 1 || (classic && Byte(data, 6) > 1)) {
     return std::nullopt;
@@ -174,9 +176,8 @@ void MassaKFrames::Feed(const unsigned char* bytes, std::size_t count,
         std::string(reinterpret_cast<const char*>(kHeader), kHeaderSize));
     if (header == std::string::npos) {
       // Keep what may be the start of a header.
-      const std::size_t keep = pending_.size() < kHeaderSize - 1
-                                   ? pending_.size()
-                                   : kHeaderSize - 1;
+      const std::size_t keep =
+          pending_.size() < kHeaderSize - 1 ? pending_.size() : kHeaderSize - 1;
       pending_.erase(0, pending_.size() - keep);
       return;
     }
@@ -197,16 +198,16 @@ void MassaKFrames::Feed(const unsigned char* bytes, std::size_t count,
     }
     const auto* body = reinterpret_cast<const unsigned char*>(
         pending_.data() + kHeaderSize + kLengthSize);
-    const unsigned sent = Byte(pending_, whole - 2) |
-                          (Byte(pending_, whole - 1) << 8U);
+    const unsigned sent =
+        Byte(pending_, whole - 2) | (Byte(pending_, whole - 1) << 8U);
     if (MassaKCrc(body, length) != sent) {
       ++bad_;
       pending_.erase(0, 1);
       continue;
     }
     messages.push_back(MassaKMessage{
-        body[0], std::string(reinterpret_cast<const char*>(body) + 1,
-                             length - 1)});
+        body[0],
+        std::string(reinterpret_cast<const char*>(body) + 1, length - 1)});
     pending_.erase(0, whole);
   }
 }

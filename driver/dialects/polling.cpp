@@ -18,8 +18,7 @@ ExchangeStep PollingExchange::Ask(std::uint64_t nowMs, std::string before) {
   return ExchangeStep{std::move(before) + Request(), wakeAtMs_, false};
 }
 
-ExchangeStep PollingExchange::Continue(std::uint64_t nowMs,
-                                       std::string bytes) {
+ExchangeStep PollingExchange::Continue(std::uint64_t nowMs, std::string bytes) {
   awaitingReply_ = true;
   wakeAtMs_ = nowMs + times_.waitMs;
   return ExchangeStep{std::move(bytes), wakeAtMs_, false};

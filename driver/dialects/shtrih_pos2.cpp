@@ -49,9 +49,8 @@ Reading ErrorReply(unsigned code) {
   const std::string error = "(error " + std::to_string(code) + ")";
   switch (code) {
     case 122:
-      return ErrorReading(
-          "the scale refused the protocol password " + error +
-          ": set the parameter Password to the scale's own");
+      return ErrorReading("the scale refused the protocol password " + error +
+                          ": set the parameter Password to the scale's own");
     case 17:
       return ErrorReading("the scale reports a wrong tare value " + error);
     case 120:
@@ -140,12 +139,14 @@ std::optional<Reading> ReadPos2Reply(const Pos2Message& message) {
   }
   const unsigned status = Byte(data, 1) | (Byte(data, 2) << 8U);
   if ((status & kMeasuringError) != 0) {
-    return ErrorReading("the scale reports a measuring error (status bit 7): "
-                        "it needs service");
+    return ErrorReading(
+        "the scale reports a measuring error (status bit 7): "
+        "it needs service");
   }
   if ((status & kNoWeighingUnit) != 0) {
-    return ErrorReading("the scale's weighing unit does not answer (status "
-                        "bit 9): it needs service");
+    return ErrorReading(
+        "the scale's weighing unit does not answer (status "
+        "bit 9): it needs service");
   }
   const std::uint32_t bits = Byte(data, 3) | (Byte(data, 4) << 8U) |
                              (Byte(data, 5) << 16U) | (Byte(data, 6) << 24U);

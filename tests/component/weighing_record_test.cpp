@@ -180,6 +180,7 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
        {IntVariant(0), IntVariant(3), DoubleVariant(1.5)}},
       {u"Parity", {}, {IntVariant(0), DoubleVariant(1.0)}},
       {u"Protocol", {}, {IntVariant(0), IntVariant(1)}},
+      {u"Password", {}, {IntVariant(30), DoubleVariant(30.0)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.name));
@@ -205,6 +206,78 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
     ExpectRefused(u"SetParameter",
                   ParameterList().Text(u"DataBits").Text(number));
   }
+  for (const char16_t* password : {u"0030", u"1234", u"0000"}) {
+    EXPECT_TRUE(Call(u"SetParameter",
+                     ParameterList().Text(u"Password").Text(password)));
+  }
+  for (const char16_t* wrong : {u"030", u"00300", u"abcd", u"", u"12 4"}) {
+    ExpectRefused(u"SetParameter",
+                  ParameterList().Text(u"Password").Text(wrong));
+  }
+}
+
+// A refused SetParameter leaves the last error code 13 and a line that
+// names the parameter, what was given and what it takes; the next weighing
+// replaces it.
+TEST_F(WeighingRecord, ARefusedParameterSaysWhyInTheLastError) {
+  using corvane::testhost::DoubleVariant;
+  using corvane::testhost::IntVariant;
+  // The value given: a text, else `number`.
+  const struct {
+    const char16_t* name;
+    const char16_t* given;
+    tVariant number;
+    const char* text;
+  } cases[] = {
+      {u"Parity",
+       u"even",
+       {},
+       R"(Parity: "even" is not one of "None", "Even", "Odd" (names are exact))"},
+      {u"Speed", nullptr, IntVariant(9601),
+       "Speed: 9601 is not one of 1200, 2400, 4800, 9600, 19200, 38400, "
+       "57600, 115200"},
+      {u"Speed",
+       u"9600",
+       {},
+       "Speed: \"9600\" is not one of 1200, 2400, 4800, 9600, 19200, 38400, "
+       "57600, 115200"},
+      {u"Port", nullptr, DoubleVariant(1.5), "Port: 1.5 is not a whole number"},
+      {u"Timeout", nullptr, IntVariant(-1),
+       "Timeout: -1 is not a whole number of milliseconds from 0 (no limit) "
+       "to 2147483647"},
+      {u"Protocol",
+       u"Массa-K",
+       {},
+       "Protocol: \"Массa-K\" is not one of \"Corvane\", \"ST,GS\", "
+       "\"Toledo\", \"XK3190 reversed\", \"XK3190\", \"Print\", \"Toledo "
+       "8217\", \"SICS\", \"Massa-K\", \"CAS\", \"Shtrih POS2\" (names are "
+       "exact)"},
+      {u"Password",
+       u"30",
+       {},
+       "Password: \"30\" is not four digits, such as \"0030\""},
+      {u"port", nullptr, IntVariant(3),
+       "\"port\" is not a parameter; the parameters are EquipmentType, Port, "
+       "Timeout, Speed, DataBits, Parity, StopBits, Protocol, Password (names "
+       "are exact)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ParameterList parameters;
+    parameters.Text(c.name);
+    if (c.given != nullptr) {
+      parameters.Text(c.given);
+    } else {
+      parameters.Add(c.number);
+    }
+    ExpectRefused(u"SetParameter", parameters);
+    const auto error = LastError();
+    EXPECT_EQ(error.first, 13);
+    EXPECT_EQ(Shown(error.second), c.text);
+  }
+  SetPort(kPortWithoutDevice);
+  EXPECT_EQ(Weigh(), 0.0);
+  EXPECT_EQ(LastError().first, 1);
 }
 
 // The dialect shows in every text after the port number; a refused name

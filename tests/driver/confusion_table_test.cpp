@@ -174,8 +174,8 @@ std::vector<Frame> Frames() {
       {"Shtrih POS2", Pos2(0, 0x00, 0, 0x39, 0x30),
        Checked(Unsettled(Weight(12345.0, kG, "12345 g")))},
       {"Shtrih POS2", Pos2(0, 0x50, 0, 0x9F, 0x86),
-       Checked(InRange(Weight(-31073.0, kG, "-31073 g"),
-                       ScaleRange::kOverload))},
+       Checked(
+           InRange(Weight(-31073.0, kG, "-31073 g"), ScaleRange::kOverload))},
       {"Shtrih POS2", Pos2(0, 0x10, 0x01, 0xFB, 0xFF),
        Checked(InRange(Weight(-5.0, kG, "-5 g"), ScaleRange::kUnderRange))},
       {"Shtrih POS2", Pos2(122, 0, 0, 0, 0),

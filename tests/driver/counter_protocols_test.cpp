@@ -55,7 +55,8 @@ std::string MassaKReply(std::int32_t divisions, int code, int stable,
   const auto bits = static_cast<std::uint32_t>(divisions);
   return dialects::MassaKFrame(
       dialects::kMassaKWeightReply,
-      Bytes({static_cast<int>(bits & 0xFFU), static_cast<int>((bits >> 8) & 0xFFU),
+      Bytes({static_cast<int>(bits & 0xFFU),
+             static_cast<int>((bits >> 8) & 0xFFU),
              static_cast<int>((bits >> 16) & 0xFFU),
              static_cast<int>(bits >> 24), code, stable, net, 0}));
 }
@@ -65,8 +66,8 @@ std::string MassaKError(int code) {
 }
 
 TEST(MassaK, TheMakersVectors) {
-  const std::string request = Bytes({0xF8, 0x55, 0xCE, 0x01, 0x00, 0x23, 0x23,
-                                     0x00});
+  const std::string request =
+      Bytes({0xF8, 0x55, 0xCE, 0x01, 0x00, 0x23, 0x23, 0x00});
   EXPECT_EQ(dialects::MassaKFrame(dialects::kMassaKWeightRequest), request);
   const std::string oneKilogram =
       Bytes({0xF8, 0x55, 0xCE, 0x09, 0x00, 0x24, 0xE8, 0x03, 0x00, 0x00, 0x01,
@@ -88,8 +89,8 @@ TEST(MassaK, RepliesAndErrors) {
   std::string withTare = MassaKReply(12345, 1, 1);
   {
     // The 13-byte form carries the tare after zero.
-    const std::string data = Bytes({0x39, 0x30, 0x00, 0x00, 1, 1, 1, 0, 0x10,
-                                    0x27, 0x00, 0x00});
+    const std::string data =
+        Bytes({0x39, 0x30, 0x00, 0x00, 1, 1, 1, 0, 0x10, 0x27, 0x00, 0x00});
     withTare = dialects::MassaKFrame(dialects::kMassaKWeightReply, data);
   }
   const struct {
@@ -97,24 +98,34 @@ TEST(MassaK, RepliesAndErrors) {
     std::string bytes;
     std::vector<Reading> readings;
   } cases[] = {
-      {"0.1 g divisions", MassaKReply(123456, 0, 1),
+      {"0.1 g divisions",
+       MassaKReply(123456, 0, 1),
        {Checked(Weight(12.3456, kKg, "12.3456"))}},
-      {"10 g divisions, unsettled", MassaKReply(1234, 2, 0),
+      {"10 g divisions, unsettled",
+       MassaKReply(1234, 2, 0),
        {Checked(Unsettled(Weight(12.34, kKg, "12.34")))}},
-      {"100 g divisions, net", MassaKReply(123, 3, 1, 1),
+      {"100 g divisions, net",
+       MassaKReply(123, 3, 1, 1),
        {Checked(Net(Weight(12.3, kKg, "12.3")))}},
-      {"1 kg divisions", MassaKReply(12, 4, 1),
+      {"1 kg divisions",
+       MassaKReply(12, 4, 1),
        {Checked(Weight(12.0, kKg, "12"))}},
-      {"negative", MassaKReply(-1500, 1, 1),
+      {"negative",
+       MassaKReply(-1500, 1, 1),
        {Checked(Weight(-1.5, kKg, "-1.500"))}},
-      {"with the tare", withTare,
+      {"with the tare",
+       withTare,
        {Checked(Net(Weight(12.345, kKg, "12.345")))}},
       {"a division code out of range", MassaKReply(12, 5, 1), {}},
-      {"error 08 is an overload", MassaKError(0x08),
+      {"error 08 is an overload",
+       MassaKError(0x08),
        {Checked(InRange(Status("error 08"), ScaleRange::kOverload))}},
-      {"two frames in one piece", MassaKReply(1000, 1, 1) + MassaKReply(2000, 1, 1),
-       {Checked(Weight(1.0, kKg, "1.000")), Checked(Weight(2.0, kKg, "2.000"))}},
-      {"after noise", "\xF8\x55garbage\xF8" + MassaKReply(1000, 1, 1),
+      {"two frames in one piece",
+       MassaKReply(1000, 1, 1) + MassaKReply(2000, 1, 1),
+       {Checked(Weight(1.0, kKg, "1.000")),
+        Checked(Weight(2.0, kKg, "2.000"))}},
+      {"after noise",
+       "\xF8\x55garbage\xF8" + MassaKReply(1000, 1, 1),
        {Checked(Weight(1.0, kKg, "1.000"))}},
   };
   for (const auto& c : cases) {
@@ -132,10 +143,12 @@ TEST(MassaK, RepliesAndErrors) {
   }
   // The scale's own errors end a weighing with its words.
   for (const auto& [code, words] : std::vector<std::pair<int, std::string>>{
-           {0x09, "the scale is not in weighing mode (error 09): switch it "
-                  "to weighing"},
-           {0x18, "the scale had a load on its platform when it was switched "
-                  "on (error 18): take the load off and switch it on again"},
+           {0x09,
+            "the scale is not in weighing mode (error 09): switch it "
+            "to weighing"},
+           {0x18,
+            "the scale had a load on its platform when it was switched "
+            "on (error 18): take the load off and switch it on again"},
            {0x19, "the scale reports a fault (error 19): it needs service"},
            {0x42, "the scale reports error 42"}}) {
     const std::vector<Reading> readings = Parse("Massa-K", MassaKError(code));
@@ -166,9 +179,9 @@ struct Event {
 };
 
 void RunExchange(std::string_view dialect, const std::string& firstWrite,
-         const std::vector<Event>& events,
-         std::vector<Reading>* readingsOut = nullptr,
-         const ExchangeOptions& options = {}) {
+                 const std::vector<Event>& events,
+                 std::vector<Reading>* readingsOut = nullptr,
+                 const ExchangeOptions& options = {}) {
   const std::unique_ptr<Exchange> exchange =
       FindDialect(dialect)->makeExchange(options);
   const ExchangeStep start = exchange->Start(0);
@@ -197,20 +210,20 @@ void RunExchange(std::string_view dialect, const std::string& firstWrite,
 TEST(MassaK, TheExchangeFallsBackToTheNewerSet) {
   const std::string classic = dialects::MassaKFrame(0x23);
   const std::string newer = dialects::MassaKFrame(0xA0);
-  const std::string newerReply = dialects::MassaKFrame(
-      0x10, Bytes({0x39, 0x30, 0x00, 0x00, 1, 1}));
+  const std::string newerReply =
+      dialects::MassaKFrame(0x10, Bytes({0x39, 0x30, 0x00, 0x00, 1, 1}));
   std::vector<Reading> readings;
   RunExchange("Massa-K", classic,
-      {
-          // Error 07 to the classic request: the newer set, at once.
-          {50, MassaKError(0x07), newer, 1050},
-          // Its reply, in two pieces; then the next request at once.
-          {80, newerReply.substr(0, 5), "", 1050},
-          {90, newerReply.substr(5), newer, 1090, 1},
-          // No reply: ask again, in the newer set.
-          {1090, std::nullopt, newer, 2090},
-      },
-      &readings);
+              {
+                  // Error 07 to the classic request: the newer set, at once.
+                  {50, MassaKError(0x07), newer, 1050},
+                  // Its reply, in two pieces; then the next request at once.
+                  {80, newerReply.substr(0, 5), "", 1050},
+                  {90, newerReply.substr(5), newer, 1090, 1},
+                  // No reply: ask again, in the newer set.
+                  {1090, std::nullopt, newer, 2090},
+              },
+              &readings);
   ASSERT_EQ(readings.size(), 1U);
   EXPECT_EQ(Describe(readings[0]),
             Describe(Checked(Weight(12.345, kKg, "12.345"))));
@@ -286,29 +299,28 @@ TEST(Cas, TheExchangeAsksWithEnqThenDc1) {
   const std::string frame = CasFrame('S', ' ', "12.345", "kg");
   const std::string unsettled = CasFrame('U', ' ', "12.300", "kg");
   RunExchange("CAS", enq,
-      {
-          {10, std::string("\x06"), dc1, 1010},
-          {40, unsettled, "", 140, 1},
-          {140, std::nullopt, enq, 1140},
-          // NAK: not now; ask again after the pause.
-          {150, std::string("\x15"), "", 250},
-          {250, std::nullopt, enq, 1250},
-          {260, std::string("\x06"), dc1, 1260},
-          // The frame in two pieces.
-          {270, frame.substr(0, 7), "", 1260},
-          {280, frame.substr(7), enq, 1280, 1},
-      });
+              {
+                  {10, std::string("\x06"), dc1, 1010},
+                  {40, unsettled, "", 140, 1},
+                  {140, std::nullopt, enq, 1140},
+                  // NAK: not now; ask again after the pause.
+                  {150, std::string("\x15"), "", 250},
+                  {250, std::nullopt, enq, 1250},
+                  {260, std::string("\x06"), dc1, 1260},
+                  // The frame in two pieces.
+                  {270, frame.substr(0, 7), "", 1260},
+                  {280, frame.substr(7), enq, 1280, 1},
+              });
 }
 
 std::string Pos2Reply(int error, unsigned status, std::int32_t grams,
                       bool mertech = false) {
   const auto bits = static_cast<std::uint32_t>(grams);
-  std::string data = Bytes({error, static_cast<int>(status & 0xFFU),
-                            static_cast<int>(status >> 8),
-                            static_cast<int>(bits & 0xFFU),
-                            static_cast<int>((bits >> 8) & 0xFFU),
-                            static_cast<int>((bits >> 16) & 0xFFU),
-                            static_cast<int>(bits >> 24), 0, 0});
+  std::string data = Bytes(
+      {error, static_cast<int>(status & 0xFFU), static_cast<int>(status >> 8),
+       static_cast<int>(bits & 0xFFU), static_cast<int>((bits >> 8) & 0xFFU),
+       static_cast<int>((bits >> 16) & 0xFFU), static_cast<int>(bits >> 24), 0,
+       0});
   if (mertech) {
     data.push_back('\0');
   }
@@ -324,25 +336,32 @@ TEST(ShtrihPos2, TheWeightCommandAndItsReplies) {
     std::string bytes;
     std::vector<Reading> readings;
   } cases[] = {
-      {"settled", Pos2Reply(0, kStable, 12345),
+      {"settled",
+       Pos2Reply(0, kStable, 12345),
        {Checked(Weight(12345.0, kG, "12345 g"))}},
-      {"Mertech's one byte more", Pos2Reply(0, kStable, 12345, true),
+      {"Mertech's one byte more",
+       Pos2Reply(0, kStable, 12345, true),
        {Checked(Weight(12345.0, kG, "12345 g"))}},
-      {"unsettled", Pos2Reply(0, 0, 12300),
+      {"unsettled",
+       Pos2Reply(0, 0, 12300),
        {Checked(Unsettled(Weight(12300.0, kG, "12300 g")))}},
-      {"negative", Pos2Reply(0, kStable, -250),
+      {"negative",
+       Pos2Reply(0, kStable, -250),
        {Checked(Weight(-250.0, kG, "-250 g"))}},
-      {"overload", Pos2Reply(0, kStable | (1U << 6), 99999),
-       {Checked(InRange(Weight(99999.0, kG, "99999 g"),
-                        ScaleRange::kOverload))}},
-      {"underload", Pos2Reply(0, kStable | (1U << 8), -5),
+      {"overload",
+       Pos2Reply(0, kStable | (1U << 6), 99999),
+       {Checked(
+           InRange(Weight(99999.0, kG, "99999 g"), ScaleRange::kOverload))}},
+      {"underload",
+       Pos2Reply(0, kStable | (1U << 8), -5),
        {Checked(InRange(Weight(-5.0, kG, "-5 g"), ScaleRange::kUnderRange))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Described(Parse("Shtrih POS2", c.bytes)), Described(c.readings));
   }
-  for (const auto& [reply, words] : std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [reply, words] :
+       std::vector<std::pair<std::string, std::string>>{
            {Pos2Reply(122, 0, 0),
             "the scale refused the protocol password (error 122): set the "
             "parameter Password to the scale's own"},
@@ -375,7 +394,8 @@ TEST(ShtrihPos2, TheLinkAcknowledgesAndRetries) {
   bad.back() ^= 0x01;
   ExchangeOptions options;
   options.password = "1234";
-  RunExchange("Shtrih POS2", enq,
+  RunExchange(
+      "Shtrih POS2", enq,
       {
           // Ready: the command, with the password.
           {5, nak, command, 1005},
@@ -396,13 +416,13 @@ TEST(ShtrihPos2, ACommandRefusedThreeTimesIsAskedAgainLater) {
   const std::string nak = "\x15";
   const std::string command = dialects::Pos2Frame(0x3A, "0030");
   RunExchange("Shtrih POS2", enq,
-      {
-          {5, nak, command, 1005},
-          {10, nak, command, 1010},
-          {15, nak, command, 1015},
-          {20, nak, "", 120},
-          {120, std::nullopt, enq, 1120},
-      });
+              {
+                  {5, nak, command, 1005},
+                  {10, nak, command, 1010},
+                  {15, nak, command, 1015},
+                  {20, nak, "", 120},
+                  {120, std::nullopt, enq, 1120},
+              });
 }
 
 }  // namespace

@@ -388,8 +388,7 @@ TEST(DialectParsers, FindTheirFramesAfterGarbage) {
       {"CAS", "\x01\x02S 12.345kg\x60\x03\x04",
        Checked(Weight(12.345, kKg, "12.345"))},
       {"Shtrih POS2",
-       std::string("\x02\x0a\x3a\x00\x14\x00\x39\x30\x00\x00\x00\x00\x2d",
-                   13),
+       std::string("\x02\x0a\x3a\x00\x14\x00\x39\x30\x00\x00\x00\x00\x2d", 13),
        Checked(Weight(12345.0, kG, "12345 g"))},
   };
   ASSERT_EQ(std::size(cases), Dialects().size());
@@ -409,9 +408,9 @@ TEST(DialectParsers, FindTheirFramesAfterGarbage) {
 
 TEST(DialectTable, NamesHowEachIsReadAndLookup) {
   const char* const names[] = {
-      "Corvane",     "ST,GS", "Toledo",  "XK3190 reversed", "XK3190",
-      "Print",       "Toledo 8217",      "SICS",            "Massa-K",
-      "CAS",         "Shtrih POS2"};
+      "Corvane", "ST,GS", "Toledo",      "XK3190 reversed",
+      "XK3190",  "Print", "Toledo 8217", "SICS",
+      "Massa-K", "CAS",   "Shtrih POS2"};
   ASSERT_EQ(Dialects().size(), std::size(names));
   for (std::size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(Dialects()[i].name, names[i]);

@@ -140,8 +140,7 @@ std::vector<TextFrame> TextFrames() {
            CrcOfMassaKWeight()},
       {row("CAS"), "\x01\x02S 12.345kg\x60\x03\x04", Handshake::kCas},
       {row("Shtrih POS2"),
-       std::string("\x02\x0a\x3a\x00\x10\x00\x39\x30\x00\x00\x00\x00\x29",
-                   13),
+       std::string("\x02\x0a\x3a\x00\x10\x00\x39\x30\x00\x00\x00\x00\x29", 13),
        Handshake::kPos2},
   };
 }

@@ -124,8 +124,8 @@ void SettingEvidence::SetLineErrors(
 std::optional<std::string> SettingEvidence::RuledOutBy() const {
   if (!text_) {
     if (errors_ && (errors_->framing != 0 || errors_->parity != 0)) {
-      return "line errors: " + std::to_string(errors_->framing) +
-             " framing, " + std::to_string(errors_->parity) + " parity";
+      return "line errors: " + std::to_string(errors_->framing) + " framing, " +
+             std::to_string(errors_->parity) + " parity";
     }
     return std::nullopt;
   }

@@ -140,8 +140,9 @@ class Identifier {
     std::vector<corvane::driver::Reading> readings;
     for (;;) {
       if (!step.write.empty() &&
-          !port_.Write(reinterpret_cast<const unsigned char*>(step.write.data()),
-                       step.write.size())) {
+          !port_.Write(
+              reinterpret_cast<const unsigned char*>(step.write.data()),
+              step.write.size())) {
         found_.gone = port_.DeviceGone();
         break;
       }
@@ -151,10 +152,10 @@ class Identifier {
         break;
       }
       const Deadline wake =
-          step.wakeAtMs ? Deadline::In(*step.wakeAtMs > nowMs()
-                                           ? *step.wakeAtMs - nowMs()
-                                           : 0)
-                        : Deadline::In(kLongestPollWaitMs);
+          step.wakeAtMs
+              ? Deadline::In(*step.wakeAtMs > nowMs() ? *step.wakeAtMs - nowMs()
+                                                      : 0)
+              : Deadline::In(kLongestPollWaitMs);
       std::array<unsigned char, kPieceBytes> buffer{};
       const std::size_t received = ReadInto(evidence, wake, buffer);
       if (found_.gone || stoppedBy_ != 0) {

@@ -49,14 +49,21 @@ struct Count {
   std::uint64_t min;
 };
 constexpr Count kCounts[] = {
-    {"--seed", kMax64, 0},         {"--chunk", kMax32, 1},
-    {"--gap", kMax32, 0},          {"--stop-after", kMax64, 0},
-    {"--close-after", kMax64, 0},  {"--close-delay", kMax32, 0},
-    {"--delay", kMax32, 0},        {"--unsettled-ms", kMax64, 0},
+    {"--seed", kMax64, 0},
+    {"--chunk", kMax32, 1},
+    {"--gap", kMax32, 0},
+    {"--stop-after", kMax64, 0},
+    {"--close-after", kMax64, 0},
+    {"--close-delay", kMax32, 0},
+    {"--delay", kMax32, 0},
+    {"--unsettled-ms", kMax64, 0},
     {"--unsettled-frames", kMax64, 0},
-    {"--busy", kMax64, 0},         {"--reply-delay", kMax32, 0},
-    {"--rate", 100000, 1},         {"--width", 64, 1},
-    {"--speed", 4000000, 50},      {"--data-bits", 8, 5},
+    {"--busy", kMax64, 0},
+    {"--reply-delay", kMax32, 0},
+    {"--rate", 100000, 1},
+    {"--width", 64, 1},
+    {"--speed", 4000000, 50},
+    {"--data-bits", 8, 5},
     {"--stop-bits", 2, 1},
 };
 
