@@ -201,12 +201,15 @@ ModemChange SetModemLines(int fd, const ControlLines& controls) {
     change.found = found;
   }
   const auto apply = [&](LineControl wanted, int line) {
+    const bool on = wanted == LineControl::kOn;
     int bits = line;
-    if (::ioctl(fd, wanted == LineControl::kOn ? TIOCMBIS : TIOCMBIC, &bits) !=
-        0) {
+    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits) != 0) {
       return false;
     }
-    change.changed |= line;
+    // Only a line that was otherwise needs putting back.
+    if (!change.found || ((*change.found & line) != 0) != on) {
+      change.changed |= line;
+    }
     return true;
   };
   if (controls.dtr != LineControl::kUnchanged) {
