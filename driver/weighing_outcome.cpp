@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "driver/driver_info.h"
 #include "text/utf.h"
@@ -203,26 +204,28 @@ WeighingVerdict GoneVerdict(const WeighingEvidence& evidence) {
               " (the scale or its device server ended it)"};
 }
 
-// "DTR On and RTS/CTS flow control": what the port did not take.
+// "DTR On, RTS Off and RTS/CTS flow control": what the port did not take.
 std::string RefusedControlsWords(const WeighingEvidence& evidence) {
   const platform::ControlLines& asked = evidence.controls;
   const platform::RefusedControls& refused = evidence.controlsRefused;
-  std::string words;
-  const auto add = [&words](const std::string& what) {
-    words += (words.empty() ? "" : " and ") + what;
-  };
+  std::vector<std::string> words;
   if (refused.dtr) {
-    add(std::string("DTR ") + LineControlName(asked.dtr));
+    words.push_back(std::string("DTR ") + LineControlName(asked.dtr));
   }
   if (refused.rts) {
-    add(std::string("RTS ") + LineControlName(asked.rts));
+    words.push_back(std::string("RTS ") + LineControlName(asked.rts));
   }
   if (refused.flow) {
-    add(asked.flow == platform::FlowControl::kNone
-            ? std::string("no flow control")
-            : std::string(FlowControlName(asked.flow)) + " flow control");
+    words.push_back(asked.flow == platform::FlowControl::kNone
+                        ? std::string("no flow control")
+                        : std::string(FlowControlName(asked.flow)) +
+                              " flow control");
   }
-  return words;
+  std::string joined;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    joined += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+  }
+  return joined;
 }
 
 WeighingFault OpenFault(const platform::OpenFailure& failure) {
@@ -412,8 +415,8 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
                          verdict.fault == WeighingFault::kNoFrame ||
                          verdict.fault == WeighingFault::kTimedOut;
   if (lineFault && evidence.controlsRefused.Any()) {
-    verdict.text += "; the port did not take " +
-                    RefusedControlsWords(evidence) +
+    verdict.text += verdict.text.back() == '?' ? " " : ". ";
+    verdict.text += "The port did not take " + RefusedControlsWords(evidence) +
                     " (a port without modem lines cannot)";
   }
   return verdict;
