@@ -101,7 +101,10 @@ int StopEmulatingModemLines() {
 
 using corvane::tests::Next;
 
-extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+// Seen by the libraries the program loads, whatever the build hides.
+#define CORVANE_INTERPOSED extern "C" __attribute__((visibility("default")))
+
+CORVANE_INTERPOSED int ioctl(int fd, unsigned long request, ...) noexcept {
   va_list arguments;
   va_start(arguments, request);
   void* argument = va_arg(arguments, void*);
@@ -126,7 +129,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
   return next(fd, request, argument);
 }
 
-extern "C" int tcsetattr(int fd, int when, const termios* settings) noexcept {
+CORVANE_INTERPOSED int tcsetattr(int fd, int when, const termios* settings) noexcept {
   namespace t = corvane::tests;
   if (t::recording && settings != nullptr) {
     const std::lock_guard<std::mutex> lock(t::mutex);
@@ -138,7 +141,7 @@ extern "C" int tcsetattr(int fd, int when, const termios* settings) noexcept {
   return next(fd, when, settings);
 }
 
-extern "C" int getaddrinfo_a(int mode, gaicb* list[], int count,
+CORVANE_INTERPOSED int getaddrinfo_a(int mode, gaicb* list[], int count,
                              sigevent* notify) {
   namespace t = corvane::tests;
   if (t::recording) {
@@ -150,7 +153,7 @@ extern "C" int getaddrinfo_a(int mode, gaicb* list[], int count,
   return next(mode, list, count, notify);
 }
 
-extern "C" int connect(int fd, const sockaddr* address, socklen_t length) {
+CORVANE_INTERPOSED int connect(int fd, const sockaddr* address, socklen_t length) {
   namespace t = corvane::tests;
   if (t::recording) {
     const std::lock_guard<std::mutex> lock(t::mutex);
