@@ -82,7 +82,7 @@ class TcpConnection {
   // A socket on either system; -1 (INVALID_SOCKET on Windows) when closed.
   std::intptr_t socket_ = -1;
   bool closed_ = false;
-  // Windows: whether this object holds a reference on Winsock.
+  // Whether this object holds a reference on the sockets library (Winsock).
   bool started_ = false;
 };
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "platform/live_list.h"
 #include "platform/system_text.h"
 #include "platform/tcp_connection.h"
+#include "platform/tcp_sockets.h"
 #include "text/utf.h"
 
 // Declared by the Windows SDK, not by every MinGW-w64 header; ws2_32.dll
@@ -27,35 +28,33 @@ GetAddrInfoExOverlappedResult(LPOVERLAPPED overlapped);
 namespace corvane::platform {
 namespace {
 
+using tcp::Endpoint;
+using tcp::Endpoints;
+
+static_assert(sizeof(sockaddr_storage) <= sizeof(Endpoint::address));
+
 SOCKET Socket(std::intptr_t socket) { return static_cast<SOCKET>(socket); }
 
-struct Endpoint {
-  sockaddr_storage address{};
-  int length = 0;
-};
-
+// The addresses of a list of either kind of record. (MinGW-w64 declares
+// ai_next of ADDRINFOEXW as a pointer to a type of another name.)
 template <typename Info>
-void AddEndpoints(const Info* list, std::vector<Endpoint>& endpoints) {
+Endpoints EndpointsOf(const Info* list) {
+  Endpoints endpoints;
   for (const Info* each = list; each != nullptr;
        each = reinterpret_cast<const Info*>(each->ai_next)) {
-    if (each->ai_addrlen <= sizeof(sockaddr_storage)) {
+    if (each->ai_addrlen <= sizeof(Endpoint::address)) {
       Endpoint endpoint;
-      std::memcpy(&endpoint.address, each->ai_addr, each->ai_addrlen);
+      std::memcpy(endpoint.address, each->ai_addr, each->ai_addrlen);
       endpoint.length = static_cast<int>(each->ai_addrlen);
       endpoints.push_back(endpoint);
     }
   }
+  return endpoints;
 }
 
 std::wstring Wide(std::string_view text) {
   const std::u16string wide = text::Utf8ToUtf16(text);
   return {wide.begin(), wide.end()};
-}
-
-void Fail(ConnectFailure* why, ConnectFailureKind kind, std::string text) {
-  if (why != nullptr) {
-    *why = ConnectFailure{kind, std::move(text)};
-  }
 }
 
 ConnectFailure NameFailure(int error) {
@@ -106,7 +105,7 @@ struct Lookup {
   HANDLE cancel = nullptr;
   timeval timeout{};
   bool holdsWinsock = false;
-  Lookup* next = nullptr;  // in the list of abandoned lookups
+  LiveLinks<Lookup> liveLinks;  // in the list of abandoned lookups
 
   Lookup() = default;
   Lookup(const Lookup&) = delete;
@@ -134,110 +133,23 @@ bool Finished(const Lookup& lookup) {
 // unlink. Plain data with static initialisers, usable while the library's
 // static objects are destroyed.
 SRWLOCK abandonedLock = SRWLOCK_INIT;
-Lookup* abandoned = nullptr;
+LiveList<Lookup> abandoned;
 
 void Abandon(std::unique_ptr<Lookup> lookup) {
   WSADATA data;
   lookup->holdsWinsock = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
   AcquireSRWLockExclusive(&abandonedLock);
-  lookup->next = abandoned;
-  abandoned = lookup.release();
+  abandoned.Link(lookup.release());
   ReleaseSRWLockExclusive(&abandonedLock);
 }
 
 void FreeFinishedLookups() {
-  Lookup* finished = nullptr;
   AcquireSRWLockExclusive(&abandonedLock);
-  for (Lookup** link = &abandoned; *link != nullptr;) {
-    Lookup* each = *link;
-    if (Finished(*each)) {
-      *link = each->next;
-      each->next = finished;
-      finished = each;
-    } else {
-      link = &each->next;
-    }
-  }
+  const std::vector<Lookup*> finished = abandoned.UnlinkIf(Finished);
   ReleaseSRWLockExclusive(&abandonedLock);
-  while (finished != nullptr) {
-    Lookup* next = finished->next;
-    delete finished;
-    finished = next;
+  for (Lookup* lookup : finished) {
+    delete lookup;
   }
-}
-
-std::optional<std::vector<Endpoint>> LookUp(std::string_view name,
-                                            const std::wstring& service,
-                                            const Deadline& until,
-                                            ConnectFailure* why) {
-  FreeFinishedLookups();
-  auto lookup = std::make_unique<Lookup>();
-  lookup->name = Wide(name);
-  lookup->service = service;
-  lookup->hints.ai_family = AF_UNSPEC;
-  lookup->hints.ai_socktype = SOCK_STREAM;
-  lookup->hints.ai_protocol = IPPROTO_TCP;
-  lookup->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (lookup->overlapped.hEvent == nullptr) {
-    Fail(why, ConnectFailureKind::kNameFailed,
-         SystemErrorText(::GetLastError()));
-    return std::nullopt;
-  }
-  // The system gives up by itself at the deadline where it can (Windows 8
-  // and later; Wine ignores it); the wait below ends there in any case.
-  int state = ::GetAddrInfoExW(lookup->name.c_str(), lookup->service.c_str(),
-                               NS_DNS, nullptr, &lookup->hints, &lookup->result,
-                               SelectWait(until, lookup->timeout),
-                               &lookup->overlapped, nullptr, &lookup->cancel);
-  if (state == WSA_IO_PENDING) {
-    if (::WaitForSingleObject(lookup->overlapped.hEvent, WaitMs(until)) !=
-        WAIT_OBJECT_0) {
-      Fail(why, ConnectFailureKind::kNameTimedOut, {});
-      if (lookup->cancel != nullptr) {
-        ::GetAddrInfoExCancel(&lookup->cancel);
-      }
-      if (!Finished(*lookup)) {
-        Abandon(std::move(lookup));
-      }
-      return std::nullopt;
-    }
-    state = ::GetAddrInfoExOverlappedResult(&lookup->overlapped);
-  }
-  if (state != 0) {
-    const ConnectFailure failure = NameFailure(state);
-    Fail(why, failure.kind, failure.systemText);
-    return std::nullopt;
-  }
-  std::vector<Endpoint> endpoints;
-  AddEndpoints(lookup->result, endpoints);
-  return endpoints;
-}
-
-// The addresses of `host`: a literal address at once, a name through the
-// system's resolver by `until`.
-std::optional<std::vector<Endpoint>> Resolve(std::string_view host,
-                                             std::uint16_t port,
-                                             const Deadline& until,
-                                             ConnectFailure* why) {
-  const std::wstring name = Wide(host);
-  const std::wstring service = std::to_wstring(port);
-  ADDRINFOW hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_NUMERICHOST;
-  ADDRINFOW* literal = nullptr;
-  if (::GetAddrInfoW(name.c_str(), service.c_str(), &hints, &literal) == 0) {
-    std::vector<Endpoint> endpoints;
-    AddEndpoints(literal, endpoints);
-    ::FreeAddrInfoW(literal);
-    return endpoints;
-  }
-  if (NeverResolves(host)) {
-    Fail(why, ConnectFailureKind::kNameNotFound, {});
-    return std::nullopt;
-  }
-  return LookUp(host, service, until, why);
 }
 
 ConnectFailureKind KindOfError(int error) {
@@ -261,7 +173,9 @@ ConnectFailureKind KindOfError(int error) {
 // A failed connect shows in the exception set, a made one in the write set.
 int AwaitConnect(SOCKET socket, const Endpoint& endpoint,
                  const Deadline& until) {
-  if (::connect(socket, reinterpret_cast<const sockaddr*>(&endpoint.address),
+  sockaddr_storage address{};
+  std::memcpy(&address, endpoint.address, sizeof address);
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address),
                 endpoint.length) == 0) {
     return 0;
   }
@@ -297,146 +211,168 @@ int AwaitConnect(SOCKET socket, const Endpoint& endpoint,
 
 }  // namespace
 
-TcpConnection::TcpConnection() = default;
-TcpConnection::~TcpConnection() { Close(); }
-
-bool TcpConnection::Connect(std::string_view host, std::uint16_t port,
-                            const Deadline& until, ConnectFailure* why) {
-  Close();
-  closed_ = false;
+bool tcp::StartSockets(ConnectFailure* why) {
   WSADATA data;
   if (const int error = ::WSAStartup(MAKEWORD(2, 2), &data); error != 0) {
-    Fail(why, ConnectFailureKind::kOther, SystemErrorText(error));
+    tcp::Tell(why, {ConnectFailureKind::kOther, SystemErrorText(error)});
     return false;
-  }
-  started_ = true;
-  const std::optional<std::vector<Endpoint>> endpoints =
-      Resolve(host, port, until, why);
-  if (!endpoints) {
-    Close();
-    return false;
-  }
-  ConnectFailure last{ConnectFailureKind::kNameNotFound, {}};
-  for (const Endpoint& endpoint : *endpoints) {
-    const SOCKET socket =
-        ::WSASocketW(endpoint.address.ss_family, SOCK_STREAM, IPPROTO_TCP,
-                     nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    u_long nonBlocking = 1;
-    int error = socket == INVALID_SOCKET ? ::WSAGetLastError() : 0;
-    if (error == 0 &&
-        ::ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking) != 0) {
-      error = ::WSAGetLastError();
-    }
-    if (error == 0) {
-      error = AwaitConnect(socket, endpoint, until);
-    }
-    if (error == 0) {
-      // A request of a few bytes goes out at once.
-      const BOOL on = TRUE;
-      ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY,
-                   reinterpret_cast<const char*>(&on), sizeof on);
-      socket_ = static_cast<std::intptr_t>(socket);
-      return true;
-    }
-    if (socket != INVALID_SOCKET) {
-      ::closesocket(socket);
-    }
-    last = {KindOfError(error), SystemErrorText(error)};
-    if (until.Passed()) {
-      break;
-    }
-  }
-  Fail(why, last.kind, last.systemText);
-  Close();
-  return false;
-}
-
-bool TcpConnection::IsOpen() const noexcept {
-  return Socket(socket_) != INVALID_SOCKET;
-}
-
-std::optional<std::size_t> TcpConnection::Read(unsigned char* buffer,
-                                               std::size_t size,
-                                               const Deadline& until) noexcept {
-  if (!IsOpen() || closed_) {
-    return std::nullopt;
-  }
-  const SOCKET socket = Socket(socket_);
-  while (StopRequest() == 0 && size != 0) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket, &readable);
-    timeval wait{};
-    const int ready =
-        ::select(0, &readable, nullptr, nullptr, SelectWait(until, wait));
-    if (ready == SOCKET_ERROR) {
-      break;
-    }
-    if (ready == 0) {
-      return 0;
-    }
-    const int got =
-        ::recv(socket, reinterpret_cast<char*>(buffer),
-               static_cast<int>(std::min<std::size_t>(size, INT_MAX)), 0);
-    if (got > 0) {
-      return static_cast<std::size_t>(got);
-    }
-    if (got == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK) {
-      continue;
-    }
-    break;  // 0: the peer closed the connection; else it broke
-  }
-  if (StopRequest() != 0 || size == 0) {
-    return 0;
-  }
-  closed_ = true;
-  return std::nullopt;
-}
-
-bool TcpConnection::Write(const unsigned char* bytes,
-                          std::size_t size) noexcept {
-  if (!IsOpen() || closed_) {
-    return false;
-  }
-  const SOCKET socket = Socket(socket_);
-  const Deadline deadline =
-      Deadline::In(kWriteConstantMs + std::uint64_t{kWriteMultiplierMs} * size);
-  std::size_t written = 0;
-  while (written < size) {
-    const int put = ::send(
-        socket, reinterpret_cast<const char*>(bytes + written),
-        static_cast<int>(std::min<std::size_t>(size - written, INT_MAX)), 0);
-    if (put > 0) {
-      written += static_cast<std::size_t>(put);
-      continue;
-    }
-    if (const int error = ::WSAGetLastError(); error != WSAEWOULDBLOCK) {
-      closed_ = error == WSAECONNRESET || error == WSAECONNABORTED ||
-                error == WSAESHUTDOWN;
-      return false;
-    }
-    fd_set writable;
-    FD_ZERO(&writable);
-    FD_SET(socket, &writable);
-    timeval wait{};
-    if (deadline.Passed() ||
-        ::select(0, nullptr, &writable, nullptr, SelectWait(deadline, wait)) ==
-            SOCKET_ERROR) {
-      return false;
-    }
   }
   return true;
 }
 
-void TcpConnection::Close() noexcept {
-  if (IsOpen()) {
-    ::closesocket(Socket(socket_));
-    socket_ = -1;
+void tcp::StopSockets() noexcept { ::WSACleanup(); }
+
+std::optional<Endpoints> tcp::LiteralEndpoints(const std::string& host,
+                                               std::uint16_t port) {
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICHOST;
+  ADDRINFOW* literal = nullptr;
+  if (::GetAddrInfoW(Wide(host).c_str(), std::to_wstring(port).c_str(), &hints,
+                     &literal) != 0) {
+    return std::nullopt;
   }
-  if (started_) {
-    ::WSACleanup();
-    started_ = false;
+  Endpoints endpoints = EndpointsOf(literal);
+  ::FreeAddrInfoW(literal);
+  return endpoints;
+}
+
+std::optional<Endpoints> tcp::LookUpEndpoints(const std::string& host,
+                                              std::uint16_t port,
+                                              const Deadline& until,
+                                              ConnectFailure* why) {
+  FreeFinishedLookups();
+  auto lookup = std::make_unique<Lookup>();
+  lookup->name = Wide(host);
+  lookup->service = std::to_wstring(port);
+  lookup->hints.ai_family = AF_UNSPEC;
+  lookup->hints.ai_socktype = SOCK_STREAM;
+  lookup->hints.ai_protocol = IPPROTO_TCP;
+  lookup->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (lookup->overlapped.hEvent == nullptr) {
+    tcp::Tell(why, {ConnectFailureKind::kNameFailed,
+                    SystemErrorText(::GetLastError())});
+    return std::nullopt;
   }
+  // The system gives up by itself at the deadline where it can (Windows 8
+  // and later; Wine ignores it); the wait below ends there in any case.
+  int state = ::GetAddrInfoExW(lookup->name.c_str(), lookup->service.c_str(),
+                               NS_DNS, nullptr, &lookup->hints, &lookup->result,
+                               SelectWait(until, lookup->timeout),
+                               &lookup->overlapped, nullptr, &lookup->cancel);
+  if (state == WSA_IO_PENDING) {
+    if (::WaitForSingleObject(lookup->overlapped.hEvent, WaitMs(until)) !=
+        WAIT_OBJECT_0) {
+      tcp::Tell(why, {ConnectFailureKind::kNameTimedOut, {}});
+      if (lookup->cancel != nullptr) {
+        ::GetAddrInfoExCancel(&lookup->cancel);
+      }
+      if (!Finished(*lookup)) {
+        Abandon(std::move(lookup));
+      }
+      return std::nullopt;
+    }
+    state = ::GetAddrInfoExOverlappedResult(&lookup->overlapped);
+  }
+  if (state != 0) {
+    const ConnectFailure failure = NameFailure(state);
+    tcp::Tell(why, failure);
+    return std::nullopt;
+  }
+  return EndpointsOf(lookup->result);
+}
+
+int tcp::ConnectSocket(const Endpoint& endpoint, const Deadline& until,
+                       std::intptr_t* socket) {
+  sockaddr_storage family{};
+  std::memcpy(&family, endpoint.address, sizeof family);
+  const SOCKET made = ::WSASocketW(family.ss_family, SOCK_STREAM, IPPROTO_TCP,
+                                   nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (made == INVALID_SOCKET) {
+    return ::WSAGetLastError();
+  }
+  u_long nonBlocking = 1;
+  int error = 0;
+  if (::ioctlsocket(made, static_cast<long>(FIONBIO), &nonBlocking) != 0) {
+    error = ::WSAGetLastError();
+  } else {
+    error = AwaitConnect(made, endpoint, until);
+  }
+  if (error != 0) {
+    ::closesocket(made);
+    return error;
+  }
+  // A request of a few bytes goes out at once.
+  const BOOL on = TRUE;
+  ::setsockopt(made, IPPROTO_TCP, TCP_NODELAY,
+               reinterpret_cast<const char*>(&on), sizeof on);
+  *socket = static_cast<std::intptr_t>(made);
+  return 0;
+}
+
+void tcp::CloseSocket(std::intptr_t socket) noexcept {
+  ::closesocket(Socket(socket));
+}
+
+ConnectFailure tcp::ConnectFailureOf(int error) {
+  return {KindOfError(error), SystemErrorText(error)};
+}
+
+tcp::Readiness tcp::AwaitSocket(std::intptr_t socket, bool forWriting,
+                                const Deadline& until) noexcept {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(Socket(socket), &ready);
+  timeval wait{};
+  const int count =
+      ::select(0, forWriting ? nullptr : &ready, forWriting ? &ready : nullptr,
+               nullptr, SelectWait(until, wait));
+  if (count == SOCKET_ERROR) {
+    return Readiness::kFailed;
+  }
+  return count == 0 ? Readiness::kTimedOut : Readiness::kReady;
+}
+
+namespace {
+
+tcp::Transferred Moved(int moved) {
+  if (moved > 0) {
+    return {tcp::Transfer::kMoved, static_cast<std::size_t>(moved)};
+  }
+  if (moved == 0) {
+    return {tcp::Transfer::kPeerClosed, 0};
+  }
+  switch (::WSAGetLastError()) {
+    case WSAEWOULDBLOCK:
+      return {tcp::Transfer::kWouldBlock, 0};
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAESHUTDOWN:
+      return {tcp::Transfer::kPeerClosed, 0};
+    default:
+      return {tcp::Transfer::kFailed, 0};
+  }
+}
+
+int Length(std::size_t size) {
+  return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+}
+
+}  // namespace
+
+tcp::Transferred tcp::Receive(std::intptr_t socket, unsigned char* buffer,
+                              std::size_t size) noexcept {
+  return Moved(
+      ::recv(Socket(socket), reinterpret_cast<char*>(buffer), Length(size), 0));
+}
+
+tcp::Transferred tcp::Send(std::intptr_t socket, const unsigned char* bytes,
+                           std::size_t size) noexcept {
+  const int sent = ::send(Socket(socket), reinterpret_cast<const char*>(bytes),
+                          Length(size), 0);
+  return sent == 0 ? Transferred{Transfer::kWouldBlock, 0} : Moved(sent);
 }
 
 }  // namespace corvane::platform
