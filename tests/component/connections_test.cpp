@@ -17,6 +17,7 @@
 #include "platform/serial_port.h"
 #include "testhost/component.h"
 #include "testhost/variant.h"
+#include "tests/platform/name_lookups.h"
 #include "tests/platform/tcp_scale.h"
 #include "text/utf.h"
 #include "weighing_fixture.h"
@@ -223,6 +224,9 @@ TEST_F(Connections, EachDialectWeighsOverTcp) {
 }
 
 TEST_F(Connections, ANameIsLookedUpAtTheWeighing) {
+  if (!kNameLookupsFollowed) {
+    GTEST_SKIP() << kNameLookupsNotFollowed;
+  }
   const auto scale = TcpScale::Streaming("ww0012.345kg\n");
   const std::string address = "localhost:" + std::to_string(scale->port());
 #if !defined(_WIN32)

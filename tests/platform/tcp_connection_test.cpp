@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tcp_connection.h"
+#include "tests/platform/name_lookups.h"
 #include "tests/platform/tcp_scale.h"
 
 namespace corvane::platform {
@@ -62,6 +63,9 @@ TEST(TcpConnection, ReadsWhatALiteralAddressSends) {
 // A name goes through the resolver; "localhost" names the loopback on
 // every system, perhaps IPv6 first, where nothing listens.
 TEST(TcpConnection, ConnectsByName) {
+  if (!tests::kNameLookupsFollowed) {
+    GTEST_SKIP() << tests::kNameLookupsNotFollowed;
+  }
   const auto scale = TcpScale::Streaming("ww0012.345kg\n");
   TcpConnection connection;
   ConnectFailure why;
@@ -158,7 +162,7 @@ TEST(TcpConnection, ConnectionsOnTwoThreadsNeverWaitForEachOther) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   TcpConnection connection;
   ASSERT_TRUE(
-      connection.Connect("localhost", scale->port(), Deadline::In(kWaitMs)));
+      connection.Connect("127.0.0.1", scale->port(), Deadline::In(kWaitMs)));
   EXPECT_EQ(ReadBytes(connection, 13), "ww0012.345kg\n");
   connection.Close();
   EXPECT_FALSE(waitingEnded.load()) << "the other connection ended first";
