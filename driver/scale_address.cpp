@@ -189,7 +189,7 @@ std::optional<ScaleAddress> ParseScaleAddress(std::string_view text) {
   if (IsComName(text)) {
     return DevicePath(text);
   }
-  constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+  constexpr std::string_view kDeviceNamespace = R"(\\.\)";
   if (text.substr(0, kDeviceNamespace.size()) == kDeviceNamespace) {
     return IsComName(text.substr(kDeviceNamespace.size()))
                ? std::optional(DevicePath(text))

@@ -44,14 +44,14 @@ inline constexpr std::size_t kQuotedBytes = 16;
 // Everything a weighing learnt, filled in as it goes.
 struct WeighingEvidence {
   std::int32_t port = 0;
+  // How long connecting to a scale on the network might take: the connect
+  // limit, or less when the bound was lower.
+  std::uint32_t connectLimitMs = 0;
   // The Address the scale was named by, as texts give it (AddressText):
   // a device path or host:port; empty when `port` names it.
   std::string address;
-  // Whether the address is a TCP connection, and how long connecting to it
-  // might take (the connect limit, or less when the bound was lower).
-  bool network = false;
-  std::uint32_t connectLimitMs = 0;
   std::optional<platform::ConnectFailure> connectFailure;
+  bool network = false;  // whether the address is a TCP connection
   // The dialect's name where texts give it (Dialect::namedInTexts), else
   // empty.
   std::string dialect;

@@ -502,6 +502,7 @@ RefusedControls SerialPort::ControlsRefused() const noexcept {
   return IsOpen() ? open_->refused : RefusedControls{};
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const)
 ReportedControls SerialPort::ReportControls() noexcept {
   ReportedControls reported;
   if (!IsOpen()) {

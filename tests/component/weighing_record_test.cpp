@@ -291,7 +291,7 @@ TEST_F(WeighingRecord, ARefusedParameterSaysWhyInTheLastError) {
       {u"Password",
        u"30",
        {},
-       "Password: \"30\" is not four digits, such as \"0030\""},
+       R"(Password: "30" is not four digits, such as "0030")"},
       {u"Address",
        u"ttyUSB0",
        {},

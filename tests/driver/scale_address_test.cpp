@@ -40,7 +40,7 @@ TEST(ScaleAddress, SortsEachFormAndRefusesTheRest) {
       {"/dev/ttyACM0", Path("/dev/ttyACM0")},
       {"COM12", Path("COM12")},
       {"com3", Path("com3")},
-      {"\\\\.\\COM12", Path("\\\\.\\COM12")},
+      {R"(\\.\COM12)", Path(R"(\\.\COM12)")},
       {"192.168.1.50:4001", Tcp("192.168.1.50", 4001)},
       {"scale-3.local:5001", Tcp("scale-3.local", 5001)},
       {"[fe80::1]:4001", Tcp("fe80::1", 4001)},
@@ -54,9 +54,9 @@ TEST(ScaleAddress, SortsEachFormAndRefusesTheRest) {
       {"COM0", std::nullopt},
       {"COM", std::nullopt},
       {"COM1x", std::nullopt},
-      {"\\\\.\\", std::nullopt},
-      {"\\\\.\\pipe\\scale", std::nullopt},
-      {"C:\\scale.txt", std::nullopt},
+      {R"(\\.\)", std::nullopt},
+      {R"(\\.\pipe\scale)", std::nullopt},
+      {R"(C:\scale.txt)", std::nullopt},
       {"fe80::1:4001", std::nullopt},
       {"[fe80::1]4001", std::nullopt},
       {"[fe80::1]:", std::nullopt},
@@ -110,7 +110,7 @@ TEST(ScaleAddress, TextNamesPathsAndHostsAsTheTechnicianWroteThem) {
   EXPECT_EQ(AddressText(Tcp("192.168.1.50", 4001)), "192.168.1.50:4001");
   EXPECT_EQ(AddressText(Tcp("fe80::1", 4001)), "[fe80::1]:4001");
   for (const char* text :
-       {"scale-3.local:5001", "[fe80::1%eth0]:4001", "\\\\.\\COM12"}) {
+       {"scale-3.local:5001", "[fe80::1%eth0]:4001", R"(\\.\COM12)"}) {
     const std::optional<ScaleAddress> address = ParseScaleAddress(text);
     ASSERT_TRUE(address) << text;
     EXPECT_EQ(AddressText(*address), text);

@@ -104,6 +104,8 @@ using corvane::tests::Next;
 // Seen by the libraries the program loads, whatever the build hides.
 #define CORVANE_INTERPOSED extern "C" __attribute__((visibility("default")))
 
+// The C library names its parameters with reserved names.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 CORVANE_INTERPOSED int ioctl(int fd, unsigned long request, ...) noexcept {
   va_list arguments;
   va_start(arguments, request);
@@ -129,7 +131,10 @@ CORVANE_INTERPOSED int ioctl(int fd, unsigned long request, ...) noexcept {
   return next(fd, request, argument);
 }
 
-CORVANE_INTERPOSED int tcsetattr(int fd, int when, const termios* settings) noexcept {
+// The C library names its parameters with reserved names.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+CORVANE_INTERPOSED int tcsetattr(int fd, int when,
+                                 const termios* settings) noexcept {
   namespace t = corvane::tests;
   if (t::recording && settings != nullptr) {
     const std::lock_guard<std::mutex> lock(t::mutex);
@@ -141,8 +146,10 @@ CORVANE_INTERPOSED int tcsetattr(int fd, int when, const termios* settings) noex
   return next(fd, when, settings);
 }
 
+// The C library names its parameters with reserved names.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 CORVANE_INTERPOSED int getaddrinfo_a(int mode, gaicb* list[], int count,
-                             sigevent* notify) {
+                                     sigevent* notify) {
   namespace t = corvane::tests;
   if (t::recording) {
     const std::lock_guard<std::mutex> lock(t::mutex);
@@ -153,7 +160,10 @@ CORVANE_INTERPOSED int getaddrinfo_a(int mode, gaicb* list[], int count,
   return next(mode, list, count, notify);
 }
 
-CORVANE_INTERPOSED int connect(int fd, const sockaddr* address, socklen_t length) {
+// The C library names its parameters with reserved names.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+CORVANE_INTERPOSED int connect(int fd, const sockaddr* address,
+                               socklen_t length) {
   namespace t = corvane::tests;
   if (t::recording) {
     const std::lock_guard<std::mutex> lock(t::mutex);

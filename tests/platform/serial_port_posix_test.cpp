@@ -541,7 +541,7 @@ TEST_F(PtyPort, ADevicePathOpensAsItsPortNumberDoes) {
   } missing[] = {
       {"/dev/corvane-no-such-device", "/dev/corvane-no-such-device"},
       {"COM5", ""},
-      {"\\\\.\\COM5", ""},
+      {R"(\\.\COM5)", ""},
       {"dev/ttyS0", ""},
       {"", ""},
   };

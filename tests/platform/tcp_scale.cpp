@@ -264,8 +264,9 @@ UnansweringListener::UnansweringListener() {
       break;
     }
     MakeNonBlocking(filler);
-    ::connect(filler, reinterpret_cast<const sockaddr*>(&address),
-              sizeof address);
+    // A connect that has not yet ended fails with "in progress".
+    static_cast<void>(::connect(
+        filler, reinterpret_cast<const sockaddr*>(&address), sizeof address));
     fillers_.push_back(static_cast<std::intptr_t>(filler));
     full_ = !Ready(filler, 200, true);
   }

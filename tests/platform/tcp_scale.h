@@ -55,7 +55,7 @@ class TcpScale {
   };
   TcpScale(Kind kind, std::string bytes, std::string request, int periodMs);
   void Listen();
-  void Serve(std::intptr_t client);
+  void Serve(std::intptr_t accepted);
 
   const Kind kind_;
   const std::string bytes_;    // the frame, the reply, or what is sent
