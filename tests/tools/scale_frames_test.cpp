@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/hex_bytes.h"
 #include "tests/tools/sim_session.h"
 #include "tools/scale-sim/massa_k.h"
 
@@ -410,8 +411,10 @@ TEST(ScaleSimDialects, BinaryRequestsAreSplitOffTheBytes) {
        {Hex("F8 55 CE 41 00") + kMassaKWeigh},
        0,
        Hex("F8 55 CE 01 00 F0 F0 00") + weight},
+      // POS2 drops bytes that begin no request, and waits for a frame's
+      // last byte for as long.
       {{"--protocol", "Shtrih POS2"},
-       {"\x00\xFF" + kPos2Weigh.substr(0, 3), kPos2Weigh.substr(3)},
+       {Hex("00 FF 41") + kPos2Weigh.substr(0, 3), kPos2Weigh.substr(3)},
        50,
        pos2Weight},
       {{"--protocol", "Shtrih POS2"},

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tools/scale-sim/sim_config.h"
@@ -31,16 +29,6 @@ inline std::string Take(Session& session, std::size_t count) {
       break;
     }
     bytes += static_cast<char>(*next);
-  }
-  return bytes;
-}
-
-// The bytes that `pairs` writes in hex, e.g. "F8 55 CE".
-inline std::string Hex(std::string_view pairs) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 3) {
-    const std::string pair(pairs.substr(i, 2));
-    bytes += static_cast<char>(std::strtoul(pair.c_str(), nullptr, 16));
   }
   return bytes;
 }

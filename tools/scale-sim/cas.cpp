@@ -45,7 +45,7 @@ std::string CasScale::Answer(char request, const Reading& reading,
     const bool busy = busy_ > 0;
     busy_ -= busy ? 1 : 0;
     asked_ = !refuse_ && !busy;
-    return std::string(1, asked_ ? kAck : kNak);
+    return {asked_ ? kAck : kNak};
   }
   if (request == kDc1 && asked) {
     return CasFrame(reading(), style_, faults.NextIsWrong());

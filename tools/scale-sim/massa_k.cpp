@@ -178,7 +178,7 @@ std::optional<std::string> MassaKCannotShow(const Display& display,
 std::string MassaKReply(std::string_view request, const Reading& reading,
                         const FrameStyle& style, const ReplyRules& rules,
                         bool spoiled) {
-  const auto reply = [spoiled](std::string body) {
+  const auto reply = [spoiled](const std::string& body) {
     return MassaKFrame(body, spoiled);
   };
   const std::optional<std::string_view> body = BodyOf(request);

@@ -160,7 +160,7 @@ std::string Pos2Scale::Answer(std::string_view request, const Reading& reading,
   }
   const std::optional<std::string_view> command = BodyOf(request);
   if (!command) {
-    return std::string(1, kNak);
+    return {kNak};
   }
   waiting_ = Pos2Reply(*command, reading, style_, rules_);
   sends_ = 0;

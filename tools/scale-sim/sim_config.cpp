@@ -512,7 +512,8 @@ A reading in a dialect (instead of --frame):
                          in hex as its maker writes it (08 overload, 09 not
                          in weighing mode, 0A, 17, 18, 19); "Shtrih POS2":
                          the weight reply's error code, in decimal (17,
-                         150, 151, 152; 0 none)
+                         150, 151, 152; 0 none): a reply with an error is
+                         3A and the code alone
       --rate N           N frames a second, each on its beat (default: back
                          to back at the line's pace)
   Frame style:
