@@ -33,13 +33,15 @@ test: dist asan tsan
 	$(CTEST) --test-dir $(TSAN)
 
 # The Linux and Windows builds pack their release packages as they build
-# (in release/ of each tree); dist/ gathers them with their checksums.
+# (in release/ of each tree), each with its checksum in NAME.sha256 beside
+# it; dist/ gathers them and adds SHA256SUMS, the checksums of all three.
 dist: linux windows windows-x64
 	rm -rf dist
 	mkdir dist
-	cp $(LINUX)/release/corvane-*.tar.gz $(WINDOWS)/release/corvane-*.zip \
-	  $(WINDOWS_X64)/release/corvane-*.zip dist/
-	cd dist && sha256sum corvane-* > SHA256SUMS && sha256sum -c SHA256SUMS
+	cp $(LINUX)/release/corvane-*.tar.gz* $(WINDOWS)/release/corvane-*.zip* \
+	  $(WINDOWS_X64)/release/corvane-*.zip* dist/
+	cd dist && sha256sum corvane-*.tar.gz corvane-*.zip > SHA256SUMS && \
+	  sha256sum -c SHA256SUMS && sha256sum -c corvane-*.sha256
 	@echo "newest glibc symbol version libCorvane.so needs:" \
 	  "$$(packaging/glibc-needed.sh $(LINUX)/release/corvane-*/libCorvane.so)"
 

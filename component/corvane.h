@@ -11,6 +11,7 @@
 #include "component/member_table.h"
 #include "component/module_state.h"
 #include "driver/dialect.h"
+#include "driver/driver_info.h"
 #include "host/component_base.h"
 #include "host/connection.h"
 #include "host/memory_manager.h"
@@ -36,6 +37,8 @@ struct CorvaneState {
   // SetParameter("Protocol"): a row of the driver's dialect table, which
   // lives as long as the module.
   const driver::Dialect* dialect = &driver::DefaultDialect();
+  // SetParameter("Password"): a polled scale's protocol password.
+  std::string password{driver::kDefaultPassword};
   IAddInDefBase* connection = nullptr;
   IMemoryManager* memoryManager = nullptr;
   bool enabled = false;

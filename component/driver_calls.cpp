@@ -37,6 +37,7 @@ driver::WeighingOutcome WeighOnce(const CorvaneState& state, double tare) {
   request.line = state.line;
   request.dialect = state.dialect;
   request.timeoutMs = state.timeoutMs;
+  request.password = state.password;
   return driver::Weigh(request);
 }
 
@@ -134,6 +135,16 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
         return false;
       }
       state.dialect = dialect;
+      return true;
+    }
+    case driver::kPasswordParameterIndex: {
+      const std::optional<std::string> text = TextOf(value);
+      const std::optional<std::string> password =
+          text ? driver::PasswordOf(*text) : std::nullopt;
+      if (!password) {
+        return false;
+      }
+      state.password = *password;
       return true;
     }
     default:

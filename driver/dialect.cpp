@@ -8,6 +8,7 @@ namespace corvane::driver {
 // takes somewhat longer variants too.
 const std::vector<Dialect>& Dialects() {
   using namespace dialects;
+  using platform::Parity;
   static const std::vector<Dialect> kDialects = {
       // ww0012.345 kg CR LF
       {"Corvane", 16, &MakeCorvaneParser, nullptr, false},
@@ -20,6 +21,30 @@ const std::vector<Dialect>& Dialects() {
       {"Print", 24, &MakePrintParser, nullptr, true},
       {"Toledo 8217", 12, &MakeToledo8217Parser, &MakeToledo8217Exchange, true},
       {"SICS", 24, &MakeSicsParser, &MakeSicsExchange, true},
+      // F8 55 CE, length, CMD 24 and 12 bytes, CRC
+      {"Massa-K",
+       20,
+       &MakeMassaKParser,
+       &MakeMassaKExchange,
+       true,
+       true,
+       {{57600, 8, Parity::kNone, 1}, {19200, 8, Parity::kEven, 1}}},
+      // SOH STX, status, sign, weight, unit, BCC, ETX EOT
+      {"CAS",
+       15,
+       &MakeCasParser,
+       &MakeCasExchange,
+       true,
+       true,
+       {{9600, 8, Parity::kNone, 1}}},
+      // STX, length, CMD 3A and its 10 bytes, LRC
+      {"Shtrih POS2",
+       14,
+       &MakeShtrihPos2Parser,
+       &MakeShtrihPos2Exchange,
+       true,
+       true,
+       {{9600, 8, Parity::kNone, 1}}},
   };
   return kDialects;
 }
@@ -27,7 +52,7 @@ const std::vector<Dialect>& Dialects() {
 const Dialect& DefaultDialect() noexcept { return Dialects().front(); }
 
 std::string FirstRequest(const Dialect& dialect) {
-  return dialect.Polled() ? dialect.makeExchange()->Start(0).write
+  return dialect.Polled() ? dialect.makeExchange({})->Start(0).write
                           : std::string();
 }
 

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "driver/dialects/parser.h"
+#include "platform/line_settings.h"
 
 namespace corvane::driver {
 
 using dialects::DialectParser;
 using dialects::Exchange;
+using dialects::ExchangeOptions;
 
 struct Dialect {
   std::string_view name;  // "Corvane", "ST,GS", ...
@@ -26,10 +28,16 @@ struct Dialect {
   std::unique_ptr<DialectParser> (*makeParser)();
   // Null for a scale that is only listened to; else the conversation that
   // asks it (which has a parser of its own for the replies).
-  std::unique_ptr<Exchange> (*makeExchange)();
+  std::unique_ptr<Exchange> (*makeExchange)(const ExchangeOptions& options);
   // Whether texts name the dialect after the port ("Port 3 (SICS): ...").
   // The first row's texts say "Port 3: ..." only, as they always have.
   bool namedInTexts;
+  // Whether its frames are binary, so that unprintable bytes say nothing
+  // of the line's speed.
+  bool binary = false;
+  // The line settings its scales use, where they keep to a few; empty
+  // where they take any. A search for the scale tries these.
+  std::vector<platform::LineSettings> usualLines = {};
 
   bool Polled() const noexcept { return makeExchange != nullptr; }
 };

@@ -95,6 +95,8 @@ std::string Accepted(long parameter) {
           Dialects(),
           [](const Dialect& dialect) { return std::string(dialect.name); },
           true);
+    case kPasswordParameterIndex:
+      return "four digits, such as \"0030\"";
     default:
       return "anything";
   }
@@ -115,6 +117,19 @@ std::string NoSuchParameterText(std::string_view given) {
   }
   return std::string(given) + " is not a parameter; the parameters are " +
          names + " (names are exact)";
+}
+
+std::optional<std::string> PasswordOf(std::string_view given) {
+  constexpr std::size_t kDigits = 4;
+  if (given.size() != kDigits) {
+    return std::nullopt;
+  }
+  for (const char c : given) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  return std::string(given);
 }
 
 const char* ParityName(Parity parity) noexcept {
@@ -168,6 +183,10 @@ std::vector<std::u16string> SettingsPieces() {
             Wide(DefaultDialect().name), dialects);
   pieces.push_back(ParameterHead(
       u"Timeout", u"Time limit of a weighing (ms, 0: none)", u"Number", u"0"));
+  pieces.emplace_back(u"</Parameter>");
+  pieces.push_back(ParameterHead(u"Password",
+                                 u"Protocol password (Shtrih POS2)", u"String",
+                                 Wide(kDefaultPassword)));
   pieces.emplace_back(u"</Parameter>");
   pieces.emplace_back(u"</Group>");
   pieces.emplace_back(u"</Page>");

@@ -29,10 +29,11 @@ inline constexpr std::int64_t kDriverRevision = 2000;
 // Names accepted by SetParameter, matched exactly; the indexes of those
 // that change a setting are below ("EquipmentType" is accepted and changes
 // nothing). "Timeout" bounds a whole weighing; "Speed", "DataBits",
-// "Parity" and "StopBits" set the line; "Protocol" names the dialect.
-inline constexpr std::array<const char16_t*, 8> kParameterNames{
-    u"EquipmentType", u"Port",   u"Timeout",  u"Speed",
-    u"DataBits",      u"Parity", u"StopBits", u"Protocol"};
+// "Parity" and "StopBits" set the line; "Protocol" names the dialect;
+// "Password" is the protocol password of a scale that asks for one.
+inline constexpr std::array<const char16_t*, 9> kParameterNames{
+    u"EquipmentType", u"Port",     u"Timeout",  u"Speed",   u"DataBits",
+    u"Parity",        u"StopBits", u"Protocol", u"Password"};
 inline constexpr long kPortParameterIndex = 1;
 inline constexpr long kTimeoutParameterIndex = 2;
 inline constexpr long kSpeedParameterIndex = 3;
@@ -40,6 +41,14 @@ inline constexpr long kDataBitsParameterIndex = 4;
 inline constexpr long kParityParameterIndex = 5;
 inline constexpr long kStopBitsParameterIndex = 6;
 inline constexpr long kProtocolParameterIndex = 7;
+inline constexpr long kPasswordParameterIndex = 8;
+
+// The protocol password a scale has unless someone changed it.
+inline constexpr std::string_view kDefaultPassword = "0030";
+
+// `given` as a protocol password: exactly four digits; nullopt for
+// anything else.
+std::optional<std::string> PasswordOf(std::string_view given);
 
 // The one line a refused SetParameter leaves in the last-error record:
 // `Parity: "even" is not one of "None", "Even", "Odd" (names are exact)`.
@@ -93,8 +102,9 @@ inline constexpr std::u16string_view kSettingsSeparator = u"\t\t\t\t\t";
 // Every piece of the settings description, in order: the port's pieces;
 // "Speed", "DataBits", "Parity" and "StopBits" in the connection group,
 // each with its choice list and default; a group of its own with
-// "Protocol", a choice list of every dialect (default "Corvane"), and
-// "Timeout", a number (default 0); the closing pieces.
+// "Protocol", a choice list of every dialect (default "Corvane"),
+// "Timeout", a number (default 0), and "Password", a text (default
+// "0030"); the closing pieces.
 std::vector<std::u16string> SettingsPieces();
 
 // The settings description: the pieces joined by the separator. Built on

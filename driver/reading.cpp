@@ -23,7 +23,7 @@ bool SameReading(const Reading& a, const Reading& b) noexcept {
       (!a.hasValue || (a.value == b.value && a.unit == b.unit));
   return sameValue && a.range == b.range && a.net == b.net &&
          a.settled == b.settled && a.busy == b.busy &&
-         a.commandRefused == b.commandRefused;
+         a.commandRefused == b.commandRefused && a.scaleError == b.scaleError;
 }
 
 const char* UnitSymbol(WeightUnit unit) noexcept {

@@ -33,6 +33,10 @@ struct Reading {
   // The frame carried a checksum and it was right, so the reading counts
   // on its own; any other reading counts only once the next one agrees.
   bool checked = false;
+  // The scale's own error, in words that say what to do ("the scale is not
+  // in weighing mode (error 09): switch it to weighing"); it ends the
+  // weighing at once. Empty for none.
+  std::string scaleError;
   // The frame's characters as they arrived (its value, where it has one),
   // for texts that quote it, escaping what is not printable; never empty.
   std::string text;

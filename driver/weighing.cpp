@@ -1,6 +1,7 @@
 #include "driver/weighing.h"
 
 #include "platform/deadline.h"
+#include "platform/process_user.h"
 
 namespace corvane::driver {
 namespace {
@@ -36,6 +37,9 @@ bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
   evidence.devicePath = platform::SerialPortPath(port);
   platform::OpenFailure failure;
   if (!serial.Open(port, &failure, access)) {
+    if (failure.kind == platform::OpenFailureKind::kPermissionDenied) {
+      evidence.userName = platform::ProcessUserName();
+    }
     evidence.openFailure = failure;
     return false;
   }
@@ -51,6 +55,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   if (dialect.namedInTexts) {
     evidence.dialect = std::string(dialect.name);
   }
+  evidence.binaryDialect = dialect.binary;
   ReadPlan plan;
   plan.characterTime = CharacterTime(request.line);
   plan.readTimeoutMs = request.readTimeoutMs;
@@ -58,6 +63,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
                    ? platform::Deadline::Never()
                    : platform::Deadline::In(request.timeoutMs);
   plan.observers = request.observers;
+  plan.exchange.password = request.password;
 
   // A port that does not open has nothing to read. Only a polled dialect
   // writes, so only it opens the port for writing.

@@ -37,6 +37,8 @@ struct WeighingRequest {
   // progress ends at it.
   std::uint32_t timeoutMs = 0;
   WeighingObservers observers;
+  // The protocol password of a scale that asks for one (Shtrih POS2).
+  std::string password = "0030";
 };
 
 struct WeighingOutcome {

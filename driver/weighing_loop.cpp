@@ -69,7 +69,7 @@ class WeighingReads {
         lastByte_(start_),
         lastEmptyRead_(start_) {
     if (dialect.Polled()) {
-      exchange_ = dialect.makeExchange();
+      exchange_ = dialect.makeExchange(plan.exchange);
     } else {
       parser_ = dialect.makeParser();
     }
@@ -295,6 +295,11 @@ class WeighingReads {
     }
     if (reading.commandRefused) {
       evidence_.requestRefused = true;
+      End();
+      return true;
+    }
+    if (!reading.scaleError.empty()) {
+      evidence_.scaleError = reading.scaleError;
       End();
       return true;
     }

@@ -19,7 +19,7 @@
 //   display still settling, in dialects without a motion flag) are waited
 //   through for the plan's settleMs (kSettleMs) from the first of them.
 // - Settled zeros are counted; kZeroReadings of them end the weighing.
-// - A refused command ends it at once.
+// - A refused command, or the scale's own error, ends it at once.
 // - It also ends after kBytesWithoutReading bytes that gave no reading,
 //   after kEmptyReads waits of `readTimeoutMs` with no byte, when the
 //   exchange gives up, when the line fails, or at `until`.
@@ -80,6 +80,8 @@ struct ReadPlan {
   std::uint32_t settleMs = kSettleMs;
   platform::Deadline until = platform::Deadline::Never();
   WeighingObservers observers;
+  // What a polled dialect's exchange is given (its password).
+  ExchangeOptions exchange;
 };
 
 // One character's time at `line`.

@@ -44,7 +44,8 @@ std::string Named(const std::string& name, const char* kind, std::uint32_t id) {
   return name.empty() ? std::string(kind) + " " + std::to_string(id) : name;
 }
 
-std::string OpenReason(const platform::OpenFailure& failure) {
+std::string OpenReason(const platform::OpenFailure& failure,
+                       const std::string& userName) {
   const std::string& system = failure.systemText;
   switch (failure.kind) {
     case OpenFailureKind::kHeld:
@@ -54,7 +55,8 @@ std::string OpenReason(const platform::OpenFailure& failure) {
       return "the device is busy, perhaps held by another program";
     case OpenFailureKind::kPermissionDenied:
       if (failure.access) {
-        return "permission denied; " + PermissionHint(*failure.access);
+        return "permission denied; " +
+               PermissionHint(*failure.access, userName);
       }
       return "permission denied" +
              (system.empty() ? std::string() : "; " + system);
@@ -82,8 +84,8 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
       return port + ": " + path + " is not a serial device (" +
              failure.systemText + ")";
     case OpenFailureKind::kLookupFailed:
-      return port + ": " + path +
-             " could not be looked up: " + OpenReason(failure) +
+      return port + ": " + path + " could not be looked up: " +
+             OpenReason(failure, evidence.userName) +
              "; no other device was tried";
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:
@@ -91,8 +93,8 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
     case OpenFailureKind::kOther:
       break;
   }
-  return port + ": " + path +
-         " exists but could not be opened: " + OpenReason(failure);
+  return port + ": " + path + " exists but could not be opened: " +
+         OpenReason(failure, evidence.userName);
 }
 
 WeighingFault OpenFault(const platform::OpenFailure& failure) {
@@ -134,7 +136,8 @@ std::string NoFrameHint(const WeighingEvidence& evidence) {
              ": the scale probably sends at another baud rate than " + speed;
     }
   }
-  if (LooksLikeAnotherBaudRate(evidence.firstBytes)) {
+  if (!evidence.binaryDialect &&
+      LooksLikeAnotherBaudRate(evidence.firstBytes)) {
     return "; mostly unprintable: the scale may send at another baud rate "
            "than " +
            speed;
@@ -198,6 +201,10 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
     return {WeighingFault::kNegative,
             port + ": the scale reads " + what +
                 ": zero the scale, or take the container off the tare"};
+  }
+  // The scale's own error ended the weighing at once.
+  if (!evidence.scaleError.empty()) {
+    return {WeighingFault::kNoFrame, port + ": " + evidence.scaleError};
   }
   if (evidence.deviceGone) {
     return {WeighingFault::kVanished,
@@ -294,7 +301,8 @@ WeighingVerdict TareNotTaken(const WeighingEvidence& evidence) {
   return verdict;
 }
 
-std::string PermissionHint(const platform::DeviceAccess& access) {
+std::string PermissionHint(const platform::DeviceAccess& access,
+                           const std::string& userName) {
   const std::string& group = access.groupName;
   // Group root, or a group without read and write permission, would be
   // advice to join the administrators or a group that cannot help.
@@ -302,8 +310,9 @@ std::string PermissionHint(const platform::DeviceAccess& access) {
   if (groupMayOpen && !group.empty() && access.groupId != 0 &&
       group != "root") {
     return "the device belongs to the group \"" + group +
-           "\": add the user to it (usermod -aG " + group +
-           " USER) and log in again";
+           "\": add the user to it (usermod -aG " + group + " " +
+           (userName.empty() ? std::string("USER") : PrintableName(userName)) +
+           ") and log in again";
   }
   char mode[8];
   std::snprintf(mode, sizeof mode, "%03o", access.mode & 0777U);

@@ -47,6 +47,10 @@ struct WeighingEvidence {
   platform::LineSettings line;  // the line settings asked for
   std::string devicePath;       // UTF-8, empty when the number names no device
   std::optional<platform::OpenFailure> openFailure;
+  // Who weighs, when the device refused that user: the user the process
+  // runs as, by name (UTF-8), empty when the system records none; a
+  // permission hint names that user.
+  std::string userName;
   bool settingsRefused = false;
   int attempts = 0;     // reads started
   int failedReads = 0;  // reads that failed outright
@@ -80,6 +84,11 @@ struct WeighingEvidence {
   // how many came straight back as they were written.
   int unansweredRequests = 0;
   bool requestRefused = false;
+  // The scale's own error, as its reading words it; empty for none.
+  std::string scaleError;
+  // Whether the dialect's frames are binary (unprintable bytes are then no
+  // sign of another speed).
+  bool binaryDialect = false;
   std::string lastRequest;
   int echoedRequests = 0;
   bool deviceGone = false;
@@ -116,9 +125,11 @@ constexpr bool IsPrintableAscii(unsigned char byte) noexcept {
 
 // What a user refused a device can do, from who may open it: join the
 // device's group where that group may read and write it and has a name
-// (never group root); else the device's owner, group and mode, and that an
+// (never group root), with the command that adds `userName` (USER when
+// empty); else the device's owner, group and mode, and that an
 // administrator must change its permissions.
-std::string PermissionHint(const platform::DeviceAccess& access);
+std::string PermissionHint(const platform::DeviceAccess& access,
+                           const std::string& userName);
 
 // `bytes` on one line in printable form: printable ASCII as it is (with
 // '"' and '\' escaped), \r \n \t, and \xHH for every other byte.

@@ -4,8 +4,10 @@
 #         -DTEXTS=<files;...> -P make-package.cmake
 # RELEASE_DIR is made afresh and ends up holding PACKAGE_NAME/ (what the
 # archive holds: the binaries stripped, the texts), debug/ (each binary's
-# debug information, which the stripped file names in its .gnu_debuglink)
-# and ARCHIVE.
+# debug information, which the stripped file names in its .gnu_debuglink),
+# ARCHIVE and ARCHIVE.sha256, its checksum as sha256sum writes it. The texts
+# of a zip, which is for Windows, get Windows' line ends (CR LF), so that
+# every editor there shows them as lines.
 
 foreach(var RELEASE_DIR PACKAGE_NAME ARCHIVE FORMAT OBJCOPY BINARIES TEXTS)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
@@ -41,7 +43,14 @@ endforeach()
 
 foreach(text IN LISTS TEXTS)
   get_filename_component(name ${text} NAME)
-  file(COPY ${text} DESTINATION ${stage})
+  if(FORMAT STREQUAL "zip")
+    file(READ ${text} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${stage}/${name} "${content}")
+  else()
+    file(COPY ${text} DESTINATION ${stage})
+  endif()
   list(APPEND entries ${PACKAGE_NAME}/${name})
 endforeach()
 
@@ -52,3 +61,7 @@ else()
 endif()
 run(${RELEASE_DIR} ${CMAKE_COMMAND} -E tar ${mode} ${ARCHIVE} --format=${FORMAT}
     -- ${entries})
+
+file(SHA256 ${ARCHIVE} checksum)
+get_filename_component(archive_name ${ARCHIVE} NAME)
+file(WRITE ${ARCHIVE}.sha256 "${checksum}  ${archive_name}\n")

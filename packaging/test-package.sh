@@ -2,7 +2,7 @@
 # Tests a release package the way a person installing it meets it: unpacks
 # it into an empty folder and uses only what it unpacked.
 #
-#   test-package.sh --archive FILE --work DIR --cmake CMAKE
+#   test-package.sh --archive FILE --checksum FILE --work DIR --cmake CMAKE
 #                   --with-scales SCRIPT --check-exports SCRIPT
 #                   --objdump OBJDUMP --library NAME --host NAME
 #                   ( --packaged-sim NAME --glibc-needed SCRIPT
@@ -12,12 +12,17 @@
 #                   -- FILE...
 #
 # FILE... is what the package must hold, no more, no less, in one folder
-# named after the archive. The unpacked host (under a Wine prefix made
-# afresh in DIR for --windows, of the package's own architecture) loads the
-# unpacked library and weighs on a simulated scale on port 3: on Windows by
-# INSTALL.txt's own command line, through the command prompt; on Linux with
-# the unpacked simulator, and then INSTALL.txt's simulator example runs as
-# written there.
+# named after the archive. --checksum is the archive's checksum file, which
+# INSTALL.txt's command must check beside the archive alone. The texts have
+# the line ends of the package's system (CR LF for --windows), and every
+# weighing example in them asks GetLastError too. The unpacked host (under
+# a Wine prefix made afresh in DIR for --windows, of the package's own
+# architecture) loads the unpacked library and weighs on a simulated scale
+# on port 3 by INSTALL.txt's own command line: on Windows through the
+# command prompt; on Linux with the unpacked simulator, and then
+# INSTALL.txt's simulator example runs as written there, and its wait for
+# the simulator ends when the simulator fails. On Linux the README's dialect
+# table has a row for each Protocol the library's settings form offers.
 # Every shipped binary must be stripped and link to its debug information.
 # Linux: no binary needs the C++ runtime or libgcc_s, the library needs the
 # C library and the loader only and exports the four entry points only, and
@@ -45,6 +50,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --windows) windows=yes; shift ;;
     --archive) archive=$2; shift 2 ;;
+    --checksum) checksum=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --cmake) cmake=$2; shift 2 ;;
     --with-scales) with_scales=$2; shift 2 ;;
@@ -85,6 +91,46 @@ actual=$(cd "$work/unpacked" && find . -mindepth 1 | sed 's|^\./||' | sort)
 echo "$actual"
 [ "$actual" = "$expected" ] ||
   fail "the package holds other files than these: $expected"
+
+echo "== $(basename "$checksum") checks the package beside it, by INSTALL's command"
+[ -f "$checksum" ] || fail "no checksum file at $checksum"
+cat "$checksum"
+grep -Eqx "[0-9a-f]{64}  $(basename "$archive")" "$checksum" ||
+  fail "$(basename "$checksum") is not one sha256sum line for the package"
+check=$(tr -d '\r' < "$dir/INSTALL.txt" | sed -n 's/^    \$ \(sha256sum .*\)$/\1/p')
+[ -n "$check" ] || fail "INSTALL.txt gives no sha256sum command"
+mkdir "$work/download"
+cp "$archive" "$checksum" "$work/download/"
+told=$(cd "$work/download" && sh -c "$check") ||
+  fail "INSTALL's '$check' fails beside the package: $told"
+echo "$told"
+[ "$told" = "$(basename "$archive"): OK" ] ||
+  fail "INSTALL's '$check' does not say the package is OK"
+
+echo "== the texts' line ends"
+cr=$(printf '\r')
+for text in "$@"; do
+  case $text in *.md | *.txt) ;; *) continue ;; esac
+  lines=$(wc -l < "$dir/$text")
+  crlf=$(grep -c "$cr\$" "$dir/$text" || true)
+  crs=$(tr -cd '\r' < "$dir/$text" | wc -c)
+  if [ "$windows" = yes ]; then
+    [ "$crlf" -eq "$lines" ] && [ "$crs" -eq "$lines" ] ||
+      fail "$text: $crlf of $lines lines end with CR LF"
+    echo "$text: CR LF"
+  else
+    [ "$crs" -eq 0 ] || fail "$text: $crs CRs in a Linux text"
+    echo "$text: LF"
+  fi
+done
+
+echo "== every weighing example asks GetLastError too"
+for text in README.md INSTALL.txt; do
+  if grep -n 'GetWeight(' "$dir/$text" | grep -v 'GetLastError(?)'; then
+    fail "$text: a weighing example without GetLastError(?)"
+  fi
+  grep -q 'GetWeight(' "$dir/$text" || fail "$text: no weighing example"
+done
 
 echo "== the README speaks of the unpacked files, not of the source tree"
 if grep -nE '(^|[^a-z])make (test|dist|demo|bench|fuzz)|build/' \
@@ -189,11 +235,17 @@ if [ "$windows" = yes ]; then
     sh "$wine" "$dir")
   output=$(echo "$output" | tr -d '\r')
 else
+  # INSTALL.txt's command ("    $ ./addin-host ..."), run by the shell in
+  # the unpacked folder as a person types it.
+  sed -n "s|^    \\$ \\(\\./$host \\./$library .*\\)\$|\\1|p" "$dir/INSTALL.txt" \
+    > "$work/install-check.sh"
+  cat "$work/install-check.sh"
+  [ -s "$work/install-check.sh" ] ||
+    fail "INSTALL.txt gives no command that runs ./$host ./$library"
   output=$(sh "$with_scales" --sim "$dir/$packaged_sim" \
     --ports-dir "$work/ports" 3:stream:ww0012.345kg -- \
     env -i PATH=/usr/bin:/bin CORVANE_PORTS_DIR="$work/ports" \
-    sh -c 'cd "$1" && shift && exec "./$@"' sh "$dir" "$host" "./$library" \
-    GetVersion 'SetParameter("Port", 3)' 'GetWeight(0, ?)')
+    sh -c 'cd "$1" && exec sh "$2"' sh "$dir" "$work/install-check.sh")
 fi
 echo "$output"
 echo "$output" | grep -qx 'SetParameter("Port", 3) -> true, result BOOL true' ||
@@ -201,6 +253,9 @@ echo "$output" | grep -qx 'SetParameter("Port", 3) -> true, result BOOL true' ||
 echo "$output" |
   grep -qx 'GetWeight(0, ?) -> true, result BOOL true, \[1\] R8 12\.345' ||
   fail "the weight read is not 12.345"
+echo "$output" |
+  grep -qx 'GetLastError(?) -> true, result I8 0, \[0\] PWSTR ""' ||
+  fail "GetLastError does not record a weight read"
 reported=$(echo "$output" |
   sed -n 's/^GetVersion -> true, result PWSTR "\(.*\)"$/\1/p')
 [ "$reported" = "$version" ] ||
@@ -236,9 +291,42 @@ if [ "$windows" = no ]; then
   [ "$status" = 0 ] || fail "INSTALL's simulator example failed ($status)"
   grep -qx 'GetWeight(0, ?) -> true, result BOOL true, \[1\] R8 12\.345' \
     "$work/install-example.out" || fail "INSTALL's example weighed no 12.345"
+  grep -qx 'GetLastError(?) -> true, result I8 0, \[0\] PWSTR ""' \
+    "$work/install-example.out" || fail "INSTALL's example records no weight"
   grep -qx 'Net weight: 12\.345' "$work/install-example.out" ||
     fail "INSTALL's scale-probe --weigh read no 12.345"
   [ ! -L "$dir/ports/com3" ] || fail "INSTALL's example left scale-sim running"
+
+  # The example up to its wait, in a folder whose scale-sim fails at once.
+  echo "== INSTALL's wait for the simulator ends when the simulator fails"
+  failing=$work/failing-sim
+  mkdir "$failing"
+  printf '#!/bin/sh\necho "scale-sim: a stand-in that fails" >&2\nexit 1\n' \
+    > "$failing/$packaged_sim"
+  chmod +x "$failing/$packaged_sim"
+  sed -n '1,/^until /p' "$example" > "$work/install-wait.sh"
+  grep -q '^until ' "$work/install-wait.sh" ||
+    fail "INSTALL's simulator example does not wait for the link"
+  set +e
+  (cd "$failing" && exec env -i PATH=/usr/bin:/bin timeout 20 \
+    sh -eu "$work/install-wait.sh")
+  status=$?
+  set -e
+  [ "$status" != 124 ] ||
+    fail "INSTALL's wait for ports/com3 goes on after scale-sim has failed"
+  echo "the wait ended with status $status"
+
+  echo "== the README's dialect table: a row for each Protocol offered"
+  offered=$(cd "$dir" && "./$host" "./$library" 'GetParameters(?)' |
+    sed -n 's/.*Parameter Name=\\"Protocol\\"//p' | sed 's|</ChoiceList>.*||' |
+    grep -o 'Item Value=\\"[^"\\]*' | sed 's/^Item Value=\\"//')
+  [ -n "$offered" ] || fail "the settings form offers no Protocol"
+  rows=$(sed -n '/^| `Protocol` |/,/^[^|]/p' "$dir/README.md" | sed 1d |
+    sed -n 's/^| `\([^`]*\)`[^|]*|\( [^|]*[^ |] |\)\{3\}$/\1/p')
+  echo "offered: $(echo "$offered" | tr '\n' ';')"
+  echo "in the README: $(echo "$rows" | tr '\n' ';')"
+  [ "$(echo "$offered" | sort)" = "$(echo "$rows" | sort)" ] ||
+    fail "the README's dialect rows (name and three filled cells) are not the Protocols offered"
 fi
 
 if [ "$windows" = yes ]; then

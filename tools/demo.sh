@@ -1,7 +1,8 @@
 #!/bin/sh
 # The demo behind `make demo`: a host loads the component, sets the port,
-# weighs, takes a tare and weighs again, on a simulated scale that shows
-# 12.345 kg on serial port 3; then GetLastError explains a weight of 0 on a
+# weighs, takes a tare and weighs again, then takes the reading itself as
+# the tare (Calibrate with 0), on a simulated scale that shows 12.345 kg on
+# serial port 3; then GetLastError explains a weight of 0 on a
 # port without a scale, and scale-probe finds the scale and traces a
 # weighing.
 set -eu
@@ -30,6 +31,9 @@ done
 
 echo "== Weighing on a simulated scale (12.345 kg) on port 3"
 echo "   (port 3 is $ports/com3 -> $(readlink "$ports/com3"))"
+echo "   Calibrate(0, 2.5) sets a tare of 2.5 kg, which GetWeight takes off;"
+echo "   DeviceTest reads the scale without it. Calibrate(0, 0.0) takes the"
+echo "   current reading, 12.345, as the tare, so the last GetWeight reads 0."
 CORVANE_PORTS_DIR=$ports "$bin/addin-host" "$bin/libCorvane.so" \
   'SetParameter("Port", 3)' \
   'GetWeight(0, ?)' \

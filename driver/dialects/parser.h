@@ -37,6 +37,25 @@ class DialectParser {
   virtual std::size_t GarbledFrames() const noexcept = 0;
 };
 
+// How long a reply is waited for.
+inline constexpr std::uint32_t kReplyWaitMs = 1000;
+// The pause after a reply that held no settled weight.
+inline constexpr std::uint32_t kPollPauseMs = 100;
+
+// How long a reply is waited for and the pause after one without a settled
+// weight; tests make them shorter.
+struct ReplyTimes {
+  std::uint32_t waitMs = kReplyWaitMs;
+  std::uint32_t pauseMs = kPollPauseMs;
+};
+
+// What an exchange may need to know of the settings: the protocol
+// password of a scale that asks for one, and its waits.
+struct ExchangeOptions {
+  std::string password = "0030";
+  ReplyTimes times;
+};
+
 // What an exchange wants done after each event it is told of.
 struct ExchangeStep {
   std::string write;  // bytes to send now; empty for none

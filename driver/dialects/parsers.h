@@ -16,8 +16,14 @@ std::unique_ptr<DialectParser> MakeXk3190Parser();
 std::unique_ptr<DialectParser> MakePrintParser();
 std::unique_ptr<DialectParser> MakeToledo8217Parser();
 std::unique_ptr<DialectParser> MakeSicsParser();
+std::unique_ptr<DialectParser> MakeMassaKParser();
+std::unique_ptr<DialectParser> MakeCasParser();
+std::unique_ptr<DialectParser> MakeShtrihPos2Parser();
 
-std::unique_ptr<Exchange> MakeToledo8217Exchange();
-std::unique_ptr<Exchange> MakeSicsExchange();
+std::unique_ptr<Exchange> MakeToledo8217Exchange(const ExchangeOptions&);
+std::unique_ptr<Exchange> MakeSicsExchange(const ExchangeOptions&);
+std::unique_ptr<Exchange> MakeMassaKExchange(const ExchangeOptions&);
+std::unique_ptr<Exchange> MakeCasExchange(const ExchangeOptions&);
+std::unique_ptr<Exchange> MakeShtrihPos2Exchange(const ExchangeOptions&);
 
 }  // namespace corvane::driver::dialects

@@ -4,7 +4,7 @@
 // refuse the command.
 #include "driver/dialects/line_parser.h"
 #include "driver/dialects/parsers.h"
-#include "driver/dialects/request_reply.h"
+#include "driver/dialects/polling.h"
 
 namespace corvane::driver::dialects {
 namespace {
@@ -75,8 +75,9 @@ std::unique_ptr<DialectParser> MakeSicsParser() {
   return std::make_unique<LineParser>(kLongestLine, &LineReading);
 }
 
-std::unique_ptr<Exchange> MakeSicsExchange() {
-  return std::make_unique<RequestReplyExchange>("SI\r\n", MakeSicsParser());
+std::unique_ptr<Exchange> MakeSicsExchange(const ExchangeOptions& options) {
+  return std::make_unique<RequestReplyExchange>("SI\r\n", MakeSicsParser(),
+                                                options.times);
 }
 
 }  // namespace corvane::driver::dialects

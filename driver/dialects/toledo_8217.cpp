@@ -7,7 +7,7 @@
 
 #include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
-#include "driver/dialects/request_reply.h"
+#include "driver/dialects/polling.h"
 #include "driver/dialects/text_fields.h"
 
 namespace corvane::driver::dialects {
@@ -120,8 +120,10 @@ std::unique_ptr<DialectParser> MakeToledo8217Parser() {
   return std::make_unique<Toledo8217Parser>();
 }
 
-std::unique_ptr<Exchange> MakeToledo8217Exchange() {
-  return std::make_unique<RequestReplyExchange>("W", MakeToledo8217Parser());
+std::unique_ptr<Exchange> MakeToledo8217Exchange(
+    const ExchangeOptions& options) {
+  return std::make_unique<RequestReplyExchange>("W", MakeToledo8217Parser(),
+                                                options.times);
 }
 
 }  // namespace corvane::driver::dialects

@@ -93,7 +93,7 @@ TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
 }
 
 // The length of the settings description in UTF-16 units.
-constexpr std::size_t kSettingsLength = 2672;
+constexpr std::size_t kSettingsLength = 2925;
 
 // The settings description as the host's settings form expects it, written
 // out here on its own rather than taken from the driver's pieces, so a typo
@@ -182,10 +182,17 @@ std::u16string ExpectedSettingsDescription() {
       u"<Item Value=\"Print\">Print</Item>",
       u"<Item Value=\"Toledo 8217\">Toledo 8217</Item>",
       u"<Item Value=\"SICS\">SICS</Item>",
+      u"<Item Value=\"Massa-K\">Massa-K</Item>",
+      u"<Item Value=\"CAS\">CAS</Item>",
+      u"<Item Value=\"Shtrih POS2\">Shtrih POS2</Item>",
       u"</ChoiceList>",
       u"</Parameter>",
       // clang-format off
       u"<Parameter Name=\"Timeout\" Caption=\"Time limit of a weighing (ms, 0: none)\" TypeValue=\"Number\" DefaultValue=\"0\">",
+      // clang-format on
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"Password\" Caption=\"Protocol password (Shtrih POS2)\" TypeValue=\"String\" DefaultValue=\"0030\">",
       // clang-format on
       u"</Parameter>",
       u"</Group>",

@@ -20,7 +20,9 @@
 #include "weighing_fixture.h"
 
 #if !defined(_WIN32)
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +180,7 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
        {IntVariant(0), IntVariant(3), DoubleVariant(1.5)}},
       {u"Parity", {}, {IntVariant(0), DoubleVariant(1.0)}},
       {u"Protocol", {}, {IntVariant(0), IntVariant(1)}},
+      {u"Password", {}, {IntVariant(30), DoubleVariant(30.0)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.name));
@@ -203,6 +206,78 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
     ExpectRefused(u"SetParameter",
                   ParameterList().Text(u"DataBits").Text(number));
   }
+  for (const char16_t* password : {u"0030", u"1234", u"0000"}) {
+    EXPECT_TRUE(Call(u"SetParameter",
+                     ParameterList().Text(u"Password").Text(password)));
+  }
+  for (const char16_t* wrong : {u"030", u"00300", u"abcd", u"", u"12 4"}) {
+    ExpectRefused(u"SetParameter",
+                  ParameterList().Text(u"Password").Text(wrong));
+  }
+}
+
+// A refused SetParameter leaves the last error code 13 and a line that
+// names the parameter, what was given and what it takes; the next weighing
+// replaces it.
+TEST_F(WeighingRecord, ARefusedParameterSaysWhyInTheLastError) {
+  using corvane::testhost::DoubleVariant;
+  using corvane::testhost::IntVariant;
+  // The value given: a text, else `number`.
+  const struct {
+    const char16_t* name;
+    const char16_t* given;
+    tVariant number;
+    const char* text;
+  } cases[] = {
+      {u"Parity",
+       u"even",
+       {},
+       R"(Parity: "even" is not one of "None", "Even", "Odd" (names are exact))"},
+      {u"Speed", nullptr, IntVariant(9601),
+       "Speed: 9601 is not one of 1200, 2400, 4800, 9600, 19200, 38400, "
+       "57600, 115200"},
+      {u"Speed",
+       u"9600",
+       {},
+       "Speed: \"9600\" is not one of 1200, 2400, 4800, 9600, 19200, 38400, "
+       "57600, 115200"},
+      {u"Port", nullptr, DoubleVariant(1.5), "Port: 1.5 is not a whole number"},
+      {u"Timeout", nullptr, IntVariant(-1),
+       "Timeout: -1 is not a whole number of milliseconds from 0 (no limit) "
+       "to 2147483647"},
+      {u"Protocol",
+       u"Массa-K",
+       {},
+       "Protocol: \"Массa-K\" is not one of \"Corvane\", \"ST,GS\", "
+       "\"Toledo\", \"XK3190 reversed\", \"XK3190\", \"Print\", \"Toledo "
+       "8217\", \"SICS\", \"Massa-K\", \"CAS\", \"Shtrih POS2\" (names are "
+       "exact)"},
+      {u"Password",
+       u"30",
+       {},
+       "Password: \"30\" is not four digits, such as \"0030\""},
+      {u"port", nullptr, IntVariant(3),
+       "\"port\" is not a parameter; the parameters are EquipmentType, Port, "
+       "Timeout, Speed, DataBits, Parity, StopBits, Protocol, Password (names "
+       "are exact)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ParameterList parameters;
+    parameters.Text(c.name);
+    if (c.given != nullptr) {
+      parameters.Text(c.given);
+    } else {
+      parameters.Add(c.number);
+    }
+    ExpectRefused(u"SetParameter", parameters);
+    const auto error = LastError();
+    EXPECT_EQ(error.first, 13);
+    EXPECT_EQ(Shown(error.second), c.text);
+  }
+  SetPort(kPortWithoutDevice);
+  EXPECT_EQ(Weigh(), 0.0);
+  EXPECT_EQ(LastError().first, 1);
 }
 
 // The dialect shows in every text after the port number; a refused name
@@ -453,6 +528,20 @@ class PortsFolder : public WeighingRecord {
   static void UsePortsIn(const std::string& folder) {
     ASSERT_EQ(::setenv("CORVANE_PORTS_DIR", folder.c_str(), 1), 0);
   }
+  // Links com1 in the folder to the streaming scale's device and weighs on
+  // port 1 from then on: *device is the scale's device, *link the link.
+  void LinkScaleAsPort1(std::string& device, std::string& link) {
+    const std::int32_t scale = PortOf("stream:ww0012.345kg");
+    ASSERT_NE(scale, 0);
+    const char* found =
+        std::getenv(("CORVANE_SCALE_DEVICE_" + std::to_string(scale)).c_str());
+    ASSERT_NE(found, nullptr);
+    device = found;
+    link = Made(folder_ + "/com1");
+    ASSERT_EQ(::symlink(found, link.c_str()), 0);
+    UsePortsIn(folder_);
+    SetPort(1);
+  }
   // "CODE TEXT" of GetLastError after a weighing.
   std::string WeighAndTell() {
     Weigh();
@@ -472,15 +561,9 @@ class PortsFolder : public WeighingRecord {
 // place, which may be a receipt printer or the console. Root ignores folder
 // modes, so the weighing runs in a child that gives up root.
 TEST_F(PortsFolder, AnEntryThatCannotBeLookedUpIsNoOtherDevice) {
-  const std::int32_t scale = PortOf("stream:ww0012.345kg");
-  ASSERT_NE(scale, 0);
-  const char* device =
-      std::getenv(("CORVANE_SCALE_DEVICE_" + std::to_string(scale)).c_str());
-  ASSERT_NE(device, nullptr);
-  const std::string link = Made(folder_ + "/com1");
-  ASSERT_EQ(::symlink(device, link.c_str()), 0);
-  UsePortsIn(folder_);
-  SetPort(1);
+  std::string device;
+  std::string link;
+  ASSERT_NO_FATAL_FAILURE(LinkScaleAsPort1(device, link));
   EXPECT_EQ(Weigh(), 12.345) << "the link itself is sound";
 
   ASSERT_EQ(::chmod(folder_.c_str(), 0), 0);
@@ -490,6 +573,43 @@ TEST_F(PortsFolder, AnEntryThatCannotBeLookedUpIsNoOtherDevice) {
   EXPECT_EQ(*told, "3 Port 1: " + link +
                        " could not be looked up: Permission denied; no other "
                        "device was tried");
+}
+
+// A device whose group may open it, but not the host's user: the advice
+// names the group and that user, by the name the system gives the user the
+// weighing runs as. Only root can give the scale's device to the group, and
+// root opens any device, so the weighing runs in a child that gives up root.
+TEST_F(PortsFolder, APermissionRefusalNamesTheUserToAddToTheGroup) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give the device to another group";
+  }
+  const struct group* dialout = ::getgrnam("dialout");
+  const struct passwd* nobody = ::getpwuid(corvane::tests::kNobody);
+  if (dialout == nullptr || nobody == nullptr) {
+    GTEST_SKIP() << "no group dialout or no user " << corvane::tests::kNobody;
+  }
+  const gid_t group = dialout->gr_gid;
+  const std::string user = nobody->pw_name;
+  std::string device;
+  std::string link;
+  ASSERT_NO_FATAL_FAILURE(LinkScaleAsPort1(device, link));
+  // The child may search the folder, so the link leads to the device.
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+
+  struct stat was {};
+  ASSERT_EQ(::stat(device.c_str(), &was), 0);
+  ASSERT_EQ(::chown(device.c_str(), 0, group), 0);
+  ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+  const std::optional<std::string> told =
+      corvane::tests::RunUnprivileged([this] { return WeighAndTell(); });
+  EXPECT_EQ(::chown(device.c_str(), was.st_uid, was.st_gid), 0);
+  EXPECT_EQ(::chmod(device.c_str(), was.st_mode & 07777), 0);
+  ASSERT_TRUE(told) << "the unprivileged child failed";
+  EXPECT_EQ(*told, "3 Port 1: " + link +
+                       " exists but could not be opened: permission denied; "
+                       "the device belongs to the group \"dialout\": add the "
+                       "user to it (usermod -aG dialout " +
+                       user + ") and log in again");
 }
 
 // Names longer than the system allows: one part of the path, and the whole.

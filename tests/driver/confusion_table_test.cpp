@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/dialect.h"
+#include "driver/dialects/massa_k.h"
+#include "driver/dialects/shtrih_pos2.h"
 #include "tests/driver/reading_words.h"
 
 namespace corvane::driver {
@@ -24,6 +26,39 @@ std::string ToledoChecked(std::string frame) {
     sum += static_cast<unsigned char>(byte);
   }
   return frame + static_cast<char>((0U - sum) & 0x7F);
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) {
+    bytes.push_back(static_cast<char>(value));
+  }
+  return bytes;
+}
+
+// A Massa-K classic reply: divisions (two bytes), division code, stable,
+// net, zero.
+std::string MassaK(int low, int high, int code, int stable, int net) {
+  return dialects::MassaKFrame(
+      0x24, Bytes({low, high, high >= 0x80 ? 0xFF : 0, high >= 0x80 ? 0xFF : 0,
+                   code, stable, net, 0}));
+}
+
+std::string CasFrame(char status, char sign, const std::string& weight,
+                     const std::string& unit) {
+  const std::string covered = std::string(1, status) + sign + weight + unit;
+  char bcc = 0;
+  for (const char c : covered) {
+    bcc = static_cast<char>(bcc ^ c);
+  }
+  return "\x01\x02" + covered + bcc + "\x03\x04";
+}
+
+// A POS2 weight reply: error, status, grams (two bytes used), tare 0.
+std::string Pos2(int error, int statusLow, int statusHigh, int low, int high) {
+  const int fill = high >= 0x80 ? 0xFF : 0;
+  return dialects::Pos2Frame(
+      0x3A, Bytes({error, statusLow, statusHigh, low, high, fill, fill, 0, 0}));
 }
 
 struct Frame {
@@ -106,6 +141,47 @@ std::vector<Frame> Frames() {
       {"SICS", "S I\r\n", Busy("S I")},
       {"SICS", "S +\r\n", InRange(Status("S +"), ScaleRange::kOverload)},
       {"SICS", "ES\r\n", Refused("ES")},
+
+      {"Massa-K", MassaK(0xE8, 0x03, 1, 1, 0),
+       Checked(Weight(1.0, kKg, "1.000"))},
+      {"Massa-K", MassaK(0xE8, 0x03, 1, 0, 0),
+       Checked(Unsettled(Weight(1.0, kKg, "1.000")))},
+      {"Massa-K", MassaK(0xE8, 0x03, 2, 1, 1),
+       Checked(Net(Weight(10.0, kKg, "10.00")))},
+      {"Massa-K", MassaK(0x18, 0xFC, 1, 1, 0),
+       Checked(Weight(-1.0, kKg, "-1.000"))},
+      {"Massa-K", dialects::MassaKFrame(0x10, Bytes({0, 0, 0, 0, 1, 1})),
+       Checked(Weight(0.0, kKg, "0.000"))},
+      {"Massa-K", dialects::MassaKFrame(0x28, Bytes({0x08})),
+       Checked(InRange(Status("error 08"), ScaleRange::kOverload))},
+      {"Massa-K", dialects::MassaKFrame(0x28, Bytes({0x09})),
+       Checked(ScaleError("the scale is not in weighing mode (error 09): "
+                          "switch it to weighing"))},
+
+      {"CAS", CasFrame('S', ' ', "12.345", "kg"),
+       Checked(Weight(12.345, kKg, "12.345"))},
+      {"CAS", CasFrame('U', ' ', "12.345", "kg"),
+       Checked(Unsettled(Weight(12.345, kKg, "12.345")))},
+      {"CAS", CasFrame('S', '-', " 1.500", "kg"),
+       Checked(Weight(-1.5, kKg, "-1.500"))},
+      {"CAS", CasFrame('S', ' ', "1234.5", " g"),
+       Checked(Weight(1234.5, kG, "1234.5"))},
+      {"CAS", CasFrame('S', 'F', "------", "kg"),
+       Checked(InRange(Status("F------"), ScaleRange::kOverload))},
+
+      {"Shtrih POS2", Pos2(0, 0x10, 0, 0x39, 0x30),
+       Checked(Weight(12345.0, kG, "12345 g"))},
+      {"Shtrih POS2", Pos2(0, 0x00, 0, 0x39, 0x30),
+       Checked(Unsettled(Weight(12345.0, kG, "12345 g")))},
+      {"Shtrih POS2", Pos2(0, 0x50, 0, 0x9F, 0x86),
+       Checked(
+           InRange(Weight(-31073.0, kG, "-31073 g"), ScaleRange::kOverload))},
+      {"Shtrih POS2", Pos2(0, 0x10, 0x01, 0xFB, 0xFF),
+       Checked(InRange(Weight(-5.0, kG, "-5 g"), ScaleRange::kUnderRange))},
+      {"Shtrih POS2", Pos2(122, 0, 0, 0, 0),
+       Checked(ScaleError("the scale refused the protocol password (error "
+                          "122): set the parameter Password to the scale's "
+                          "own"))},
   };
 }
 

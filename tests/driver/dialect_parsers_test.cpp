@@ -380,6 +380,16 @@ TEST(DialectParsers, FindTheirFramesAfterGarbage) {
        "012.345\r",
        Weight(12.345, kKg, "012.345")},
       {"SICS", "S S     12.345 g\r\n", Weight(12.345, kG, "12.345")},
+      {"Massa-K",
+       std::string("\xF8\x55\xCE\x09\x00\x24\xE8\x03\x00\x00\x01\x01\x00"
+                   "\x00\x88\xE4",
+                   16),
+       Checked(Weight(1.0, kKg, "1.000"))},
+      {"CAS", "\x01\x02S 12.345kg\x60\x03\x04",
+       Checked(Weight(12.345, kKg, "12.345"))},
+      {"Shtrih POS2",
+       std::string("\x02\x0a\x3a\x00\x14\x00\x39\x30\x00\x00\x00\x00\x2d", 13),
+       Checked(Weight(12345.0, kG, "12345 g"))},
   };
   ASSERT_EQ(std::size(cases), Dialects().size());
   for (const auto& c : cases) {
@@ -397,9 +407,10 @@ TEST(DialectParsers, FindTheirFramesAfterGarbage) {
 }
 
 TEST(DialectTable, NamesHowEachIsReadAndLookup) {
-  const char* const names[] = {"Corvane",         "ST,GS",  "Toledo",
-                               "XK3190 reversed", "XK3190", "Print",
-                               "Toledo 8217",     "SICS"};
+  const char* const names[] = {
+      "Corvane", "ST,GS", "Toledo",      "XK3190 reversed",
+      "XK3190",  "Print", "Toledo 8217", "SICS",
+      "Massa-K", "CAS",   "Shtrih POS2"};
   ASSERT_EQ(Dialects().size(), std::size(names));
   for (std::size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(Dialects()[i].name, names[i]);
@@ -410,6 +421,10 @@ TEST(DialectTable, NamesHowEachIsReadAndLookup) {
   EXPECT_EQ(&DefaultDialect(), &Dialects().front());
   EXPECT_EQ(FirstRequest(*FindDialect("Toledo 8217")), "W");
   EXPECT_EQ(FirstRequest(*FindDialect("SICS")), "SI\r\n");
+  EXPECT_EQ(FirstRequest(*FindDialect("Massa-K")),
+            std::string("\xF8\x55\xCE\x01\x00\x23\x23\x00", 8));
+  EXPECT_EQ(FirstRequest(*FindDialect("CAS")), "\x05");
+  EXPECT_EQ(FirstRequest(*FindDialect("Shtrih POS2")), "\x05");
   for (const char* continuous :
        {"Corvane", "ST,GS", "Toledo", "XK3190 reversed", "XK3190", "Print"}) {
     EXPECT_FALSE(FindDialect(continuous)->Polled()) << continuous;

@@ -65,6 +65,13 @@ inline Reading Busy(std::string text) {
   return reading;
 }
 
+// The scale's own error, which ends a weighing.
+inline Reading ScaleError(std::string words) {
+  Reading reading = Status("error");
+  reading.scaleError = std::move(words);
+  return reading;
+}
+
 inline std::string Describe(const Reading& r) {
   return (r.hasValue ? ::testing::PrintToString(r.value) : "no value") + " " +
          UnitSymbol(r.unit) + " " + ::testing::PrintToString(r.text) +
@@ -73,7 +80,8 @@ inline std::string Describe(const Reading& r) {
           : r.range == ScaleRange::kUnderRange ? " under range"
                                                : "") +
          (r.net ? " net" : " gross") + (r.commandRefused ? " refused" : "") +
-         (r.busy ? " busy" : "") + (r.checked ? " checked" : "");
+         (r.busy ? " busy" : "") + (r.checked ? " checked" : "") +
+         (r.scaleError.empty() ? "" : " error: " + r.scaleError);
 }
 
 inline std::vector<std::string> Described(

@@ -1,4 +1,4 @@
-// Every single-bit and every single-byte error in one frame of each text
+// Every single-bit and every single-byte error in one frame of each
 // dialect's stream, through the weighing loop: none becomes a confirmed
 // wrong reading. The corrupted frame comes first, or between good ones; a
 // weighing then gives the scale's true weight, or no weight at all.
@@ -11,8 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/dialect.h"
+#include "driver/dialects/massa_k.h"
 #include "driver/dialects/parsers.h"
-#include "driver/dialects/request_reply.h"
+#include "driver/dialects/polling.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
@@ -20,13 +21,23 @@
 namespace corvane::driver {
 namespace {
 
+// How a polled scale answers what is written, before the reply that
+// carries the reading: nothing (the reply follows every request), or a
+// handshake of its own.
+enum class Handshake {
+  kNone,
+  kCas,   // ENQ: ACK; DC1: the reply
+  kPos2,  // ENQ: NAK; the command: ACK and the reply; ACK: nothing
+};
+
 // A line that hands over its bytes as fast as they are asked for: first
 // `lead`, then `frame` over and over (for a polled dialect: one reply per
 // request, `lead` being the first). No read ever waits.
 class StreamLine final : public ScaleLine {
  public:
-  StreamLine(std::string lead, std::string frame, bool polled)
-      : frame_(std::move(frame)), polled_(polled) {
+  StreamLine(std::string lead, std::string frame, bool polled,
+             Handshake handshake)
+      : frame_(std::move(frame)), polled_(polled), handshake_(handshake) {
     if (!polled_) {
       pending_ = std::move(lead);
     } else {
@@ -49,12 +60,26 @@ class StreamLine final : public ScaleLine {
     return taken;
   }
 
-  bool Write(std::string_view /*bytes*/) override {
-    if (replies_.empty()) {
-      replies_.push_back(frame_);
+  bool Write(std::string_view bytes) override {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const unsigned char first = static_cast<unsigned char>(bytes[at]);
+      if (handshake_ == Handshake::kCas && first == 0x05) {
+        pending_ += '\x06';
+        ++at;
+      } else if (handshake_ == Handshake::kPos2 && first == 0x05) {
+        pending_ += '\x15';
+        ++at;
+      } else if (handshake_ == Handshake::kPos2 && first == 0x06) {
+        ++at;
+      } else {
+        // The request itself (all that is left of this write).
+        if (handshake_ == Handshake::kPos2) {
+          pending_ += '\x06';
+        }
+        Reply();
+        at = bytes.size();
+      }
     }
-    pending_ += replies_.front();
-    replies_.pop_front();
     return true;
   }
 
@@ -62,34 +87,38 @@ class StreamLine final : public ScaleLine {
   static constexpr int kMostReads = 5000;
 
  private:
+  void Reply() {
+    if (replies_.empty()) {
+      replies_.push_back(frame_);
+    }
+    pending_ += replies_.front();
+    replies_.pop_front();
+  }
+
   std::string pending_;
   std::string frame_;
   bool polled_;
+  Handshake handshake_;
   std::deque<std::string> replies_;
   int reads_ = 0;
 };
 
-// Polled dialects with no pause between polls, so that nothing waits.
-std::unique_ptr<Exchange> QuickToledo8217() {
-  return std::make_unique<dialects::RequestReplyExchange>(
-      "W", dialects::MakeToledo8217Parser(), dialects::ReplyTimes{0, 0});
-}
-std::unique_ptr<Exchange> QuickSics() {
-  return std::make_unique<dialects::RequestReplyExchange>(
-      "SI\r\n", dialects::MakeSicsParser(), dialects::ReplyTimes{0, 0});
-}
-
 struct TextFrame {
   Dialect dialect;
   std::string frame;  // a settled frame of 12.345 kg, with what ends it
+  Handshake handshake = Handshake::kNone;
 };
+
+// The CRC of the Massa-K reply above: 12345 divisions of 1 g, stable.
+std::string CrcOfMassaKWeight() {
+  const unsigned char body[] = {0x24, 0x39, 0x30, 0x00, 0x00,
+                                0x01, 0x01, 0x00, 0x00};
+  const std::uint16_t crc = dialects::MassaKCrc(body, sizeof body);
+  return {static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)};
+}
 
 std::vector<TextFrame> TextFrames() {
   const auto row = [](std::string_view name) { return *FindDialect(name); };
-  Dialect toledo8217 = row("Toledo 8217");
-  toledo8217.makeExchange = &QuickToledo8217;
-  Dialect sics = row("SICS");
-  sics.makeExchange = &QuickSics;
   return {
       {row("Corvane"), "ww0012.345kg\r\n"},
       {row("ST,GS"), "ST,GS,+ 12.345kg\r\n"},
@@ -99,10 +128,20 @@ std::vector<TextFrame> TextFrames() {
       {row("XK3190 reversed"), "=543.2100"},
       {row("XK3190"), "=0012.345"},
       {row("Print"), "+    12.345 kg\r\n"},
-      {toledo8217,
+      {row("Toledo 8217"),
        "\x02"
        "012.345\r"},
-      {sics, "S S     12.345 kg\r\n"},
+      {row("SICS"), "S S     12.345 kg\r\n"},
+      // The binary and checksummed protocols of counter scales.
+      {row("Massa-K"),
+       std::string("\xF8\x55\xCE\x09\x00\x24\x39\x30\x00\x00\x01\x01\x00"
+                   "\x00",
+                   14) +
+           CrcOfMassaKWeight()},
+      {row("CAS"), "\x01\x02S 12.345kg\x60\x03\x04", Handshake::kCas},
+      {row("Shtrih POS2"),
+       std::string("\x02\x0a\x3a\x00\x10\x00\x39\x30\x00\x00\x00\x00\x29", 13),
+       Handshake::kPos2},
   };
 }
 
@@ -122,9 +161,11 @@ std::string Confirmed(const WeighingEvidence& evidence) {
 
 // Weighs the stream `lead` + the good frame over and over.
 WeighingEvidence Weigh(const TextFrame& text, const std::string& lead) {
-  StreamLine line(lead, text.frame, text.dialect.Polled());
+  StreamLine line(lead, text.frame, text.dialect.Polled(), text.handshake);
   ReadPlan plan;
   plan.settleMs = 60000;
+  // Polled dialects with no pause between polls, so that nothing waits.
+  plan.exchange.times = dialects::ReplyTimes{0, 0};
   WeighingEvidence evidence;
   ReadScale(line, text.dialect, plan, evidence);
   EXPECT_LT(line.Reads(), StreamLine::kMostReads) << "the weighing never ended";

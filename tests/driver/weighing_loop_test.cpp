@@ -18,7 +18,7 @@
 
 #include "driver/dialect.h"
 #include "driver/dialects/parsers.h"
-#include "driver/dialects/request_reply.h"
+#include "driver/dialects/polling.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
@@ -101,6 +101,7 @@ ReadPlan QuickPlan() {
   ReadPlan plan;
   plan.readTimeoutMs = 60;
   plan.settleMs = 300;
+  plan.exchange.times = dialects::ReplyTimes{30, 5};
   return plan;
 }
 
@@ -336,15 +337,7 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
   }
 }
 
-// A polled dialect of the test's own, with short waits: requests and
-// replies as the SICS parser reads them.
-std::unique_ptr<Exchange> MakeQuickSicsExchange() {
-  return std::make_unique<dialects::RequestReplyExchange>(
-      "SI\r\n", dialects::MakeSicsParser(), dialects::ReplyTimes{30, 5});
-}
-
-const Dialect kQuickSics{"SICS", 24, &dialects::MakeSicsParser,
-                         &MakeQuickSicsExchange, true};
+const Dialect& kQuickSics = *FindDialect("SICS");
 
 TEST(WeighingLoop, APolledReadingCountsWhenTheNextReplyAgrees) {
   ScriptedLine line;

@@ -100,6 +100,13 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
                  DeviceAccess{0, "root", 20, "dialout", 0660}),
        WeighingFault::kCannotOpen,
        {"Port 3: ", "could not be opened", "permission denied", "dialout"}},
+      {"permission denied, the group may open it, as pos",
+       With(NotOpened(OpenFailureKind::kPermissionDenied, "/dev/ttyS2",
+                      "Permission denied",
+                      DeviceAccess{0, "root", 20, "dialout", 0660}),
+            [](WeighingEvidence& e) { e.userName = "pos"; }),
+       WeighingFault::kCannotOpen,
+       {"Port 3: ", "permission denied", "(usermod -aG dialout pos)"}},
       {"permission denied where nothing tells who may open it",
        NotOpened(OpenFailureKind::kPermissionDenied, "\\\\.\\COM3",
                  "Access is denied."),
@@ -400,12 +407,14 @@ TEST(PrintableBytes, ShowsEveryByteOnOneLine) {
 }
 
 // Each case as the device's owner:group and mode, and who tries: group
-// advice only where joining the group lets the user in.
+// advice only where joining the group lets the user in, naming the user
+// where the name is known.
 TEST(PermissionHint, GroupAdviceOnlyWhereTheGroupMayReadAndWrite) {
   const struct {
     const char* what;
     DeviceAccess access;
     std::string hint;
+    std::string user = {};  // who tries; empty: the system has no name
   } cases[] = {
       {"root:dialout 660",
        {0, "root", 20, "dialout", 0660},
@@ -451,10 +460,26 @@ TEST(PermissionHint, GroupAdviceOnlyWhereTheGroupMayReadAndWrite) {
        "the device is owned by root, group bad\\x1bgroup, mode 600, which "
        "does not let this user open it: an administrator must change its "
        "permissions (a udev rule, for a USB adapter)"},
+      {"root:dialout 660, as pos",
+       {0, "root", 20, "dialout", 0660},
+       "the device belongs to the group \"dialout\": add the user to it "
+       "(usermod -aG dialout pos) and log in again",
+       "pos"},
+      {"root:uucp 660, as a user whose name holds a control character",
+       {0, "root", 14, "uucp", 0660},
+       "the device belongs to the group \"uucp\": add the user to it "
+       "(usermod -aG uucp bad\\x01user) and log in again",
+       "bad\x01user"},
+      {"root:root 600, as pos: no command where no group helps",
+       {0, "root", 0, "root", 0600},
+       "the device is owned by root, group root, mode 600, which does not let "
+       "this user open it: an administrator must change its permissions (a "
+       "udev rule, for a USB adapter)",
+       "pos"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(PermissionHint(c.access), c.hint);
+    EXPECT_EQ(PermissionHint(c.access, c.user), c.hint);
   }
 }
 

@@ -93,12 +93,22 @@ TEST(CommandLineTest, DoubleDashEndsOptions) {
   EXPECT_EQ(parsed.options.calls, Words{"--help"});
 }
 
-TEST(CommandLineTest, HelpNeedsNothingElse) {
-  for (const Words& words :
-       {Words{"--help"}, Words{"-h"}, Words{"lib.so", "--help", "--bogus"}}) {
-    const auto parsed = ParseCommandLine(words);
+TEST(CommandLineTest, HelpAndVersionNeedNothingElse) {
+  const struct {
+    Words words;
+    bool help;  // else the version
+  } cases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"lib.so", "--help", "--bogus"}, true},
+      {{"--version"}, false},
+      {{"lib.so", "--version", "--bogus"}, false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseCommandLine(c.words);
     EXPECT_TRUE(parsed.ok()) << parsed.error;
-    EXPECT_TRUE(parsed.options.help);
+    EXPECT_EQ(parsed.options.help, c.help) << c.words.back();
+    EXPECT_EQ(parsed.options.version, !c.help) << c.words.back();
   }
 }
 

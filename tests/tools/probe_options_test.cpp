@@ -48,6 +48,7 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
       {{"--timeout=0", "--weigh=3"}, Mode::kWeigh, 1, 32, 3, std::nullopt, 0},
       {{"--help"}, Mode::kHelp, 1, 32, 0, std::nullopt},
       {{"-h"}, Mode::kHelp, 1, 32, 0, std::nullopt},
+      {{"--version"}, Mode::kVersion, 1, 32, 0, std::nullopt},
       {{"--weigh", "3", "--timeout", "2147483647"},
        Mode::kWeigh,
        1,
@@ -71,7 +72,9 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
 
 TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
   const std::pair<Words, std::string> cases[] = {
-      {{}, "give --scan, --watch PORT or --weigh PORT (see --help)"},
+      {{},
+       "give --scan, --identify PORT, --watch PORT or --weigh PORT (see "
+       "--help)"},
       {{"--watch"}, "--watch needs a PORT"},
       {{"--weigh", "0"},
        "--weigh needs a port number from 1 to 2147483647, not '0'"},
@@ -130,6 +133,7 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
        "give --timeout once"},
       {{"--help", "extra"}, "--help goes alone"},
       {{"--scan", "9-1", "-h"}, "-h goes alone"},
+      {{"--version", "--scan"}, "--version goes alone"},
   };
   for (const auto& [words, error] : cases) {
     const auto parsed = ParseProbeCommandLine(words);
@@ -141,7 +145,7 @@ TEST(ProbeOptionsTest, UsageNamesEveryOption) {
   const std::string usage = corvane::tools::scale_probe::ProbeUsageText();
   for (const char* option :
        {"--scan [FIRST-LAST]", "--watch PORT", "--seconds S", "--weigh PORT",
-        "--timeout MS", "--help", "SetParameter(\"Port\", N)",
+        "--timeout MS", "--help", "--version", "SetParameter(\"Port\", N)",
         "CORVANE_PORTS_DIR"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

@@ -71,6 +71,7 @@ std::map<int, Row> ReadmeTable() {
 WeighingEvidence Port3() {
   WeighingEvidence evidence;
   evidence.port = 3;
+  evidence.userName = "pos";  // the README's user, whoever runs the test
   evidence.devicePath = "/dev/ttyS2";
   evidence.attempts = 10;
   return evidence;
@@ -124,7 +125,12 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   echoed.bytesReceived = 12;
   echoed.echoedRequests = 3;
   echoed.lastRequest = "SI\r\n";
-  cases[WeighingFault::kNoFrame] = {unconfirmed, refused, echoed};
+  WeighingEvidence scaleError = Port3();
+  scaleError.dialect = "Massa-K";
+  scaleError.readings = 1;
+  scaleError.scaleError =
+      "the scale is not in weighing mode (error 09): switch it to weighing";
+  cases[WeighingFault::kNoFrame] = {unconfirmed, refused, echoed, scaleError};
   WeighingEvidence busy = Sics();
   busy.busyReplies = 30;
   busy.busy = Status("S I");

@@ -1,6 +1,7 @@
 // The simulated scale's command line, byte stream and pace.
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,32 @@ TEST(ScaleSimArguments, Rejected) {
     EXPECT_FALSE(parsed.config.has_value()) << arguments.front();
     EXPECT_FALSE(parsed.error.empty());
   }
+}
+
+// An option's name is judged before its value is looked for: an unknown
+// one is named as unknown, wherever it stands, and takes no word with it.
+TEST(ScaleSimArguments, AnUnknownOptionIsNamedAsUnknown) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--frame", "ww0001.000", "--bogus"}, "unknown option --bogus"},
+      {{"--bogus", "3"}, "unknown option --bogus"},
+      {{"--silent", "-x"}, "unknown option -x"},
+      {{"--frame"}, "--frame needs a value"},
+      {{"--silent", "--chunk"}, "--chunk needs a value"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    EXPECT_FALSE(parsed.config.has_value()) << arguments.back();
+    EXPECT_EQ(parsed.error, error);
+  }
+}
+
+TEST(ScaleSimArguments, VersionStandsAlone) {
+  const ParsedArguments parsed = ParseArguments({"--version"});
+  EXPECT_TRUE(parsed.version);
+  EXPECT_FALSE(parsed.help);
+  EXPECT_FALSE(parsed.config.has_value());
+  EXPECT_NE(HelpText().find("--version"), std::string::npos);
 }
 
 TEST(ScaleSimArguments, HelpDescribesEveryOption) {

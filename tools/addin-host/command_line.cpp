@@ -94,6 +94,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.help = true;
       return result;
     }
+    if (option.name == "--version") {
+      options.version = true;
+      return result;
+    }
     const ScaleOption* scale = FindScaleOption(option.name);
     const bool takesValue = option.name == "--wait" ||
                             option.name == "--capabilities" ||
@@ -194,6 +198,7 @@ Options:
   --confirm yes|no|fail how the message box answers Confirm (default yes)
   --app-version TEXT    the version the platform information reports
   --help                print this text
+  --version             print the version
 Scale options, each a SetParameter call made before the calls given:
   --port N              SetParameter("Port", N)
   --protocol NAME       SetParameter("Protocol", "NAME"): the scale's

@@ -16,6 +16,7 @@ enum class ConfirmAnswer { Yes, No, Fail };
 
 struct Options {
   bool help = false;
+  bool version = false;
   // How long to keep the object alive after the calls; nullopt: not at all.
   std::optional<double> waitSeconds;
   // Level for SetPlatformCapabilities; nullopt skips the call.

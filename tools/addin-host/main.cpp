@@ -24,6 +24,7 @@
 #include "tools/addin-host/call_parser.h"
 #include "tools/addin-host/command_line.h"
 #include "tools/addin-host/utf8_console.h"
+#include "tools/common/version_line.h"
 
 namespace corvane::tools::addin_host {
 namespace {
@@ -333,6 +334,10 @@ int Run(const std::vector<std::string>& arguments) {
   const Options& options = commandLine.options;
   if (options.help) {
     std::fputs(UsageText().c_str(), stdout);
+    return kAllSucceeded;
+  }
+  if (options.version) {
+    std::fputs(tools::VersionLine("addin-host").c_str(), stdout);
     return kAllSucceeded;
   }
 

@@ -84,7 +84,8 @@ SettingEvidence::SettingEvidence() {
   }
 }
 
-SettingEvidence::SettingEvidence(const Dialect& dialect) {
+SettingEvidence::SettingEvidence(const Dialect& dialect)
+    : text_(!dialect.binary) {
   tracks_.push_back(Track{&dialect, dialect.makeParser(), {}, 0, 0});
 }
 
@@ -121,6 +122,13 @@ void SettingEvidence::SetLineErrors(
 }
 
 std::optional<std::string> SettingEvidence::RuledOutBy() const {
+  if (!text_) {
+    if (errors_ && (errors_->framing != 0 || errors_->parity != 0)) {
+      return "line errors: " + std::to_string(errors_->framing) + " framing, " +
+             std::to_string(errors_->parity) + " parity";
+    }
+    return std::nullopt;
+  }
   if (highByte_) {
     return "byte " + HexByte(*highByte_) + " above 0x7E";
   }
@@ -140,8 +148,15 @@ bool SettingEvidence::CanStillMatch(const Track& track) {
          track.sinceLast <= most;
 }
 
-bool SettingEvidence::Consistent(const Track& track) {
-  return track.readings.size() >= kAgreeingReadings &&
+bool SettingEvidence::Consistent(const Track& track) const {
+  // A polled binary reply whose checksum was right is as sure as three
+  // readings of text.
+  const bool checked =
+      !text_ && std::any_of(track.readings.begin(), track.readings.end(),
+                            [](const corvane::driver::Reading& reading) {
+                              return reading.checked;
+                            });
+  return (track.readings.size() >= kAgreeingReadings || checked) &&
          track.parser->GarbledFrames() == 0 &&
          track.longestGap <= MostGapBytes(*track.dialect);
 }
@@ -198,7 +213,7 @@ bool SettingEvidence::Settled() const {
   if (bytes_ == 0) {
     return false;
   }
-  if (highByte_) {
+  if (highByte_ && text_) {
     return true;
   }
   if (RuledOutBy()) {

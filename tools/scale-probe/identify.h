@@ -6,12 +6,14 @@
 //
 // The verdict ranks the evidence. A byte above 0x7E, framing or parity
 // errors the device counted, or bytes that are mostly unprintable rule a
-// setting out, since every dialect is 7-bit text. A dialect parses
-// consistently when at least kAgreeingReadings of its readings arrived, it
-// dropped no garbled frame, and no long run of bytes between its frames
-// went unread: a near miss (19200 read at 9600, 7E1 read at 8N1) can
-// decode as printable bytes, but not as a steady run of one dialect's
-// frames.
+// setting out, since every continuous dialect is 7-bit text (a binary
+// polled one is judged by its checksums instead). A dialect parses
+// consistently when at least kAgreeingReadings of its readings arrived (or
+// one whose checksum was right), it dropped no garbled frame, and no long
+// run of bytes between its frames went unread: a near miss (19200 read at
+// 9600, 7E1 read at 8N1) can decode as printable bytes, but not as a
+// steady run of one dialect's frames, nor as a frame with a right
+// checksum.
 #pragma once
 
 #include <cstddef>
@@ -91,7 +93,9 @@ class SettingEvidence {
   // Listens for every dialect, continuous and polled alike (a polled
   // scale may be set to send on its own).
   SettingEvidence();
-  // Reads only the replies of `dialect`, after its requests.
+  // Reads only the replies of `dialect`, after its requests. The replies
+  // of a binary dialect are judged by their frames and checksums alone:
+  // their bytes need not be printable.
   explicit SettingEvidence(const corvane::driver::Dialect& dialect);
 
   void Add(const unsigned char* bytes, std::size_t count);
@@ -130,7 +134,7 @@ class SettingEvidence {
   // Whether the dialect may yet read consistently: nothing garbled, and no
   // run of bytes too long between its readings so far.
   static bool CanStillMatch(const Track& track);
-  static bool Consistent(const Track& track);
+  bool Consistent(const Track& track) const;
   std::optional<std::string> RuledOutBy() const;
   std::vector<const Track*> ConsistentTracks() const;
 
@@ -139,6 +143,8 @@ class SettingEvidence {
   std::optional<unsigned char> highByte_;  // the first byte above 0x7E
   std::string first_;
   std::optional<corvane::platform::LineErrorCounts> errors_;
+  // Whether printable text is what the dialects heard here send.
+  bool text_ = true;
   // Whether every byte so far has an even (odd) number of 1 bits.
   bool allEven_ = true;
   bool allOdd_ = true;

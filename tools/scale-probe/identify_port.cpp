@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/dialect.h"
+#include "driver/dialects/parser.h"
 #include "driver/weighing.h"
 #include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
@@ -35,8 +36,10 @@ using corvane::platform::SerialPort;
 // as soon as the byte that settles it is in.
 constexpr std::size_t kPieceBytes = 16;
 
-// Requests written in one dialect at one setting.
+// Replies read in one dialect at one setting.
 constexpr std::size_t kMostRequests = kAgreeingReadings + 3;
+// A wait for an exchange that asked for none.
+constexpr std::uint64_t kLongestPollWaitMs = 1000;
 
 // Characters a receiver may take to find the start bits again.
 constexpr double kResyncCharacters = 3.0;
@@ -117,40 +120,55 @@ class Identifier {
     return !found_.gone && stoppedBy_ == 0;
   }
 
-  // Writes `dialect`'s request until its replies settle the verdict with a
-  // weight among them, a request goes unanswered, or kMostRequests are
-  // used up. Replies to the garbled requests of earlier settings may still
-  // come first, as command errors.
+  // Asks the scale in `dialect`, through the dialect's own exchange, until
+  // its replies settle the verdict with a weight among them, a request goes
+  // unanswered, or kMostRequests replies came. Replies to the garbled
+  // requests of earlier settings may still come first, as command errors.
   bool Poll(const LineSettings& line, const Dialect& dialect) {
     SettingEvidence evidence(dialect);
     const Clock::time_point start =
         Begin(line, "polling \"" + std::string(dialect.name) + "\"");
     const auto errors = port_.LineErrors();
-    const double wait = ReplySeconds(dialect, line);
-    // What the dialect's exchange writes first: its request.
-    const std::string request = corvane::driver::FirstRequest(dialect);
-    for (std::size_t asked = 0; asked < kMostRequests &&
-                                !(evidence.Settled() && evidence.ReadWeight());
-         ++asked) {
-      const std::uint64_t before = evidence.Bytes();
-      if (!port_.Write(reinterpret_cast<const unsigned char*>(request.data()),
-                       request.size())) {
+    corvane::driver::ExchangeOptions options;
+    options.times.waitMs =
+        static_cast<std::uint32_t>(Ms(ReplySeconds(dialect, line)));
+    const std::unique_ptr<corvane::driver::Exchange> exchange =
+        dialect.makeExchange(options);
+    const auto nowMs = [&start] { return Ms(Since(start)); };
+    corvane::driver::dialects::ExchangeStep step = exchange->Start(nowMs());
+    std::size_t replies = 0;
+    std::vector<corvane::driver::Reading> readings;
+    for (;;) {
+      if (!step.write.empty() &&
+          !port_.Write(
+              reinterpret_cast<const unsigned char*>(step.write.data()),
+              step.write.size())) {
         found_.gone = port_.DeviceGone();
         break;
       }
-      const Deadline until = Deadline::In(Ms(wait));
-      // The reply ends at its last byte: a read that brings nothing after
-      // some bytes came.
-      while (!until.Passed()) {
-        const std::uint64_t had = evidence.Bytes();
-        if (!ReadInto(evidence, until) ||
-            (evidence.Bytes() == had && had > before)) {
-          break;
-        }
-      }
-      if (found_.gone || stoppedBy_ != 0 || evidence.Bytes() == before ||
-          !evidence.Promising()) {
+      if (step.gaveUp || exchange->UnansweredRequests() > 0 ||
+          replies >= kMostRequests ||
+          (evidence.Settled() && evidence.ReadWeight())) {
         break;
+      }
+      const Deadline wake =
+          step.wakeAtMs
+              ? Deadline::In(*step.wakeAtMs > nowMs() ? *step.wakeAtMs - nowMs()
+                                                      : 0)
+              : Deadline::In(kLongestPollWaitMs);
+      std::array<unsigned char, kPieceBytes> buffer{};
+      const std::size_t received = ReadInto(evidence, wake, buffer);
+      if (found_.gone || stoppedBy_ != 0) {
+        break;
+      }
+      if (received > 0) {
+        readings.clear();
+        step = exchange->Arrived(buffer.data(), received, nowMs(), readings);
+        replies += readings.size();
+      } else if (wake.Passed()) {
+        step = exchange->Tick(nowMs());
+      } else {
+        step.write.clear();
       }
     }
     evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
@@ -182,19 +200,26 @@ class Identifier {
   // Reads one piece into `evidence`; false when the device went away or a
   // stop was asked for.
   bool ReadInto(SettingEvidence& evidence, const Deadline& until) {
+    std::array<unsigned char, kPieceBytes> buffer{};
+    ReadInto(evidence, until, buffer);
+    return !found_.gone && stoppedBy_ == 0;
+  }
+
+  // The same, keeping the bytes in `buffer`; how many came.
+  std::size_t ReadInto(SettingEvidence& evidence, const Deadline& until,
+                       std::array<unsigned char, kPieceBytes>& buffer) {
     if (const int signal = corvane::platform::StopRequest(); signal != 0) {
       stoppedBy_ = signal;
-      return false;
+      return 0;
     }
-    std::array<unsigned char, kPieceBytes> buffer{};
     const std::optional<std::size_t> received =
         port_.Read(buffer.data(), buffer.size(), until);
     if (!received) {
       found_.gone = true;
-      return false;
+      return 0;
     }
     evidence.Add(buffer.data(), *received);
-    return true;
+    return *received;
   }
 
   static SettingTried Record(const LineSettings& line, const Dialect* polled,
@@ -264,20 +289,26 @@ Identification IdentifyOn(std::int32_t port, bool poll, Output& out) {
     }
   }
   // Only now, with nothing heard that a listen could name, are requests
-  // written.
+  // written: first in the dialects whose scales take any setting, at each;
+  // then in those whose scales keep to a few, at those.
+  const auto pollAt = [&](const Dialect& dialect, const LineSettings& line) {
+    return identifier.Poll(line, dialect) && !Identified(found);
+  };
   if (poll && !Identified(found) && !found.gone &&
       identifier.StoppedBy() == 0) {
+    bool polling = true;
     for (const LineSettings& line : settings) {
       for (const Dialect& dialect : corvane::driver::Dialects()) {
-        if (!dialect.Polled()) {
-          continue;
-        }
-        if (!identifier.Poll(line, dialect) || Identified(found)) {
-          break;
+        if (polling && dialect.Polled() && dialect.usualLines.empty()) {
+          polling = pollAt(dialect, line);
         }
       }
-      if (found.gone || identifier.StoppedBy() != 0 || Identified(found)) {
-        break;
+    }
+    for (const Dialect& dialect : corvane::driver::Dialects()) {
+      for (const LineSettings& line : dialect.usualLines) {
+        if (polling && dialect.Polled()) {
+          polling = pollAt(dialect, line);
+        }
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "tools/common/version_line.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/output.h"
 #include "tools/scale-probe/probe_options.h"
@@ -30,11 +31,16 @@ int Run(const std::vector<std::string>& arguments) {
     std::fputs(ProbeUsageText().c_str(), stdout);
     return kScaleFound;
   }
+  if (options.mode == Mode::kVersion) {
+    std::fputs(tools::VersionLine("scale-probe").c_str(), stdout);
+    return kScaleFound;
+  }
   // Every mode may change a port's line settings, so none may be killed
   // with a port open.
   corvane::platform::CatchStopRequests();
   switch (options.mode) {
     case Mode::kHelp:
+    case Mode::kVersion:
       break;
     case Mode::kScan:
       return options.identify ? RunScanIdentify(options, out)

@@ -146,6 +146,8 @@ const char* ModeName(Mode mode) {
       return "--weigh";
     case Mode::kIdentify:
       return "--identify";
+    case Mode::kVersion:
+      return "--version";
     case Mode::kHelp:
       break;
   }
@@ -158,9 +160,12 @@ ProbeCommandLine ParseProbeCommandLine(
     const std::vector<std::string>& arguments) {
   ProbeCommandLine result;
   for (const std::string& word : arguments) {
-    if (word == "--help" || word == "-h") {
+    if (word == "--help" || word == "-h" || word == "--version") {
       if (arguments.size() != 1) {
         result.error = word + " goes alone";
+      }
+      if (word == "--version") {
+        result.options.mode = Mode::kVersion;
       }
       return result;
     }
@@ -304,7 +309,9 @@ ProbeCommandLine ParseProbeCommandLine(
     return result;
   }
   if (!haveMode) {
-    result.error = "give --scan, --watch PORT or --weigh PORT (see --help)";
+    result.error =
+        "give --scan, --identify PORT, --watch PORT or --weigh PORT (see "
+        "--help)";
     return result;
   }
   if (lineOption && identify) {
@@ -390,6 +397,7 @@ stop bit) and frame rules.
                        each setting; writing to an unknown device can
                        disturb it
   --help               print this text
+  --version            print the version
 
 LINE, for --watch and --weigh, as the driver's parameters of the same names
 set it:

@@ -7,6 +7,7 @@
 //   scale-probe --identify PORT [--poll]
 //   scale-probe --scan [FIRST-LAST] --identify [--poll]
 //   scale-probe --help
+//   scale-probe --version
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@
 
 namespace corvane::tools::scale_probe {
 
-enum class Mode { kHelp, kScan, kWatch, kWeigh, kIdentify };
+enum class Mode { kHelp, kVersion, kScan, kWatch, kWeigh, kIdentify };
 
 struct ProbeOptions {
   Mode mode = Mode::kHelp;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/common/stop_signals_posix.h"
+#include "tools/common/version_line.h"
 #include "tools/scale-sim/pty_line.h"
 #include "tools/scale-sim/sim_config.h"
 #include "tools/scale-sim/sim_stream.h"
@@ -500,6 +501,10 @@ int main(int argc, char** argv) {
       corvane::tools::scale_sim::ParseArguments(arguments);
   if (parsed.help) {
     std::fputs(corvane::tools::scale_sim::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.version) {
+    std::fputs(corvane::tools::VersionLine("scale-sim").c_str(), stdout);
     return 0;
   }
   if (!parsed.config) {

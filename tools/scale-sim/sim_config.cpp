@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace corvane::tools::scale_sim {
 namespace {
@@ -34,6 +36,64 @@ std::optional<std::uint64_t> ParseCount(const std::string& text,
     return std::nullopt;
   }
   return value;
+}
+
+constexpr auto kMax32 = std::numeric_limits<std::uint32_t>::max();
+constexpr auto kMax64 = std::numeric_limits<std::uint64_t>::max();
+
+// The options that take a number of milliseconds, frames or bits, with the
+// numbers each allows.
+struct Count {
+  std::string_view option;
+  std::uint64_t max;
+  std::uint64_t min;
+};
+constexpr Count kCounts[] = {
+    {"--seed", kMax64, 0},
+    {"--chunk", kMax32, 1},
+    {"--gap", kMax32, 0},
+    {"--stop-after", kMax64, 0},
+    {"--close-after", kMax64, 0},
+    {"--close-delay", kMax32, 0},
+    {"--delay", kMax32, 0},
+    {"--unsettled-ms", kMax64, 0},
+    {"--unsettled-frames", kMax64, 0},
+    {"--busy", kMax64, 0},
+    {"--reply-delay", kMax32, 0},
+    {"--rate", 100000, 1},
+    {"--bad-checksum", kMax64, 0},
+    {"--division", 4, 0},
+    {"--width", 64, 1},
+    {"--speed", 4000000, 50},
+    {"--data-bits", 8, 5},
+    {"--stop-bits", 2, 1},
+};
+
+// The other options that take a value.
+constexpr std::string_view kValueOptions[] = {"-f",
+                                              "--frame",
+                                              "-s",
+                                              "--separator",
+                                              "-l",
+                                              "--link",
+                                              "--format",
+                                              "--reader-format",
+                                              "--parity",
+                                              "--protocol",
+                                              "--weight",
+                                              "--tare",
+                                              "--unsettled-weight",
+                                              "--unit",
+                                              "--tag",
+                                              "--stale",
+                                              "--error",
+                                              "--password"};
+
+bool TakesValue(std::string_view option) {
+  return std::any_of(std::begin(kCounts), std::end(kCounts),
+                     [option](const Count& c) { return c.option == option; }) ||
+         std::find(std::begin(kValueOptions), std::end(kValueOptions),
+                   option) != std::end(kValueOptions);
 }
 
 std::string LowerCase(std::string text) {
@@ -159,8 +219,6 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   bool readingGiven = false;  // an option that only a rendered reading takes
   // Read once the protocol is known, in the notation of its maker.
   std::optional<std::string> errorCode;
-  constexpr auto kMax32 = std::numeric_limits<std::uint32_t>::max();
-  constexpr auto kMax64 = std::numeric_limits<std::uint64_t>::max();
 
   auto fail = [&result](std::string message) {
     result.config.reset();
@@ -172,6 +230,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     const std::string& option = arguments[i];
     if (option == "-h" || option == "--help") {
       result.help = true;
+      return result;
+    }
+    if (option == "--version") {
+      result.version = true;
       return result;
     }
     bool* flag = nullptr;
@@ -229,27 +291,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       (option == "--show-line" ? config.showLine : config.keepStreaming) = true;
       continue;
     }
+    if (!TakesValue(option)) {
+      return fail("unknown option " + option);
+    }
     if (i + 1 == arguments.size()) {
       return fail(option + " needs a value");
     }
     const std::string& value = arguments[++i];
-    // Options that take a number of milliseconds, frames or bits.
-    struct Count {
-      const char* option;
-      std::uint64_t max;
-      std::uint64_t min;
-    };
     std::optional<std::uint64_t> count;
-    for (const Count& c :
-         {Count{"--seed", kMax64, 0}, Count{"--chunk", kMax32, 1},
-          Count{"--gap", kMax32, 0}, Count{"--stop-after", kMax64, 0},
-          Count{"--close-after", kMax64, 0}, Count{"--close-delay", kMax32, 0},
-          Count{"--delay", kMax32, 0}, Count{"--unsettled-ms", kMax64, 0},
-          Count{"--unsettled-frames", kMax64, 0}, Count{"--busy", kMax64, 0},
-          Count{"--reply-delay", kMax32, 0}, Count{"--rate", 100000, 1},
-          Count{"--bad-checksum", kMax64, 0}, Count{"--division", 4, 0},
-          Count{"--width", 64, 1}, Count{"--speed", 4000000, 50},
-          Count{"--data-bits", 8, 5}, Count{"--stop-bits", 2, 1}}) {
+    for (const Count& c : kCounts) {
       if (option == c.option) {
         count = ParseCount(value, c.max);
         if (!count || *count < c.min) {
@@ -589,6 +639,7 @@ Pace and session:
   -l, --link PATH        make PATH a symbolic link to the device, e.g.
                          PORTS_DIR/com3 or WINEPREFIX/dosdevices/com3
   -h, --help             show this text
+      --version          show the version
 
 TEXT may hold the escapes \r \n \t \\ and \xHH.
 

@@ -80,8 +80,9 @@ struct Config {
 };
 
 struct ParsedArguments {
-  std::optional<Config> config;  // absent after --help or an error
+  std::optional<Config> config;  // absent after --help, --version or an error
   bool help = false;
+  bool version = false;
   std::string error;
 };
 

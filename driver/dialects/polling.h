@@ -1,0 +1,80 @@
+// The rhythm every polled scale is asked in: a request, a wait for its
+// reply, and another request. A settled reply is followed by the next
+// request at once (the weighing wants a second, agreeing one unless the
+// frame was checked); a reply without a settled weight by a short pause
+// first; a request without a reply by another, up to kUnansweredRequests in
+// a row. Each protocol says what its request is and what the bytes that
+// come back mean, some of them with a handshake on the way.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/dialects/parser.h"
+
+namespace corvane::driver::dialects {
+
+// Requests without a reply in a row after which asking stops.
+inline constexpr int kUnansweredRequests = 10;
+
+class PollingExchange : public Exchange {
+ public:
+  ExchangeStep Start(std::uint64_t nowMs) final { return Ask(nowMs); }
+  // The reply did not come in time: ask again, or give up.
+  ExchangeStep Tick(std::uint64_t nowMs) override;
+  int UnansweredRequests() const noexcept final { return unanswered_; }
+
+ protected:
+  explicit PollingExchange(ReplyTimes times) : times_(times) {}
+
+  // What begins a request (the whole request, or its handshake's first
+  // byte).
+  virtual std::string Request() = 0;
+
+  // Writes `before`, then a new request, and waits for its reply.
+  ExchangeStep Ask(std::uint64_t nowMs, std::string before = {});
+  // Writes `bytes` on the way to the reply (a handshake's next step) and
+  // waits for what comes back.
+  ExchangeStep Continue(std::uint64_t nowMs, std::string bytes);
+  // A reply brought `reading`: writes `acknowledgement`, then asks again at
+  // once or after the pause.
+  ExchangeStep Answered(std::uint64_t nowMs, const Reading& reading,
+                        std::string acknowledgement = {});
+  // Asks again after the pause, as after a reply that said "not now".
+  ExchangeStep PauseThenAsk(std::uint64_t nowMs, std::string bytes = {});
+  // Nothing to do until the wake already set.
+  ExchangeStep Wait() const { return ExchangeStep{{}, wakeAtMs_, false}; }
+
+  bool AwaitingReply() const noexcept { return awaitingReply_; }
+
+ private:
+  ReplyTimes times_;
+  bool awaitingReply_ = false;
+  std::uint64_t wakeAtMs_ = 0;
+  int unanswered_ = 0;
+};
+
+// A scale that answers one request with one reply, read by the dialect's
+// parser: "Toledo 8217", "SICS".
+class RequestReplyExchange final : public PollingExchange {
+ public:
+  RequestReplyExchange(std::string_view request,
+                       std::unique_ptr<DialectParser> replies,
+                       ReplyTimes times = {});
+
+  ExchangeStep Arrived(const unsigned char* bytes, std::size_t count,
+                       std::uint64_t nowMs,
+                       std::vector<Reading>& readings) override;
+  std::size_t GarbledFrames() const noexcept override;
+
+ private:
+  std::string Request() override { return request_; }
+
+  std::string request_;
+  std::unique_ptr<DialectParser> replies_;
+};
+
+}  // namespace corvane::driver::dialects

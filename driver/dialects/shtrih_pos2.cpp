@@ -1,0 +1,306 @@
+// Shtrih-M and Mertech scales in their POS2 mode. The link: the host sends
+// ENQ and the scale answers NAK (ready for a command) or ACK (it has a reply
+// waiting, which the host takes and acknowledges before it sends ENQ
+// again). Frames both ways are STX, LEN (1 + the data's length), CMD, DATA,
+// LRC (the XOR of LEN, CMD and the data); the receiver of a frame answers
+// ACK when its LRC is right and NAK when not, and the sender tries a frame
+// up to three times. The weight command is 3A with the four-digit protocol
+// password; its reply is 3A, an error code, the status (16 bits), the
+// weight (signed 32 bits, grams) and the tare (16 bits, grams), and in
+// Mertech's reply one more byte, which is passed over.
+#include <string>
+#include <vector>
+
+#include "driver/dialects/parsers.h"
+#include "driver/dialects/polling.h"
+#include "driver/dialects/shtrih_pos2.h"
+#include "driver/dialects/text_fields.h"
+
+namespace corvane::driver::dialects {
+namespace {
+
+constexpr unsigned char kEnq = 0x05;
+constexpr unsigned char kAck = 0x06;
+constexpr unsigned char kNak = 0x15;
+constexpr unsigned char kWeightCommand = 0x3A;
+constexpr int kFrameTries = 3;
+
+// Status bits of the weight reply.
+constexpr unsigned kStable = 1U << 4;
+constexpr unsigned kOverload = 1U << 6;
+constexpr unsigned kMeasuringError = 1U << 7;
+constexpr unsigned kUnderload = 1U << 8;
+constexpr unsigned kNoWeighingUnit = 1U << 9;
+
+unsigned Byte(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]);
+}
+
+Reading ErrorReading(std::string words) {
+  Reading reading;
+  reading.hasValue = false;
+  reading.checked = true;
+  reading.scaleError = std::move(words);
+  reading.text = "error";
+  return reading;
+}
+
+Reading ErrorReply(unsigned code) {
+  const std::string error = "(error " + std::to_string(code) + ")";
+  switch (code) {
+    case 122:
+      return ErrorReading("the scale refused the protocol password " + error +
+                          ": set the parameter Password to the scale's own");
+    case 17:
+      return ErrorReading("the scale reports a wrong tare value " + error);
+    case 120:
+      return ErrorReading("the scale does not know the weight command " +
+                          error + ": is it set to this dialect?");
+    case 121:
+      return ErrorReading("the scale reports a wrong data length " + error);
+    case 150:
+      return ErrorReading("the scale could not zero " + error);
+    case 151:
+      return ErrorReading("the scale could not take the tare " + error);
+    case 152:
+      return ErrorReading("the scale reports that the weight is not fixed " +
+                          error + ": keep the load still");
+    default:
+      return ErrorReading("the scale reports error " + error);
+  }
+}
+
+}  // namespace
+
+std::string Pos2Frame(unsigned char command, std::string_view data) {
+  std::string frame(1, static_cast<char>(kStx));
+  const auto length = static_cast<unsigned char>(data.size() + 1);
+  frame += static_cast<char>(length);
+  frame += static_cast<char>(command);
+  frame += data;
+  unsigned char lrc = length ^ command;
+  for (const char byte : data) {
+    lrc ^= static_cast<unsigned char>(byte);
+  }
+  frame += static_cast<char>(lrc);
+  return frame;
+}
+
+void Pos2Frames::Feed(const unsigned char* bytes, std::size_t count,
+                      std::vector<Pos2Message>& messages) {
+  pending_.append(reinterpret_cast<const char*>(bytes), count);
+  for (;;) {
+    const std::size_t start = pending_.find(static_cast<char>(kStx));
+    if (start == std::string::npos) {
+      pending_.clear();
+      return;
+    }
+    pending_.erase(0, start);
+    if (pending_.size() < 2) {
+      return;
+    }
+    const std::size_t length = Byte(pending_, 1);
+    if (length == 0) {
+      ++bad_;
+      pending_.erase(0, 1);
+      continue;
+    }
+    const std::size_t whole = 2 + length + 1;
+    if (pending_.size() < whole) {
+      return;
+    }
+    unsigned lrc = 0;
+    for (std::size_t i = 1; i < whole - 1; ++i) {
+      lrc ^= Byte(pending_, i);
+    }
+    if (lrc != Byte(pending_, whole - 1)) {
+      ++bad_;
+      pending_.erase(0, 1);
+      continue;
+    }
+    messages.push_back(Pos2Message{static_cast<unsigned char>(pending_[2]),
+                                   pending_.substr(3, length - 1)});
+    pending_.erase(0, whole);
+  }
+}
+
+std::optional<Reading> ReadPos2Reply(const Pos2Message& message) {
+  const std::string& data = message.data;
+  if (message.command != kWeightCommand || data.empty()) {
+    return std::nullopt;
+  }
+  const unsigned error = Byte(data, 0);
+  if (error != 0) {
+    return ErrorReply(error);
+  }
+  // Error, status, weight, tare; Mertech's one byte more.
+  if (data.size() != 9 && data.size() != 10) {
+    return std::nullopt;
+  }
+  const unsigned status = Byte(data, 1) | (Byte(data, 2) << 8U);
+  if ((status & kMeasuringError) != 0) {
+    return ErrorReading(
+        "the scale reports a measuring error (status bit 7): "
+        "it needs service");
+  }
+  if ((status & kNoWeighingUnit) != 0) {
+    return ErrorReading(
+        "the scale's weighing unit does not answer (status "
+        "bit 9): it needs service");
+  }
+  const std::uint32_t bits = Byte(data, 3) | (Byte(data, 4) << 8U) |
+                             (Byte(data, 5) << 16U) | (Byte(data, 6) << 24U);
+  const auto grams = static_cast<std::int32_t>(bits);
+  Reading reading;
+  reading.value = static_cast<double>(grams);
+  reading.unit = WeightUnit::kGram;
+  reading.text = std::to_string(grams) + " g";
+  reading.settled = (status & kStable) != 0;
+  if ((status & kOverload) != 0) {
+    reading.range = ScaleRange::kOverload;
+  } else if ((status & kUnderload) != 0) {
+    reading.range = ScaleRange::kUnderRange;
+  }
+  reading.checked = true;
+  return reading;
+}
+
+namespace {
+
+// What a listener hears of a POS2 scale: the readings of its replies.
+class Pos2Parser final : public DialectParser {
+ public:
+  void Feed(const unsigned char* bytes, std::size_t count,
+            std::vector<Reading>& readings) override {
+    std::vector<Pos2Message> messages;
+    frames_.Feed(bytes, count, messages);
+    for (const Pos2Message& message : messages) {
+      if (std::optional<Reading> reading = ReadPos2Reply(message)) {
+        readings.push_back(std::move(*reading));
+      }
+    }
+  }
+  std::size_t GarbledFrames() const noexcept override {
+    return frames_.BadFrames();
+  }
+
+ private:
+  Pos2Frames frames_;
+};
+
+class Pos2Exchange final : public PollingExchange {
+ public:
+  explicit Pos2Exchange(const ExchangeOptions& options)
+      : PollingExchange(options.times),
+        command_(Pos2Frame(kWeightCommand, options.password)) {}
+
+  ExchangeStep Arrived(const unsigned char* bytes, std::size_t count,
+                       std::uint64_t nowMs,
+                       std::vector<Reading>& readings) override {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!AwaitingReply()) {
+        continue;
+      }
+      const unsigned char byte = bytes[i];
+      switch (state_) {
+        case State::kLink:
+          if (byte == kNak) {
+            state_ = State::kCommandSent;
+            tries_ = 1;
+            return Continue(nowMs, command_);
+          }
+          if (byte == kAck) {
+            state_ = State::kStaleReply;
+            tries_ = 0;
+          }
+          break;
+        case State::kCommandSent:
+          if (byte == kAck) {
+            state_ = State::kReply;
+            tries_ = 0;
+          } else if (byte == kNak) {
+            if (tries_ < kFrameTries) {
+              ++tries_;
+              return Continue(nowMs, command_);
+            }
+            return PauseThenAsk(nowMs);
+          }
+          break;
+        case State::kReply:
+        case State::kStaleReply:
+          if (std::optional<ExchangeStep> step =
+                  TakeReplyByte(byte, nowMs, readings)) {
+            return *step;
+          }
+          break;
+      }
+    }
+    return Wait();
+  }
+
+  std::size_t GarbledFrames() const noexcept override {
+    return frames_.BadFrames();
+  }
+
+ private:
+  enum class State {
+    kLink,         // ENQ sent: NAK means ready, ACK a reply waiting
+    kCommandSent,  // the weight command sent, its ACK awaited
+    kReply,        // the command's reply frame awaited
+    kStaleReply,   // a reply from before, to take and acknowledge
+  };
+
+  std::string Request() override {
+    state_ = State::kLink;
+    return std::string(1, static_cast<char>(kEnq));
+  }
+
+  // A byte of a reply frame: what to do once the frame is whole, or
+  // nothing yet.
+  std::optional<ExchangeStep> TakeReplyByte(unsigned char byte,
+                                            std::uint64_t nowMs,
+                                            std::vector<Reading>& readings) {
+    const std::size_t bad = frames_.BadFrames();
+    std::vector<Pos2Message> messages;
+    frames_.Feed(&byte, 1, messages);
+    const std::string ack(1, static_cast<char>(kAck));
+    if (frames_.BadFrames() != bad) {
+      // Ask for it again, up to the tries a frame has.
+      if (++tries_ < kFrameTries) {
+        return Continue(nowMs, std::string(1, static_cast<char>(kNak)));
+      }
+      return PauseThenAsk(nowMs, std::string(1, static_cast<char>(kNak)));
+    }
+    if (messages.empty()) {
+      return std::nullopt;
+    }
+    if (state_ == State::kStaleReply) {
+      // Taken and acknowledged; now the request of this weighing.
+      return Ask(nowMs, ack);
+    }
+    std::optional<Reading> reading = ReadPos2Reply(messages.front());
+    if (!reading) {
+      return Ask(nowMs, ack);
+    }
+    readings.push_back(std::move(*reading));
+    return Answered(nowMs, readings.back(), ack);
+  }
+
+  std::string command_;
+  Pos2Frames frames_;
+  State state_ = State::kLink;
+  int tries_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DialectParser> MakeShtrihPos2Parser() {
+  return std::make_unique<Pos2Parser>();
+}
+
+std::unique_ptr<Exchange> MakeShtrihPos2Exchange(
+    const ExchangeOptions& options) {
+  return std::make_unique<Pos2Exchange>(options);
+}
+
+}  // namespace corvane::driver::dialects
