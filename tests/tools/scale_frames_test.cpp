@@ -345,13 +345,30 @@ TEST(ScaleSimDialects, PolledReplies) {
        kPos2Weigh + "\x15\x06",
        Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 D3 "
            "02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
+
+      // Handshake bytes, errors and resends carry no reading: of the
+      // phases, they do not count.
+      {{"--protocol", "CAS", "--unsettled-frames", "1"},
+       "\x05\x05" + kCasAsk + kCasAsk,
+       "\x06\x06\x06\x01\x02U  6.172kgu\x03\x04"
+       "\x06\x01\x02S 12.345kg`\x03\x04"},
+      {{"--protocol", "Massa-K", "--unsettled-frames", "1"},
+       Hex("F8 55 CE 01 00 20 20 00") + kMassaKWeigh + kMassaKWeigh,
+       Hex("F8 55 CE 02 00 28 07 07 28 "
+           "F8 55 CE 09 00 24 1C 18 00 00 01 00 00 00 11 8B "
+           "F8 55 CE 09 00 24 39 30 00 00 01 01 00 00 A0 E7")},
+      {{"--protocol", "Shtrih POS2", "--unsettled-frames", "1"},
+       kPos2Weigh + "\x15\x06" + kPos2Weigh,
+       Hex("06 02 0A 3A 00 04 00 1C 18 00 00 00 00 30 "
+           "02 0A 3A 00 04 00 1C 18 00 00 00 00 30 "
+           "06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
   };
   for (const Case& c : cases) {
     const Config config = Parse(c.arguments);
     Session session(config);
     EXPECT_EQ(Take(session, 100), "");  // silent until asked
     session.Receive(c.requests, 0);
-    EXPECT_EQ(Take(session, 100), c.expected) << Joined(c.arguments);
+    EXPECT_EQ(Take(session, 200), c.expected) << Joined(c.arguments);
   }
 }
 
@@ -430,32 +447,6 @@ TEST(ScaleSimDialects, BinaryRequestsAreSplitOffTheBytes) {
       at += c.gapMs * 1000;
     }
     EXPECT_EQ(Take(session, 100), c.expected) << c.pieces.size();
-  }
-}
-
-TEST(ScaleSimDialects, PolledPhasesCountTheReadingsSent) {
-  // Handshake bytes, errors and resends are no readings: the second
-  // weight reply is the settled one.
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string requests;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {{"--protocol", "CAS", "--unsettled-frames", "1"},
-       "\x05\x05" + kCasAsk + kCasAsk,
-       "\x06\x06\x06\x01\x02U  6.172kgu\x03\x04"
-       "\x06\x01\x02S 12.345kg`\x03\x04"},
-      {{"--protocol", "Shtrih POS2", "--unsettled-frames", "1"},
-       kPos2Weigh + "\x15\x06" + kPos2Weigh,
-       Hex("06 02 0A 3A 00 04 00 1C 18 00 00 00 00 30 "
-           "02 0A 3A 00 04 00 1C 18 00 00 00 00 30 "
-           "06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
-  };
-  for (const Case& c : cases) {
-    Session session(Parse(c.arguments));
-    session.Receive(c.requests, 0);
-    EXPECT_EQ(Take(session, 200), c.expected) << c.arguments.front();
   }
 }
 

@@ -204,6 +204,11 @@ TEST(ScaleSimOnAPty, ChecksummedProtocolsAnswerOnlyTheirRequests) {
        {{massaKWeigh, massaKKilogram},
         {Hex("F8 55 CE 01 00 23 23 01"), Hex("F8 55 CE 01 00 F0 F0 00")},
         {massaKWeigh, massaKKilogram}}},
+      // A frame with XON (11) in it reaches a port that takes no bytes for
+      // flow control whole.
+      {{"--protocol", "Massa-K", "--unsettled"},
+       B9600,
+       {{massaKWeigh, Hex("F8 55 CE 09 00 24 1C 18 00 00 01 00 00 00 11 8B")}}},
       {{"--protocol", "Massa-K", "--weight", "1.000", "--bad-checksum", "1"},
        B9600,
        {{massaKWeigh, Hex("F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 77 1B")},
