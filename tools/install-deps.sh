@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what the builds need, when it is missing.
 #   install-deps.sh linux   - the native build (cmake, g++, GoogleTest,
-#                             valgrind for the library's unload test)
+#                             valgrind for the library's unload test,
+#                             locale sources for a decimal-comma test)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
 # As root it installs the missing packages; otherwise it prints the one
@@ -21,6 +22,8 @@ have_cmd g++ || add g++
 have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
 have_cmd valgrind || add valgrind
+# The sources a test builds a locale with a decimal comma from.
+[ -f /usr/share/i18n/locales/ru_RU ] && have_cmd localedef || add locales
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
   have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix
