@@ -5,6 +5,8 @@
 #                             locale sources for a decimal-comma test)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
+#   install-deps.sh bench   - all that, and strace, with which make bench
+#                             counts the system calls of a weighing
 # As root it installs the missing packages; otherwise it prints the one
 # command that would, and fails.
 set -eu
@@ -17,6 +19,10 @@ have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 add() { packages="$packages $1"; }
 
+if [ "$want" = bench ]; then
+  have_cmd strace || add strace
+  want=all
+fi
 have_cmd cmake || add cmake
 have_cmd g++ || add g++
 have_cmd make || add make
