@@ -4,6 +4,8 @@
 #                             valgrind for the library's unload test)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
+#   install-deps.sh fuzz    - the native build and clang with its libFuzzer
+#                             and sanitizer runtimes (make fuzz)
 # As root it installs the missing packages; otherwise it prints the one
 # command that would, and fails.
 set -eu
@@ -21,6 +23,18 @@ have_cmd g++ || add g++
 have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
 have_cmd valgrind || add valgrind
+# A fuzz target links only when clang has libFuzzer's runtime and the
+# sanitizers' (Debian's libclang-rt-dev, which clang merely recommends).
+links_fuzzer() {
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null >/dev/null 2>&1
+}
+if [ "$want" = fuzz ]; then
+  have_cmd clang++ || add clang
+  if ! have_cmd clang++ || ! links_fuzzer; then
+    add libclang-rt-dev
+  fi
+fi
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
   have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix
