@@ -20,11 +20,13 @@
 // 0x7E), else no frame. Bytes that end before the frame is decided leave
 // it incomplete.
 //
-// The value: "dddd.ddd" and "dddddddd" filling the eight bytes exactly (the
-// decimal and the integer form) are summed: the whole part, then each digit
-// after the point divided by its power of ten and added, one at a time, from
-// the first. Any other value is the double nearest to what is written. A
-// "-" makes it negative, unless it is zero.
+// The value: one that ends with the eight bytes, with the point fifth (the
+// decimal form, "dddd.ddd") or with no point (the integer form,
+// "dddddddd"), is summed, a space or the sign in the lead counting as 0:
+// the whole part, then each digit after the point divided by its power of
+// ten and added, one at a time, from the first. Any other value is the
+// double nearest to what is written. A "-" makes it negative, unless it is
+// zero.
 #pragma once
 
 #include <cstddef>
@@ -72,15 +74,21 @@ inline bool NoTextHolds(unsigned char b) {
   return b < 0x20 || b > 0x7E;
 }
 inline unsigned char Lowered(unsigned char b) {
-  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a')
-                                : b;
+  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
 }
 
-// The eight bytes after the tag as the decimal form: four digits, a point,
-// three digits.
+// The eight bytes after the tag as the decimal form: the point fifth and
+// digits after it; before it, digits or the lead (which the grammar keeps
+// before the first digit).
+inline bool IsLeadOrDigit(unsigned char b) {
+  return IsDigit(b) || IsSpace(b) || IsSign(b);
+}
+
 inline bool IsDecimalForm(const unsigned char* eight) {
   for (std::size_t i = 0; i < 8; ++i) {
-    const bool wanted = i == 4 ? IsPoint(eight[i]) : IsDigit(eight[i]);
+    const bool wanted = i == 4  ? IsPoint(eight[i])
+                        : i < 4 ? IsLeadOrDigit(eight[i])
+                                : IsDigit(eight[i]);
     if (!wanted) {
       return false;
     }
@@ -90,14 +98,17 @@ inline bool IsDecimalForm(const unsigned char* eight) {
 
 inline bool IsIntegerForm(const unsigned char* eight) {
   for (std::size_t i = 0; i < 8; ++i) {
-    if (!IsDigit(eight[i])) {
+    if (!IsLeadOrDigit(eight[i])) {
       return false;
     }
   }
   return true;
 }
 
-inline double DigitOf(unsigned char b) { return static_cast<double>(b - '0'); }
+// A digit's value; the lead counts as 0.
+inline double DigitOf(unsigned char b) {
+  return IsDigit(b) ? static_cast<double>(b - '0') : 0.0;
+}
 
 // "1234.567": 1234, then + 5/10, + 6/100, + 7/1000.
 inline double DecimalFormSum(const unsigned char* eight) {
@@ -169,8 +180,8 @@ inline ReferenceFrame ReferenceReadFrame(const unsigned char* bytes,
   unsigned char secondLetter = 0;
 
   const auto broken = [&frame](unsigned char b, std::size_t at) {
-    frame.verdict =
-        NoTextHolds(b) ? ReferenceVerdict::kGarbled : ReferenceVerdict::kNoFrame;
+    frame.verdict = NoTextHolds(b) ? ReferenceVerdict::kGarbled
+                                   : ReferenceVerdict::kNoFrame;
     frame.decidedAfter = at + 1;
     return frame;
   };
