@@ -166,8 +166,11 @@ class SerialPort {
   void Close() noexcept;
 
  private:
-  // The open that Open and OpenPath share, of device path `path`.
-  bool OpenDevice(const std::string& path, OpenFailure* why, PortAccess access);
+  // The open that Open and OpenPath share, of device path `path`, which
+  // they have looked up into `device` (POSIX; nothing on Windows).
+  struct DeviceEntry;
+  bool OpenDevice(const std::string& path, const DeviceEntry& device,
+                  OpenFailure* why, PortAccess access);
 
   // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
   std::intptr_t handle_ = -1;

@@ -283,10 +283,13 @@ std::string SerialDevicePath(std::string_view given) {
 SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
+// Windows looks nothing up before the open.
+struct SerialPort::DeviceEntry {};
+
 bool SerialPort::Open(std::int32_t number, OpenFailure* why,
                       PortAccess access) {
   Close();
-  return OpenDevice(SerialPortPath(number), why, access);
+  return OpenDevice(SerialPortPath(number), DeviceEntry{}, why, access);
 }
 
 bool SerialPort::OpenPath(std::string_view path, OpenFailure* why,
@@ -302,10 +305,11 @@ bool SerialPort::OpenPath(std::string_view path, OpenFailure* why,
     }
     return false;
   }
-  return OpenDevice(device, why, access);
+  return OpenDevice(device, DeviceEntry{}, why, access);
 }
 
-bool SerialPort::OpenDevice(const std::string& path, OpenFailure* why,
+bool SerialPort::OpenDevice(const std::string& path,
+                            const DeviceEntry& /*device*/, OpenFailure* why,
                             PortAccess access) {
   // The claim comes first, so a second opener never touches a device that
   // another weighing reads. No sharing: a serial device has one opener.

@@ -1,9 +1,14 @@
 #!/bin/sh
 # Installs what the builds need, when it is missing.
 #   install-deps.sh linux   - the native build (cmake, g++, GoogleTest,
-#                             valgrind for the library's unload test)
+#                             valgrind for the library's unload test,
+#                             locale sources for a decimal-comma test)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
+#   install-deps.sh bench   - all that, and strace, with which make bench
+#                             counts the system calls of a weighing
+#   install-deps.sh fuzz    - the native build and clang with its libFuzzer
+#                             and sanitizer runtimes (make fuzz)
 # As root it installs the missing packages; otherwise it prints the one
 # command that would, and fails.
 set -eu
@@ -16,11 +21,29 @@ have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 add() { packages="$packages $1"; }
 
+if [ "$want" = bench ]; then
+  have_cmd strace || add strace
+  want=all
+fi
 have_cmd cmake || add cmake
 have_cmd g++ || add g++
 have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
 have_cmd valgrind || add valgrind
+# The sources a test builds a locale with a decimal comma from.
+[ -f /usr/share/i18n/locales/ru_RU ] && have_cmd localedef || add locales
+# A fuzz target links only when clang has libFuzzer's runtime and the
+# sanitizers' (Debian's libclang-rt-dev, which clang merely recommends).
+links_fuzzer() {
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null >/dev/null 2>&1
+}
+if [ "$want" = fuzz ]; then
+  have_cmd clang++ || add clang
+  if ! have_cmd clang++ || ! links_fuzzer; then
+    add libclang-rt-dev
+  fi
+fi
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
   have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix

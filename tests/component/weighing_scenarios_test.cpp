@@ -13,6 +13,7 @@
 #include <string>
 
 #include "testhost/variant.h"
+#include "tests/platform/comma_locale.h"
 #include "text/utf.h"
 #include "weighing_fixture.h"
 
@@ -243,6 +244,51 @@ const Scenario kScenarios[] = {
     {"a SICS balance that stays busy", R"(sim:--protocol:SICS:--busy:1000)",
      "SICS", 0.0, 11,
      "Port NN (SICS): the scale stayed busy with another task for 3000 ms"},
+    // Massa-K, CAS and Shtrih POS2, each at its usual line.
+    {"Massa-K settled after unsettled",
+     R"(sim:--protocol:Massa-K:--speed:57600:--weight:1.000:--unsettled-frames:3)", "Massa-K", 1.0, 0, "", {57600}},
+    {"Massa-K at its other usual line",
+     R"(sim:--protocol:Massa-K:--speed:19200:--format:8E1:--weight:2.5)", "Massa-K", 2.5, 0, "", {19200, 8, u"Even"}},
+    {"Massa-K negative",
+     R"(sim:--protocol:Massa-K:--speed:57600:--weight:-1.000)", "Massa-K", 0.0, 10, "Port NN (Massa-K): the scale reads a negative weight (-1 kg)", {57600}},
+    {"Massa-K overload",
+     R"(sim:--protocol:Massa-K:--speed:57600:--overload)", "Massa-K", 0.0, 12, "Port NN (Massa-K): the scale reports an overload", {57600}},
+    {"Massa-K one wrong checksum, then good frames",
+     R"(sim:--protocol:Massa-K:--speed:57600:--weight:1.000:--bad-checksum:1)", "Massa-K", 1.0, 0, "", {57600}},
+    {"Massa-K every checksum wrong",
+     R"(sim:--protocol:Massa-K:--speed:57600:--bad-checksum:1000)", "Massa-K", 0.0, 6, "10 frames were garbled on the line", {57600}},
+    {"Massa-K newer command set",
+     R"(sim:--protocol:Massa-K:--speed:57600:--newer-set:--weight:3.000)", "Massa-K", 3.0, 0, "", {57600}},
+    {"Massa-K not in weighing mode",
+     R"(sim:--protocol:Massa-K:--speed:57600:--error:09)", "Massa-K", 0.0, 6,
+     "Port NN (Massa-K): the scale is not in weighing mode (error 09): switch it to weighing", {57600}},
+    {"CAS settled after unsettled",
+     R"(sim:--protocol:CAS:--weight:1.25:--unsettled-frames:3)", "CAS", 1.25, 0, ""},
+    {"CAS negative",
+     R"(sim:--protocol:CAS:--weight:-1.5)", "CAS", 0.0, 10, "Port NN (CAS): the scale reads a negative weight (-1.5 kg)"},
+    {"CAS overload",
+     R"(sim:--protocol:CAS:--overload)", "CAS", 0.0, 12, "Port NN (CAS): the scale reports an overload"},
+    {"CAS one wrong checksum, then good frames",
+     R"(sim:--protocol:CAS:--weight:2.5:--bad-checksum:1)", "CAS", 2.5, 0, ""},
+    {"CAS not ready at first",
+     R"(sim:--protocol:CAS:--weight:2.5:--busy:3)", "CAS", 2.5, 0, ""},
+    {"CAS never ready",
+     R"(sim:--protocol:CAS:--refuse)", "CAS", 0.0, 11, "Port NN (CAS): the scale stayed busy"},
+    {"Shtrih POS2 settled after unsettled",
+     R"(sim:--protocol:Shtrih-POS2:--weight:1.25:--unsettled-frames:3)", "Shtrih POS2", 1.25, 0, ""},
+    {"Shtrih POS2 negative",
+     R"(sim:--protocol:Shtrih-POS2:--weight:-0.5)", "Shtrih POS2", 0.0, 10, "Port NN (Shtrih POS2): the scale reads a negative weight (-500 g)"},
+    {"Shtrih POS2 overload",
+     R"(sim:--protocol:Shtrih-POS2:--overload)", "Shtrih POS2", 0.0, 12, "Port NN (Shtrih POS2): the scale reports an overload"},
+    {"Shtrih POS2 one wrong checksum, sent again",
+     R"(sim:--protocol:Shtrih-POS2:--weight:2.5:--bad-checksum:1)", "Shtrih POS2", 2.5, 0, ""},
+    {"Shtrih POS2 with another password",
+     R"(sim:--protocol:Shtrih-POS2:--password:1234)", "Shtrih POS2", 0.0, 6,
+     "Port NN (Shtrih POS2): the scale refused the protocol password (error 122): set the parameter Password to the scale's own"},
+    {"Shtrih POS2 a reply from before waits",
+     R"(sim:--protocol:Shtrih-POS2:--weight:2.5:--pending-reply)", "Shtrih POS2", 2.5, 0, ""},
+    {"Shtrih POS2 Mertech reply",
+     R"(sim:--protocol:Shtrih-POS2:--weight:2.5:--mertech)", "Shtrih POS2", 2.5, 0, ""},
 };
 // clang-format on
 
@@ -367,6 +413,23 @@ TEST_F(WeighingScenarios, TheTareComesOffInKilograms) {
   EXPECT_DOUBLE_EQ(Weigh(), 12.345 * kPound - 2.0);
   Calibrate(0.0);  // the reading itself: nothing left
   EXPECT_EQ(Weigh(), 0.0);
+}
+
+// A host in Russia sets its locale, with a decimal comma; the texts a
+// weighing gives keep the point, as the README shows them.
+TEST_F(WeighingScenarios, TextsKeepThePointUnderACommaLocale) {
+  UsePort(R"(stream:ww-012.500)");
+  SetProtocol("Corvane");
+  const std::string name = SetCommaLocale();
+  ASSERT_FALSE(name.empty()) << "no locale with a decimal comma could be set";
+  object()->SetLocale(corvane::text::Utf8ToUtf16(name).c_str());
+  EXPECT_EQ(Weigh(), 0.0);
+  const auto [code, text] = LastError();
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(code, 10);
+  EXPECT_NE(corvane::text::Utf16ToUtf8(text).find("(-12.5 kg)"),
+            std::string::npos)
+      << corvane::text::Utf16ToUtf8(text);
 }
 
 }  // namespace
