@@ -242,7 +242,8 @@ class WeighingReads {
     }
     if (!ended_ && parser_ && pending_ && pendingAlone_ &&
         now >= lastByte_ + aloneQuiet_) {
-      Count(*pending_);
+      const Reading alone = *pending_;
+      Count(alone);
       return;
     }
     if (!ended_ && wakeAtMs_ && now >= AtMs(*wakeAtMs_)) {
@@ -365,7 +366,8 @@ class WeighingReads {
     return reading.hasValue ? InKilograms(reading.value, reading.unit) : 0.0;
   }
 
-  // The reading that decides the weighing.
+  // The reading that decides the weighing; never the pending one itself,
+  // which the reset below destroys.
   void Count(const Reading& reading) {
     pending_.reset();
     End();
