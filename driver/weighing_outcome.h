@@ -117,11 +117,13 @@ struct WeighingVerdict {
 };
 
 // The fault and its text for what a weighing saw. Pure. When several
-// faults apply, the most specific wins: the open's failure; what the scale
-// said last (an overload, a negative reading); the device vanishing; a
-// weight that did not settle in time, or a scale that stayed busy; the
-// bound running out; refused settings; zero readings; a refused request;
-// a line that sends back what was written; bytes without a frame; silence.
+// faults apply, the most specific wins: the open's or the connect's
+// failure; what the scale said last (an overload, a negative reading); the
+// device vanishing, or the connection closing; a weight that did not
+// settle in time, or a scale that stayed busy; the bound running out;
+// refused settings; zero readings; a refused request; a line that sends
+// back what was written; bytes without a frame; silence. A control line
+// the port did not take is added to a silent or unreadable line's text.
 WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence);
 
 // The verdict of a weighing that was to take the tare and gave no reading
