@@ -99,12 +99,12 @@ struct BenchDialect {
   const char* example;
   Exchange exchange = {};
   int speed = 9600;  // baud, 8N1
-  // What the reader writes after each reply frame it takes, not waiting
-  // for it to cross the line: POS2's ACK.
-  std::string_view acknowledgement = {};
   // The simulated scale's quiet before each answer (scale-sim
   // --reply-delay).
   int replyDelayMs = 0;
+  // What the reader writes after each reply frame it takes, not waiting
+  // for it to cross the line: POS2's ACK.
+  std::string_view acknowledgement = {};
 };
 
 // The dialects as scale-sim sends them with its default reading. What
@@ -155,7 +155,7 @@ inline constexpr BenchDialect kDialects[] = {
      Confirmation::kChecksum, 13, 0,
      "ENQ; NAK; 02 05 3A 30 30 33 30 3C; ACK, 02 0A 3A 00 15 00 39 30 00 00 00 "
      "00 2C; ACK",
-     ExchangeOf(kPos2Steps), 9600, "\x06"},
+     ExchangeOf(kPos2Steps), 9600, 0, "\x06"},
 };
 
 // The dialect `name` names: its own name, or that name with "-" for each

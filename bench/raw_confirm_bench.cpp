@@ -109,7 +109,7 @@ std::string RawWeighing::Take(unsigned char byte) {
     return {};
   }
   const std::string& frame = splitter_.frame();
-  const std::string acknowledgement(dialect_.acknowledgement);
+  std::string acknowledgement(dialect_.acknowledgement);
   if (fromBefore_) {
     fromBefore_ = false;
     return acknowledgement + Ask();
