@@ -18,8 +18,8 @@
 # Natively it prints two tables: the medians, against the wire time of two
 # frames (a polled dialect: of its exchanges, two, or one whose reply
 # carries a checksum) and the floor, and against each other; then the CPU
-# time (getrusage, user + system, over the runs) and the system calls (strace
-# -c -f: the difference between a run of BENCH_STRACE_RUNS weighings and
+# time (getrusage, user + system, over the runs) and the system calls
+# (strace -c -f: the difference between a run of BENCH_STRACE_RUNS weighings and
 # one of BENCH_STRACE_FEW, so that starting the program does not count)
 # per weighing. The programs' own pause before each call (a
 # clock_nanosleep) is left out of the system calls; it is in both
@@ -148,10 +148,10 @@ if [ -n "$windows" ]; then
       exit 1
     fi
     m=$(median "$work/times")
-    two=$(wire_of "$work/report")
+    wire=$(wire_of "$work/report")
     floor=$(floor_of "$work/report")
     failed=$(failed_of "$work/report")
-    awk -v d="$name" -v m="$m" -v t="$two" -v f="$floor" -v x="$failed" 'BEGIN {
+    awk -v d="$name" -v m="$m" -v t="$wire" -v f="$floor" -v x="$failed" 'BEGIN {
       printf "%-16s %6.2f ms %6.2f ms   %5.2f ms %6.3f %6.3f%s\n", d, t, f, m,
         m / t, m / f, (x > 0) ? "  (" x " failed)" : "" }'
   done
