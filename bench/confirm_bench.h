@@ -102,9 +102,14 @@ struct BenchDialect {
   // The simulated scale's quiet before each answer (scale-sim
   // --reply-delay).
   int replyDelayMs = 0;
-  // What the reader writes after each reply frame it takes, not waiting
-  // for it to cross the line: POS2's ACK.
+  // What the reader writes after each reply frame it takes: POS2's ACK.
   std::string_view acknowledgement = {};
+  // Written with the acknowledgement, and the byte that answers it, where
+  // a reply counts only once the scale answers the next request and
+  // nothing came before that answer: POS2's ENQ and NAK (its LRC misses a
+  // stray byte inside a reply, whose own LRC would then follow it).
+  std::string_view silenceCheck = {};
+  char silenceAnswer = 0;
 };
 
 // The dialects as scale-sim sends them with its default reading. What
@@ -154,8 +159,8 @@ inline constexpr BenchDialect kDialects[] = {
      "sim:--protocol:Shtrih-POS2:--keep-streaming", Splitter::kPos2,
      Confirmation::kChecksum, 13, 0,
      "ENQ; NAK; 02 05 3A 30 30 33 30 3C; ACK, 02 0A 3A 00 15 00 39 30 00 00 00 "
-     "00 2C; ACK",
-     ExchangeOf(kPos2Steps), 9600, 0, "\x06"},
+     "00 2C; ACK ENQ; NAK",
+     ExchangeOf(kPos2Steps), 9600, 0, "\x06", "\x05", '\x15'},
 };
 
 // The dialect `name` names: its own name, or that name with "-" for each
@@ -202,10 +207,13 @@ inline double FrameMs(const BenchDialect& dialect) {
   return dialect.frameBytes * CharacterMs(dialect);
 }
 
-// A polled exchange's bytes: what the reader writes before the reply is
-// whole (the acknowledgement after it is not waited for)...
+// A polled exchange's bytes: what the reader writes before the reply
+// counts (an acknowledgement alone is not waited for)...
 inline int WrittenBytes(const BenchDialect& dialect) {
-  int bytes = 0;
+  int bytes = dialect.silenceCheck.empty()
+                  ? 0
+                  : static_cast<int>(dialect.acknowledgement.size() +
+                                     dialect.silenceCheck.size());
   for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
     bytes += static_cast<int>(dialect.exchange.steps[i].write.size());
   }
@@ -215,7 +223,7 @@ inline int WrittenBytes(const BenchDialect& dialect) {
 // ...what the scale sends: the control bytes that answer a step, and the
 // reply...
 inline int ReadBytes(const BenchDialect& dialect) {
-  int bytes = dialect.frameBytes;
+  int bytes = dialect.frameBytes + (dialect.silenceCheck.empty() ? 0 : 1);
   for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
     bytes += dialect.exchange.steps[i].answer == kReplyFrame ? 0 : 1;
   }
@@ -224,7 +232,7 @@ inline int ReadBytes(const BenchDialect& dialect) {
 
 // ...and the writes the scale answers, each after its answer delay.
 inline int Answers(const BenchDialect& dialect) {
-  int answers = 0;
+  int answers = dialect.silenceCheck.empty() ? 0 : 1;
   for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
     answers += dialect.exchange.steps[i].write.empty() ? 0 : 1;
   }

@@ -98,9 +98,19 @@ class RawWeighing {
   bool failed_ = false;
   std::optional<std::string> previous_;
   std::optional<std::string> confirmed_;
+  // A reply that counts once the scale answers the silence check.
+  std::optional<std::string> held_;
 };
 
 std::string RawWeighing::Take(unsigned char byte) {
+  if (held_) {
+    if (byte == dialect_.silenceAnswer) {
+      confirmed_ = held_;
+    } else {
+      failed_ = true;
+    }
+    return {};
+  }
   if (Polled(dialect_) && !splitter_.InFrame() &&
       dialect_.exchange.steps[step_].answer != kReplyFrame) {
     return TakeAnswer(static_cast<char>(byte));
@@ -117,6 +127,10 @@ std::string RawWeighing::Take(unsigned char byte) {
   if (dialect_.confirmation == corvane::bench::Confirmation::kChecksum
           ? ChecksumRight(dialect_.splitter, frame)
           : previous_ == frame) {
+    if (!dialect_.silenceCheck.empty()) {
+      held_ = frame;
+      return acknowledgement + std::string(dialect_.silenceCheck);
+    }
     confirmed_ = frame;
     return acknowledgement;
   }
