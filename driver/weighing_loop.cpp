@@ -242,8 +242,7 @@ class WeighingReads {
     }
     if (!ended_ && parser_ && pending_ && pendingAlone_ &&
         now >= lastByte_ + aloneQuiet_) {
-      const Reading alone = *pending_;
-      Count(alone);
+      Count(*pending_);
       return;
     }
     if (!ended_ && wakeAtMs_ && now >= AtMs(*wakeAtMs_)) {
@@ -366,9 +365,9 @@ class WeighingReads {
     return reading.hasValue ? InKilograms(reading.value, reading.unit) : 0.0;
   }
 
-  // The reading that decides the weighing; never the pending one itself,
-  // which the reset below destroys.
-  void Count(const Reading& reading) {
+  // The reading that decides the weighing. Taken by value: it may be the
+  // pending reading, which is dropped here.
+  void Count(Reading reading) {
     pending_.reset();
     End();
     if (reading.range == ScaleRange::kOverload) {
