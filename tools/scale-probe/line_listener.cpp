@@ -3,8 +3,7 @@
 #include <array>
 #include <chrono>
 
-#include "driver/weighing.h"
-#include "driver/weighing_outcome.h"
+#include "tools/scale-probe/probe_port.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -18,27 +17,23 @@ constexpr std::uint64_t kPieceWaitMs = 100;
 
 }  // namespace
 
-bool LineListener::Open(std::int32_t port,
+bool LineListener::Open(const ProbeTarget& target,
                         const corvane::platform::LineSettings& line) {
-  number_ = port;
-  corvane::driver::WeighingEvidence evidence;
-  const bool opened = corvane::driver::OpenScalePort(
-      port_, port, line, corvane::platform::PortAccess::kReadOnly, evidence);
-  path_ = evidence.devicePath;
-  settingsRefused_ = evidence.settingsRefused;
-  if (!opened) {
-    // The driver's own words for the failure, as its last error gives them.
-    failureText_ = corvane::driver::ClassifyWeighing(evidence).text;
-    noSuchDevice_ = evidence.openFailure->kind ==
-                    corvane::platform::OpenFailureKind::kNoDevice;
-  }
+  target_ = target;
+  TargetOpening opening;
+  const bool opened = OpenTarget(
+      port_, target, line, corvane::platform::PortAccess::kReadOnly, opening);
+  path_ = opening.devicePath;
+  settingsRefused_ = opening.settingsRefused;
+  failureText_ = opening.failureText;
+  noSuchDevice_ = opening.noSuchDevice;
   return opened;
 }
 
 PortListen LineListener::Listen(std::optional<double> seconds,
                                 const PieceObserver& observer) {
   PortListen listen;
-  listen.port = number_;
+  listen.target = target_;
   listen.path = path_;
   listen.settingsRefused = settingsRefused_;
   std::array<unsigned char, kPieceBytes> buffer{};

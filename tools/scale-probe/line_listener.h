@@ -11,6 +11,7 @@
 
 #include "platform/serial_port.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -30,12 +31,15 @@ using PieceObserver = std::function<bool(const LinePiece&)>;
 
 class LineListener {
  public:
-  // Opens port `port` as the driver does. On failure returns false with the
-  // driver's own text and whether the port names no existing device.
-  bool Open(std::int32_t port, const corvane::platform::LineSettings& line =
-                                   corvane::platform::LineSettings{});
+  // Opens `target` as the driver does. On failure returns false with the
+  // driver's own text and whether the target names no existing device.
+  bool Open(const ProbeTarget& target,
+            const corvane::platform::LineSettings& line =
+                corvane::platform::LineSettings{});
   const std::string& FailureText() const { return failureText_; }
   bool NoSuchDevice() const { return noSuchDevice_; }
+  // The device opened (or tried) for the target.
+  const std::string& DevicePath() const { return path_; }
 
   // Listens until `seconds` have passed (nullopt: until `observer` says
   // stop) or the device goes away; fills in what was heard.
@@ -44,7 +48,7 @@ class LineListener {
 
  private:
   corvane::platform::SerialPort port_;
-  std::int32_t number_ = 0;
+  ProbeTarget target_;
   std::string path_;
   std::string failureText_;
   bool noSuchDevice_ = false;
