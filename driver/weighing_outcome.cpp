@@ -194,10 +194,14 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
                 "): take the load off"};
   }
   if (evidence.negative) {
+    // A scale may flag a reading under its zero range whatever the value it
+    // shows, so only an in-range value below zero is called negative.
+    const Reading& negative = *evidence.negative;
+    const bool negativeValue = negative.hasValue && negative.value < 0.0 &&
+                               negative.range == ScaleRange::kInRange;
     const std::string what =
-        evidence.negative->hasValue
-            ? "a negative weight (" + ReadingWords(*evidence.negative) + ")"
-            : "below its zero range (" + ReadingWords(*evidence.negative) + ")";
+        (negativeValue ? "a negative weight (" : "below its zero range (") +
+        ReadingWords(negative) + ")";
     return {WeighingFault::kNegative,
             port + ": the scale reads " + what +
                 ": zero the scale, or take the container off the tare"};
@@ -280,13 +284,19 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
 }
 
 std::string ShortestNumber(double value) {
-  char text[32];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) {
-      break;
+  // Fixed notation with the fewest decimals that read back as the same
+  // double: a weight reads "-500", never "-5e+02". Values no scale shows
+  // (huge, or too small for 17 decimals) keep the exponent form.
+  char text[40];
+  if (value > -1e15 && value < 1e15) {
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+      if (std::strtod(text, nullptr) == value) {
+        return text;
+      }
     }
   }
+  std::snprintf(text, sizeof text, "%.17g", value);
   return text;
 }
 

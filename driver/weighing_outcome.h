@@ -115,7 +115,8 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence);
 // taken, and why.
 WeighingVerdict TareNotTaken(const WeighingEvidence& evidence);
 
-// The shortest decimal form of `value` that reads back as the same number.
+// The shortest fixed-point form of `value` that reads back as the same
+// number ("-500", "12.345", "0.07500000000000001").
 std::string ShortestNumber(double value);
 
 // Whether `byte` is printable ASCII, space to '~'.

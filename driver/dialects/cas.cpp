@@ -144,8 +144,16 @@ class CasExchange final : public PollingExchange {
           frameAsked_ = true;
           return Continue(nowMs, std::string(1, static_cast<char>(kDc1)));
         }
+        // NAK: the scale cannot be asked now. It counts as a busy reply,
+        // so a scale that never becomes ready ends the weighing at the
+        // settle limit rather than after hundreds of NAKs.
         if (bytes[i] == kNak) {
-          return PauseThenAsk(nowMs);
+          Reading notReady;
+          notReady.hasValue = false;
+          notReady.busy = true;
+          notReady.text = std::string(1, static_cast<char>(kNak));
+          readings.push_back(notReady);
+          return Answered(nowMs, readings.back());
         }
         continue;
       }

@@ -303,8 +303,8 @@ TEST(Cas, TheExchangeAsksWithEnqThenDc1) {
                   {10, std::string("\x06"), dc1, 1010},
                   {40, unsettled, "", 140, 1},
                   {140, std::nullopt, enq, 1140},
-                  // NAK: not now; ask again after the pause.
-                  {150, std::string("\x15"), "", 250},
+                  // NAK: not now, a busy reply; ask again after the pause.
+                  {150, std::string("\x15"), "", 250, 1},
                   {250, std::nullopt, enq, 1250},
                   {260, std::string("\x06"), dc1, 1260},
                   // The frame in two pieces.

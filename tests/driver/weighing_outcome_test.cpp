@@ -279,6 +279,28 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
             }),
        WeighingFault::kNegative,
        {"Port 3 (SICS): ", "below its zero range (\"S -\")"}},
+      {"a whole number of grams reads as one, not in exponent form",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "Shtrih POS2";
+              e.negative = Reading{};
+              e.negative->value = -500;
+              e.negative->unit = WeightUnit::kGram;
+            }),
+       WeighingFault::kNegative,
+       {"Port 3 (Shtrih POS2): ", "negative weight (-500 g)"}},
+      {"a scale's under-range flag with a positive value is not negative",
+       With(Opened(),
+            [](auto& e) {
+              e.dialect = "Shtrih POS2";
+              e.negative = Reading{};
+              e.negative->value = 12345;
+              e.negative->unit = WeightUnit::kGram;
+              e.negative->range = ScaleRange::kUnderRange;
+            }),
+       WeighingFault::kNegative,
+       {"Port 3 (Shtrih POS2): the scale reads below its zero range (12345 "
+        "g)"}},
       {"an overload beats the device vanishing afterwards",
        With(Opened(),
             [](auto& e) {
@@ -513,6 +535,27 @@ TEST(PrintableName, ControlCharactersShowOnOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(PrintableName(c.name), c.shown);
+  }
+}
+
+TEST(ShortestNumber, FewestDecimalsThatReadBackExactly) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0"},
+      {-500.0, "-500"},
+      {12.345, "12.345"},
+      {1.7009999999999998, "1.7009999999999998"},
+      {0.07500000000000001, "0.07500000000000001"},
+      {-0.0082, "-0.0082"},
+      {123456789012.5, "123456789012.5"},
+      {2.7216e10, "27216000000"},
+      {1e-20, "9.9999999999999995e-21"},
+      {1e300, "1.0000000000000001e+300"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortestNumber(c.value), c.text) << c.text;
   }
 }
 

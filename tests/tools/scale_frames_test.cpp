@@ -5,10 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/hex_bytes.h"
 #include "tests/tools/sim_session.h"
+#include "tools/scale-sim/massa_k.h"
 
 namespace corvane::tools::scale_sim {
 namespace {
+
+std::string Joined(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (const std::string& argument : arguments) {
+    joined += argument + " ";
+  }
+  return joined;
+}
+
+// The Massa-K weight request of the classic set, and of the newer.
+const std::string kMassaKWeigh = Hex("F8 55 CE 01 00 23 23 00");
+const std::string kMassaKWeighNewer = Hex("F8 55 CE 01 00 A0 A0 00");
+// The POS2 weight command with the default password, "0030".
+const std::string kPos2Weigh = Hex("02 05 3A 30 30 33 30 3C");
+const std::string kCasAsk = "\x05\x11";  // ENQ, then DC1
 
 std::string Stream(const std::vector<std::string>& arguments,
                    std::size_t count) {
@@ -125,13 +142,311 @@ TEST(ScaleSimDialects, PolledReplies) {
       {{"--protocol", "SICS"}, "XY\r\n", "ES\r\n"},
       // A request split across reads is answered once it is whole.
       {{"--protocol", "SICS"}, "S", ""},
+
+      // "Massa-K": the maker's vectors first. The classic reply is weight
+      // in divisions, division code, stable, net, zero (and the tare).
+      {{"--protocol", "Massa-K", "--weight", "1.000"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 88 E4")},
+      {{"--protocol", "massa_k", "--newer-set", "--weight", "0.000"},
+       kMassaKWeighNewer,
+       Hex("F8 55 CE 07 00 10 00 00 00 00 01 01 5B 05")},
+      {{"--protocol", "Massa-K", "--newer-set", "--weight", "1.500"},
+       kMassaKWeighNewer,
+       Hex("F8 55 CE 07 00 10 DC 05 00 00 01 01 9A 09")},
+      // Each set answers the other's weight request with error 07.
+      {{"--protocol", "Massa-K", "--newer-set"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 02 00 28 07 07 28")},
+      {{"--protocol", "Massa-K"},
+       kMassaKWeighNewer,
+       Hex("F8 55 CE 02 00 28 07 07 28")},
+      {{"--protocol", "Massa-K", "--weight", "1.000", "--tare", "0.250",
+        "--net", "--with-tare"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 0D 00 24 E8 03 00 00 01 01 01 00 FA 00 00 00 5E 56")},
+      // The division follows the places (100 g for 12.3 kg, 1 g for
+      // 250 g) unless given.
+      {{"--protocol", "Massa-K", "--weight", "12.3"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 7B 00 00 00 03 01 00 00 7C 6C")},
+      {{"--protocol", "Massa-K", "--weight", "250", "--unit", "g"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 FA 00 00 00 01 01 00 00 9E 9B")},
+      {{"--protocol", "Massa-K", "--division", "0"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 3A E2 01 00 00 01 00 00 A4 1F")},
+      {{"--protocol", "Massa-K", "--weight", "-1.000"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 18 FC FF FF 01 01 00 00 5B AB")},
+      {{"--protocol", "Massa-K", "--weight", "1.000", "--unsettled"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 F4 01 00 00 01 00 00 00 4D A1")},
+      {{"--protocol", "Massa-K", "--weight", "0.000"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 00 00 00 00 01 01 00 01 21 8C")},
+      {{"--protocol", "Massa-K", "--overload"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 02 00 28 08 08 28")},
+      {{"--protocol", "Massa-K", "--newer-set", "--overload"},
+       kMassaKWeighNewer,
+       Hex("F8 55 CE 02 00 28 08 08 28")},
+      {{"--protocol", "Massa-K", "--error", "09"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 02 00 28 09 09 28")},
+      {{"--error", "0a", "--protocol", "Massa-K"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 02 00 28 0A 0A 28")},
+      // A refusing scale answers F0, or 14 to the newer weight request.
+      {{"--protocol", "Massa-K", "--refuse"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 01 00 F0 F0 00")},
+      {{"--protocol", "Massa-K", "--refuse", "--newer-set"},
+       kMassaKWeighNewer + kMassaKWeigh,
+       Hex("F8 55 CE 01 00 14 14 00 F8 55 CE 01 00 F0 F0 00")},
+      // A wrong CRC gets F0; another command (name, 20) error 07; the
+      // weight request with data the input error 0A.
+      {{"--protocol", "Massa-K"},
+       Hex("F8 55 CE 01 00 23 23 01"),
+       Hex("F8 55 CE 01 00 F0 F0 00")},
+      {{"--protocol", "Massa-K"},
+       Hex("F8 55 CE 01 00 20 20 00"),
+       Hex("F8 55 CE 02 00 28 07 07 28")},
+      {{"--protocol", "Massa-K"},
+       Hex("F8 55 CE 02 00 23 00 00 23"),
+       Hex("F8 55 CE 02 00 28 0A 0A 28")},
+      {{"--protocol", "Massa-K", "--weight", "1.000", "--bad-checksum", "1"},
+       kMassaKWeigh + kMassaKWeigh,
+       Hex("F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 77 1B "
+           "F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 88 E4")},
+      {{"--protocol", "Massa-K", "--bad-checksum", "1", "--refuse"},
+       kMassaKWeigh,
+       Hex("F8 55 CE 01 00 F0 0F FF")},
+
+      // "CAS": ACK to ENQ, then SOH STX, status, sign, weight, unit, BCC,
+      // ETX EOT to DC1; a DC1 without the ENQ first gets nothing.
+      {{"--protocol", "CAS"}, "\x05", "\x06"},
+      {{"--protocol", "CAS"}, kCasAsk, "\x06\x01\x02S 12.345kg`\x03\x04"},
+      {{"--protocol", "CAS"}, "\x11", ""},
+      {{"--protocol", "CAS"}, "\x05X\x11", "\x06"},
+      {{"--protocol", "CAS"},
+       kCasAsk + "\x11",
+       "\x06\x01\x02S 12.345kg`\x03\x04"},
+      {{"--protocol", "CAS", "--unsettled"},
+       kCasAsk,
+       "\x06\x01\x02U  6.172kgu\x03\x04"},
+      {{"--protocol", "cas", "--weight", "-1.5", "--unit", "g"},
+       kCasAsk,
+       "\x06\x01\x02S-   1.5 g3\x03\x04"},
+      {{"--protocol", "CAS", "--overload"},
+       kCasAsk,
+       "\x06\x01\x02SF12.345kg\x06\x03\x04"},
+      {{"--protocol", "CAS", "--unit", "KG"},
+       kCasAsk,
+       "\x06\x01\x02S 12.345KG`\x03\x04"},
+      {{"--protocol", "CAS", "--weight", "2.50", "--unit", "lb"},
+       kCasAsk,
+       "\x06\x01\x02S   2.50lbd\x03\x04"},
+      {{"--protocol", "CAS", "--refuse"}, kCasAsk, "\x15"},
+      {{"--protocol", "CAS", "--busy", "2"},
+       "\x05\x05" + kCasAsk,
+       "\x15\x15\x06\x01\x02S 12.345kg`\x03\x04"},
+      {{"--protocol", "CAS", "--bad-checksum", "1"},
+       kCasAsk + kCasAsk,
+       "\x06\x01\x02S 12.345kg\x9f\x03\x04"
+       "\x06\x01\x02S 12.345kg`\x03\x04"},
+
+      // "Shtrih POS2": NAK to ENQ while no reply waits; ACK to a command
+      // frame, then the reply: 3A, error, status, grams, tare, LRC.
+      {{"--protocol", "Shtrih POS2"}, "\x05", "\x15"},
+      {{"--protocol", "Shtrih POS2"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
+      // Taken with ACK, it is gone; not taken, ENQ gets it again.
+      {{"--protocol", "Shtrih POS2"},
+       kPos2Weigh + "\x06\x05",
+       Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C 15")},
+      {{"--protocol", "Shtrih POS2"},
+       kPos2Weigh + "\x05",
+       Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C "
+           "06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
+      // NAK sends it again, up to three sends in all; then it is dropped.
+      {{"--protocol", "Shtrih_POS2"},
+       kPos2Weigh + "\x15\x15\x15\x05",
+       Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C "
+           "02 0A 3A 00 15 00 39 30 00 00 00 00 2C "
+           "02 0A 3A 00 15 00 39 30 00 00 00 00 2C 15")},
+      {{"--protocol", "Shtrih POS2", "--mertech"},
+       kPos2Weigh,
+       Hex("06 02 0B 3A 00 15 00 39 30 00 00 00 00 00 2D")},
+      {{"--protocol", "Shtrih POS2", "--weight", "250", "--unit", "g"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 15 00 FA 00 00 00 00 00 DF")},
+      {{"--protocol", "Shtrih POS2", "--weight", "-0.500"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 15 00 0C FE FF FF 00 00 D7")},
+      // Status bits: 0 fixed (settled, in range), 1 at zero, 2 channel on,
+      // 3 tare, 4 stable, 6 overload, 7 measuring error, 8 underload.
+      {{"--protocol", "Shtrih POS2", "--unsettled"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 04 00 1C 18 00 00 00 00 30")},
+      {{"--protocol", "Shtrih POS2", "--overload"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 54 00 39 30 00 00 00 00 6D")},
+      {{"--protocol", "Shtrih POS2", "--under-range", "--weight", "-0.050"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 14 01 CE FF FF FF 00 00 14")},
+      {{"--protocol", "Shtrih POS2", "--measuring-error"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 95 00 39 30 00 00 00 00 AC")},
+      {{"--protocol", "Shtrih POS2", "--weight", "0.000"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 17 00 00 00 00 00 00 00 27")},
+      {{"--protocol", "Shtrih POS2", "--weight", "1.000", "--tare", "0.100"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 1D 00 E8 03 00 00 64 00 A2")},
+      {{"--protocol", "Shtrih POS2", "--weight", "1.000", "--net"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 1D 00 E8 03 00 00 00 00 C6")},
+      // NAK to a wrong LRC or a frame without a command; the command
+      // error 120 to another command (zero, 30), 121 to a wrong length,
+      // 122 to a wrong password. An error reply is the command and code.
+      {{"--protocol", "Shtrih POS2"}, Hex("02 05 3A 30 30 33 30 C3"), "\x15"},
+      {{"--protocol", "Shtrih POS2"}, Hex("02 00 00"), "\x15"},
+      {{"--protocol", "Shtrih POS2"},
+       Hex("02 01 30 31"),
+       Hex("06 02 02 30 78 4A")},
+      {{"--protocol", "Shtrih POS2"},
+       Hex("02 04 3A 30 30 33 0D"),
+       Hex("06 02 02 3A 79 41")},
+      {{"--protocol", "Shtrih POS2"},
+       Hex("02 05 3A 31 32 33 34 3B"),
+       Hex("06 02 02 3A 7A 42")},
+      {{"--protocol", "Shtrih POS2", "--password", "1234"},
+       kPos2Weigh,
+       Hex("06 02 02 3A 7A 42")},
+      {{"--protocol", "Shtrih POS2", "--password", "1234"},
+       Hex("02 05 3A 31 32 33 34 3B"),
+       Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
+      {{"--protocol", "Shtrih POS2", "--error", "152"},
+       kPos2Weigh,
+       Hex("06 02 02 3A 98 A0")},
+      {{"--protocol", "Shtrih POS2", "--error", "0"},
+       kPos2Weigh,
+       Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
+      {{"--protocol", "Shtrih POS2", "--refuse"},
+       kPos2Weigh,
+       Hex("06 02 02 3A 78 40")},
+      // A stale reply (half the weight) waits for the first ENQ.
+      {{"--protocol", "Shtrih POS2", "--pending-reply"},
+       "\x05\x06\x05",
+       Hex("06 02 0A 3A 00 15 00 1C 18 00 00 00 00 21 15")},
+      {{"--protocol", "Shtrih POS2", "--bad-checksum", "1"},
+       kPos2Weigh + "\x15\x06",
+       Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 D3 "
+           "02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
+
+      // Handshake bytes, errors and resends carry no reading: of the
+      // phases, they do not count.
+      {{"--protocol", "CAS", "--unsettled-frames", "1"},
+       "\x05\x05" + kCasAsk + kCasAsk,
+       "\x06\x06\x06\x01\x02U  6.172kgu\x03\x04"
+       "\x06\x01\x02S 12.345kg`\x03\x04"},
+      {{"--protocol", "Massa-K", "--unsettled-frames", "1"},
+       Hex("F8 55 CE 01 00 20 20 00") + kMassaKWeigh + kMassaKWeigh,
+       Hex("F8 55 CE 02 00 28 07 07 28 "
+           "F8 55 CE 09 00 24 1C 18 00 00 01 00 00 00 11 8B "
+           "F8 55 CE 09 00 24 39 30 00 00 01 01 00 00 A0 E7")},
+      {{"--protocol", "Shtrih POS2", "--unsettled-frames", "1"},
+       kPos2Weigh + "\x15\x06" + kPos2Weigh,
+       Hex("06 02 0A 3A 00 04 00 1C 18 00 00 00 00 30 "
+           "02 0A 3A 00 04 00 1C 18 00 00 00 00 30 "
+           "06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C")},
   };
   for (const Case& c : cases) {
     const Config config = Parse(c.arguments);
     Session session(config);
     EXPECT_EQ(Take(session, 100), "");  // silent until asked
     session.Receive(c.requests, 0);
-    EXPECT_EQ(Take(session, 100), c.expected) << c.arguments.back();
+    EXPECT_EQ(Take(session, 200), c.expected) << Joined(c.arguments);
+  }
+}
+
+TEST(ScaleSimDialects, MassaKCrcOfTheMakersVectors) {
+  struct Case {
+    std::string body;
+    std::string frame;
+  };
+  const Case cases[] = {
+      {Hex("23"), Hex("F8 55 CE 01 00 23 23 00")},
+      {Hex("24 E8 03 00 00 01 01 00 00"),
+       Hex("F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 88 E4")},
+      {Hex("10 00 00 00 00 01 01"),
+       Hex("F8 55 CE 07 00 10 00 00 00 00 01 01 5B 05")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MassaKFrame(c.body, false), c.frame);
+  }
+  // A body of one byte has that byte for its CRC.
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(MassaKCrc(std::string(1, static_cast<char>(byte))), byte);
+  }
+}
+
+TEST(ScaleSimDialects, BinaryRequestsAreSplitOffTheBytes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    // Bytes received, each after the last by `gapMs`.
+    std::vector<std::string> pieces;
+    std::uint64_t gapMs;
+    std::string expected;
+  };
+  const std::string weight =
+      Hex("F8 55 CE 09 00 24 39 30 00 00 01 01 00 00 A0 E7");
+  const std::string pos2Weight =
+      Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 2C");
+  const Case cases[] = {
+      // Bytes before the header are dropped, a header's false start too.
+      {{"--protocol", "Massa-K"}, {"\xF8\x55zz\xF8" + kMassaKWeigh}, 0, weight},
+      {{"--protocol", "Massa-K"},
+       {kMassaKWeigh.substr(0, 2), kMassaKWeigh.substr(2, 4),
+        kMassaKWeigh.substr(6)},
+       50,
+       weight},
+      // A frame whose next byte comes too late is dropped.
+      {{"--protocol", "Massa-K"},
+       {kMassaKWeigh.substr(0, 4), kMassaKWeigh.substr(4)},
+       150,
+       ""},
+      {{"--protocol", "Massa-K"},
+       {kMassaKWeigh.substr(0, 4), kMassaKWeigh},
+       150,
+       weight},
+      // A length no request has is refused at once, and the reader looks
+      // for a frame in what follows.
+      {{"--protocol", "Massa-K"},
+       {Hex("F8 55 CE 41 00") + kMassaKWeigh},
+       0,
+       Hex("F8 55 CE 01 00 F0 F0 00") + weight},
+      // POS2 drops bytes that begin no request, and waits for a frame's
+      // last byte for as long.
+      {{"--protocol", "Shtrih POS2"},
+       {Hex("00 FF 41") + kPos2Weigh.substr(0, 3), kPos2Weigh.substr(3)},
+       50,
+       pos2Weight},
+      {{"--protocol", "Shtrih POS2"},
+       {kPos2Weigh.substr(0, 3), kPos2Weigh.substr(3)},
+       150,
+       ""},
+  };
+  for (const Case& c : cases) {
+    Session session(Parse(c.arguments));
+    std::uint64_t at = 0;
+    for (const std::string& piece : c.pieces) {
+      session.Receive(piece, at);
+      at += c.gapMs * 1000;
+    }
+    EXPECT_EQ(Take(session, 100), c.expected) << c.pieces.size();
   }
 }
 
@@ -224,6 +539,32 @@ TEST(ScaleSimDialects, Refused) {
       {"--format", "8X1"},
       {"--reader-format", "9N1"},
       {"--width", "0"},
+      {"--protocol", "Massa-K", "--unit", "lb"},
+      {"--protocol", "Massa-K", "--unit", "none"},
+      {"--protocol", "Massa-K", "--under-range"},
+      {"--protocol", "Massa-K", "--weight", "1.23456"},  // under 0.1 g
+      {"--protocol", "Massa-K", "--weight", "12.345", "--division", "2"},
+      {"--protocol", "Massa-K", "--weight", "12.34", "--division", "2",
+       "--unsettled-weight", "6.175"},
+      {"--protocol", "Massa-K", "--with-tare", "--tare", "0.0005"},
+      {"--protocol", "Massa-K", "--weight", "3000000.000"},  // 32 bits
+      {"--protocol", "Massa-K", "--division", "5"},
+      {"--protocol", "Massa-K", "--error", "1G"},
+      {"--protocol", "Massa-K", "--error", "100"},
+      {"--protocol", "CAS", "--under-range"},
+      {"--protocol", "CAS", "--unit", "none"},
+      {"--protocol", "CAS", "--weight", "1234.567"},
+      {"--protocol", "Shtrih POS2", "--weight", "1.2345"},
+      {"--protocol", "Shtrih POS2", "--unit", "lb"},
+      {"--protocol", "Shtrih POS2", "--tare", "70.000"},
+      {"--protocol", "Shtrih POS2", "--tare", "-1.000"},
+      {"--protocol", "Shtrih POS2", "--error", "0A"},
+      {"--protocol", "Shtrih POS2", "--error", "256"},
+      {"--protocol", "Shtrih POS2", "--error", "-1"},
+      {"--protocol", "Shtrih POS2", "--password", "030"},
+      {"--protocol", "Shtrih POS2", "--password", "00a0"},
+      {"--protocol", "SICS", "--error", "1"},
+      {"--error", "08"},
   };
   for (const auto& arguments : cases) {
     const ParsedArguments parsed = ParseArguments(arguments);

@@ -1,6 +1,7 @@
 // The built scale-sim on real pseudo-terminals: what a reader at given
-// line settings receives from each dialect, a polled exchange, the phases,
-// a mismatched line, and a stream that keeps running across opens.
+// line settings receives from each dialect, polled exchanges (binary ones
+// and wrong checksums included), the phases, a mismatched line, and a
+// stream that keeps running across opens.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/hex_bytes.h"
+
 namespace {
+
+using corvane::tools::Hex;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -175,6 +180,77 @@ TEST(ScaleSimOnAPty, PolledDialectsAnswerTheirRequests) {
   EXPECT_EQ(scale.Read(9, 2000),
             "\x02"
             "0001.50\r");
+}
+
+TEST(ScaleSimOnAPty, ChecksummedProtocolsAnswerOnlyTheirRequests) {
+  struct Exchange {
+    std::string request;
+    std::string reply;  // "" for none
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    speed_t speed;
+    std::vector<Exchange> exchanges;
+  };
+  const std::string massaKWeigh = Hex("F8 55 CE 01 00 23 23 00");
+  const std::string massaKKilogram =
+      Hex("F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 88 E4");
+  const std::string casFrame = "\x01\x02S 12.345kg`\x03\x04";
+  const std::string pos2Weigh = Hex("02 05 3A 30 30 33 30 3C");
+  const std::string pos2Reply = Hex("02 0A 3A 00 15 00 39 30 00 00 00 00 2C");
+  const Case cases[] = {
+      {{"--protocol", "Massa-K", "--weight", "1.000", "--speed", "57600"},
+       B57600,
+       {{massaKWeigh, massaKKilogram},
+        {Hex("F8 55 CE 01 00 23 23 01"), Hex("F8 55 CE 01 00 F0 F0 00")},
+        {massaKWeigh, massaKKilogram}}},
+      // A frame with XON (11) in it reaches a port that takes no bytes for
+      // flow control whole.
+      {{"--protocol", "Massa-K", "--unsettled"},
+       B9600,
+       {{massaKWeigh, Hex("F8 55 CE 09 00 24 1C 18 00 00 01 00 00 00 11 8B")}}},
+      {{"--protocol", "Massa-K", "--weight", "1.000", "--bad-checksum", "1"},
+       B9600,
+       {{massaKWeigh, Hex("F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 77 1B")},
+        {massaKWeigh, massaKKilogram},
+        {massaKWeigh, massaKKilogram}}},
+      {{"--protocol", "CAS"},
+       B9600,
+       {{"\x11", ""}, {"\x05", "\x06"}, {"\x11", casFrame}, {"\x11", ""}}},
+      {{"--protocol", "CAS", "--bad-checksum", "1"},
+       B9600,
+       {{"\x05\x11", "\x06\x01\x02S 12.345kg\x9f\x03\x04"},
+        {"\x05\x11", "\x06" + casFrame},
+        {"\x05\x11", "\x06" + casFrame}}},
+      {{"--protocol", "Shtrih POS2"},
+       B9600,
+       {{"\x05", "\x15"},
+        {Hex("02 05 3A 30 30 33 30 C3"), "\x15"},
+        {pos2Weigh, "\x06" + pos2Reply},
+        {"\x06", ""},
+        {"\x05", "\x15"}}},
+      {{"--protocol", "Shtrih POS2", "--bad-checksum", "1"},
+       B9600,
+       {{pos2Weigh, Hex("06 02 0A 3A 00 15 00 39 30 00 00 00 00 D3")},
+        {"\x15", pos2Reply},
+        {"\x06", ""},
+        {pos2Weigh, "\x06" + pos2Reply}}},
+  };
+  for (const Case& c : cases) {
+    Sim sim(c.arguments);
+    Reader scale(sim.Link(), c.speed);
+    for (const Exchange& exchange : c.exchanges) {
+      scale.Write(exchange.request);
+      if (exchange.reply.empty()) {
+        EXPECT_EQ(scale.Read(1, 200), "") << c.arguments.back();
+      } else {
+        EXPECT_EQ(scale.Read(exchange.reply.size(), 2000), exchange.reply)
+            << c.arguments.back();
+      }
+    }
+    // Nothing more than the replies came.
+    EXPECT_EQ(scale.Read(1, 100), "") << c.arguments.back();
+  }
 }
 
 TEST(ScaleSimOnAPty, SettlesAfterItsUnsettledTime) {

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+
+#include "tools/scale-sim/cas.h"
+#include "tools/scale-sim/massa_k.h"
+#include "tools/scale-sim/pos2.h"
 
 namespace corvane::tools::scale_sim {
 namespace {
 
-constexpr char kStx = '\x02';
 constexpr char kCr = '\r';
 
 struct NamedDialect {
@@ -23,6 +27,9 @@ constexpr NamedDialect kDialects[] = {
     {"Print", Dialect::kPrint},
     {"Toledo 8217", Dialect::kToledo8217},
     {"SICS", Dialect::kSics},
+    {"Massa-K", Dialect::kMassaK},
+    {"CAS", Dialect::kCas},
+    {"Shtrih POS2", Dialect::kShtrihPos2},
 };
 
 std::string Lower(std::string_view text) {
@@ -45,26 +52,6 @@ std::string NameKey(std::string_view name) {
 std::uint64_t Magnitude(std::int64_t units) {
   return units < 0 ? 0 - static_cast<std::uint64_t>(units)
                    : static_cast<std::uint64_t>(units);
-}
-
-// The value's digits without sign, with its places after `separator`.
-std::string Digits(Decimal value, char separator) {
-  std::string digits = std::to_string(Magnitude(value.units));
-  if (value.decimals == 0) {
-    return digits;
-  }
-  if (digits.size() <= value.decimals) {
-    digits.insert(0, value.decimals + 1 - digits.size(), '0');
-  }
-  digits.insert(digits.size() - value.decimals, 1, separator);
-  return digits;
-}
-
-std::string PadLeft(std::string text, std::uint32_t width, char pad) {
-  if (text.size() < width) {
-    text.insert(0, width - text.size(), pad);
-  }
-  return text;
 }
 
 // A zero-padded field of `width` characters with the sign in front.
@@ -225,7 +212,16 @@ std::vector<std::string> DialectNames() {
 }
 
 bool IsPolled(Dialect dialect) {
-  return dialect == Dialect::kToledo8217 || dialect == Dialect::kSics;
+  switch (dialect) {
+    case Dialect::kToledo8217:
+    case Dialect::kSics:
+    case Dialect::kMassaK:
+    case Dialect::kCas:
+    case Dialect::kShtrihPos2:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::optional<Decimal> ParseDecimal(std::string_view text) {
@@ -262,6 +258,64 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
 }
 
 Decimal Half(Decimal value) { return {value.units / 2, value.decimals}; }
+
+std::string Digits(Decimal value, char separator) {
+  std::string digits = std::to_string(Magnitude(value.units));
+  if (value.decimals == 0) {
+    return digits;
+  }
+  if (digits.size() <= value.decimals) {
+    digits.insert(0, value.decimals + 1 - digits.size(), '0');
+  }
+  digits.insert(digits.size() - value.decimals, 1, separator);
+  return digits;
+}
+
+std::string PadLeft(std::string text, std::uint32_t width, char pad) {
+  if (text.size() < width) {
+    text.insert(0, width - text.size(), pad);
+  }
+  return text;
+}
+
+std::optional<std::int32_t> WholeTimesPowerOfTen(Decimal value, int exponent) {
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+  std::int64_t result = value.units;
+  for (int e = static_cast<int>(value.decimals); e > exponent; --e) {
+    if (result % 10 != 0) {
+      return std::nullopt;
+    }
+    result /= 10;
+  }
+  for (int e = static_cast<int>(value.decimals); e < exponent; ++e) {
+    if (result > kLimit || result < -kLimit) {
+      return std::nullopt;
+    }
+    result *= 10;
+  }
+  if (result > kLimit || result < -kLimit - 1) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(result);
+}
+
+void AppendLittleEndian(std::string* bytes, std::uint64_t value,
+                        std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    *bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+std::optional<int> GramExponent(const FrameStyle& style) {
+  const std::string unit = UnitKind(style);
+  if (unit == "kg") {
+    return 3;
+  }
+  if (unit == "g") {
+    return 0;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> CannotShow(Dialect dialect, const Display& display,
                                       const FrameStyle& style) {
@@ -312,6 +366,12 @@ std::optional<std::string> CannotShow(Dialect dialect, const Display& display,
         return "the value does not fit the \"XK3190\" field";
       }
       break;
+    case Dialect::kMassaK:
+      return MassaKCannotShow(display, style);
+    case Dialect::kCas:
+      return CasCannotShow(display, style);
+    case Dialect::kShtrihPos2:
+      return Pos2CannotShow(display, style);
     default:
       break;
   }
@@ -338,6 +398,9 @@ std::string RenderFrame(Dialect dialect, const Display& display,
       return Print(display, style);
     case Dialect::kToledo8217:
     case Dialect::kSics:
+    case Dialect::kMassaK:
+    case Dialect::kCas:
+    case Dialect::kShtrihPos2:
       break;
   }
   return "";
@@ -353,32 +416,6 @@ std::string DefaultSeparator(Dialect dialect) {
     default:
       return "";
   }
-}
-
-std::vector<std::string> RequestReader::Take(std::string_view bytes) {
-  std::vector<std::string> requests;
-  for (char byte : bytes) {
-    if (dialect_ == Dialect::kToledo8217) {
-      if (byte == 'W') {
-        requests.emplace_back("W");
-      } else if (byte != '\r' && byte != '\n') {
-        requests.emplace_back("?");
-      }
-      continue;
-    }
-    if (byte == '\n') {
-      if (!line_.empty() && line_.back() == '\r') {
-        line_.pop_back();
-      }
-      if (!line_.empty()) {
-        requests.push_back(line_);
-      }
-      line_.clear();
-    } else if (line_.size() < 256) {
-      line_ += byte;
-    }
-  }
-  return requests;
 }
 
 std::string RenderReply(Dialect dialect, std::string_view request,

@@ -4,7 +4,9 @@
 // Pure logic, no I/O.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +23,14 @@ enum class Dialect {
   kPrint,
   kToledo8217,  // polled
   kSics,        // polled
+  kMassaK,      // polled, binary
+  kCas,         // polled
+  kShtrihPos2,  // polled, binary
 };
 
 // The dialect named NAME ("Corvane", "ST,GS", "Toledo", "XK3190 reversed",
-// "XK3190", "Print", "Toledo 8217", "SICS"), in any case.
+// "XK3190", "Print", "Toledo 8217", "SICS", "Massa-K", "CAS", "Shtrih
+// POS2"), in any case.
 std::optional<Dialect> DialectNamed(std::string_view name);
 std::vector<std::string> DialectNames();
 bool IsPolled(Dialect dialect);
@@ -39,6 +45,16 @@ struct Decimal {
 std::optional<Decimal> ParseDecimal(std::string_view text);
 // Half of `value` at the same places, rounded toward zero.
 Decimal Half(Decimal value);
+// The value's digits without sign, with its places after `separator`.
+std::string Digits(Decimal value, char separator);
+// `text` with `pad` in front up to `width` characters.
+std::string PadLeft(std::string text, std::uint32_t width, char pad);
+// `value` times 10^exponent, when that is a whole number that fits 32 bits
+// signed.
+std::optional<std::int32_t> WholeTimesPowerOfTen(Decimal value, int exponent);
+// Appends the `count` low bytes of `value`, least significant first.
+void AppendLittleEndian(std::string* bytes, std::uint64_t value,
+                        std::size_t count);
 
 enum class Range { kInRange, kOverload, kUnderRange };
 
@@ -48,7 +64,8 @@ struct Display {
   bool settled = true;
   Range range = Range::kInRange;
   bool net = false;
-  bool busy = false;  // "SICS": the balance answers "S I"
+  bool busy = false;            // "SICS": the balance answers "S I"
+  bool measuringError = false;  // "Shtrih POS2": a status bit
   Decimal tare{0, 3};
 };
 
@@ -64,7 +81,44 @@ struct FrameStyle {
   bool spacePad = false;     // "Toledo" pads with spaces, not zeros
   bool commaAfterH2 = true;  // "ST,GS": "ST,GS," rather than "ST,GS"
   bool checksum = false;     // "Toledo": a checksum byte after CR
+  // "Massa-K": the division code (0 = 0.1 g up to 4 = 1 kg); by default
+  // the one that shows the weight's places.
+  std::optional<int> division;
+  bool withTare = false;  // "Massa-K": the classic reply carries the tare
+  bool mertech = false;   // "Shtrih POS2": one more byte after the tare
 };
+
+// How a polled scale answers, beyond what its display shows.
+struct ReplyRules {
+  bool refuse = false;  // every request gets the dialect's refusal
+  // The first this many frames the scale sends carry a wrong checksum.
+  std::uint64_t badChecksums = 0;
+  // "Massa-K", "Shtrih POS2": every weight request gets this error code.
+  std::optional<std::uint8_t> error;
+  bool newerSet = false;          // "Massa-K": weighs on A0, not on 23
+  std::string password = "0030";  // "Shtrih POS2"
+  // "Shtrih POS2": a reply from before is waiting when the stream starts.
+  bool pendingReply = false;
+};
+
+// The display that a polled scale's reply shows. Each call counts as one
+// more reading taken, toward the scale's phases, so a reply calls it once
+// at most, and only when it carries a reading.
+using Reading = std::function<Display()>;
+
+// Powers of ten from a gram to the style's unit: 3 for kg, 0 for g;
+// nullopt for the others.
+std::optional<int> GramExponent(const FrameStyle& style);
+
+// ASCII control characters that the dialects' frames and handshakes use.
+constexpr char kSoh = '\x01';
+constexpr char kStx = '\x02';
+constexpr char kEtx = '\x03';
+constexpr char kEot = '\x04';
+constexpr char kEnq = '\x05';
+constexpr char kAck = '\x06';
+constexpr char kDc1 = '\x11';
+constexpr char kNak = '\x15';
 
 // Whether the dialect can write this display and style; else the reason.
 std::optional<std::string> CannotShow(Dialect dialect, const Display& display,
@@ -78,23 +132,8 @@ std::string RenderFrame(Dialect dialect, const Display& display,
 // for "Corvane", CR LF for "ST,GS" and "Print", nothing for the rest.
 std::string DefaultSeparator(Dialect dialect);
 
-// The requests that a polled scale has received so far, split off the
-// bytes as they arrive.
-class RequestReader {
- public:
-  explicit RequestReader(Dialect dialect) : dialect_(dialect) {}
-  // Takes bytes from the line; returns the requests they complete, e.g.
-  // "W" (and "?" for any other byte) in "Toledo 8217", or the command lines
-  // without CR LF in "SICS".
-  std::vector<std::string> Take(std::string_view bytes);
-
- private:
-  Dialect dialect_;
-  std::string line_;
-};
-
-// A polled scale's reply to one request. `refuse` answers every request
-// with the dialect's command error.
+// A "Toledo 8217" or "SICS" scale's reply to one request. `refuse` answers
+// every request with the dialect's command error.
 std::string RenderReply(Dialect dialect, std::string_view request,
                         const Display& display, const FrameStyle& style,
                         bool refuse);

@@ -61,6 +61,8 @@ constexpr Count kCounts[] = {
     {"--busy", kMax64, 0},
     {"--reply-delay", kMax32, 0},
     {"--rate", 100000, 1},
+    {"--bad-checksum", kMax64, 0},
+    {"--division", 4, 0},
     {"--width", 64, 1},
     {"--speed", 4000000, 50},
     {"--data-bits", 8, 5},
@@ -83,7 +85,9 @@ constexpr std::string_view kValueOptions[] = {"-f",
                                               "--unsettled-weight",
                                               "--unit",
                                               "--tag",
-                                              "--stale"};
+                                              "--stale",
+                                              "--error",
+                                              "--password"};
 
 bool TakesValue(std::string_view option) {
   return std::any_of(std::begin(kCounts), std::end(kCounts),
@@ -108,6 +112,26 @@ std::string BadValue(std::string message, const std::string& option,
   message += value;
   message += '"';
   return message;
+}
+
+bool IsPassword(const std::string& text) {
+  return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isdigit(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// An error code of one byte in `base`, as the scale's maker writes it.
+std::optional<std::uint8_t> ParseCode(const std::string& text, int base) {
+  if (text.empty() || text.size() > 3 ||
+      !std::isxdigit(static_cast<unsigned char>(text[0]))) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, base);
+  if (*end != '\0' || value > 0xFF) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
 }
 
 }  // namespace
@@ -193,6 +217,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   bool framesGiven = false;
   bool separatorGiven = false;
   bool readingGiven = false;  // an option that only a rendered reading takes
+  // Read once the protocol is known, in the notation of its maker.
+  std::optional<std::string> errorCode;
 
   auto fail = [&result](std::string message) {
     result.config.reset();
@@ -231,7 +257,17 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     } else if (option == "--unsettled") {
       flag = &config.phases.neverSettles;
     } else if (option == "--refuse") {
-      flag = &config.refuse;
+      flag = &config.rules.refuse;
+    } else if (option == "--newer-set") {
+      flag = &config.rules.newerSet;
+    } else if (option == "--pending-reply") {
+      flag = &config.rules.pendingReply;
+    } else if (option == "--with-tare") {
+      flag = &config.style.withTare;
+    } else if (option == "--mertech") {
+      flag = &config.style.mertech;
+    } else if (option == "--measuring-error") {
+      flag = &config.display.measuringError;
     } else if (option == "--decimal-comma") {
       flag = &config.style.decimalComma;
     } else if (option == "--zero-pad") {
@@ -377,11 +413,34 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         config.phases.busyReplies = *count;
       } else if (option == "--reply-delay") {
         config.replyDelayMs = static_cast<std::uint32_t>(*count);
+      } else if (option == "--bad-checksum") {
+        config.rules.badChecksums = *count;
+      } else if (option == "--division") {
+        config.style.division = static_cast<int>(*count);
+      } else if (option == "--error") {
+        errorCode = value;
+      } else if (option == "--password") {
+        if (!IsPassword(value)) {
+          return fail("a password is four digits, not \"" + value + "\"");
+        }
+        config.rules.password = value;
       } else if (option == "--width") {
         config.style.width = static_cast<std::uint32_t>(*count);
       } else {
         return fail("unknown option " + option);
       }
+    }
+  }
+  if (errorCode) {
+    // Massa-K writes its codes in hex (0A), Shtrih-M in decimal (120).
+    const bool massaK = config.dialect == Dialect::kMassaK;
+    if (!massaK && config.dialect != Dialect::kShtrihPos2) {
+      return fail(R"(--error is for "Massa-K" and "Shtrih POS2")");
+    }
+    config.rules.error = ParseCode(*errorCode, massaK ? 16 : 10);
+    if (!config.rules.error) {
+      return fail(BadValue(massaK ? "bad hex code" : "bad code", "--error",
+                           *errorCode));
     }
   }
   if (config.settling && config.unsettledWeight) {
@@ -453,19 +512,26 @@ Raw frames:
 A reading in a dialect (instead of --frame):
       --protocol NAME    "Corvane" (default: ww0012.345kg frames), "ST,GS",
                          "Toledo", "XK3190 reversed", "XK3190", "Print", or
-                         the polled "Toledo 8217" (answers W) and "SICS"
-                         (answers SI CR LF); names in any case, - or _
-                         for a space (Toledo-8217)
+                         the polled "Toledo 8217" (answers W), "SICS"
+                         (answers SI CR LF), "Massa-K" (binary: answers
+                         the weight request F8 55 CE 01 00 23 23 00), "CAS"
+                         (answers ENQ with ACK, then DC1) and "Shtrih POS2"
+                         (binary: answers ENQ with NAK, then command 3A
+                         with the password); names in any case, - or _
+                         for a space (Toledo-8217, shtrih_pos2)
       --weight VALUE     the settled reading, e.g. 12.345 or -1.50; its
                          places are the display's (default 12.345)
       --unit UNIT        kg (default), g, lb, oz or none, written as given
-                         (KG writes upper case)
+                         (KG writes upper case); "Massa-K" and "Shtrih
+                         POS2" send grams, from kg or g
       --net              a net reading (where the dialect says so)
-      --tare VALUE       "Toledo": the tare digits (default 0)
+      --tare VALUE       "Toledo": the tare digits (default 0); "Shtrih
+                         POS2", and "Massa-K" with --with-tare: the tare
       --overload         the settled reading is an overload ("ST,GS",
-                         "Toledo" and the polled dialects)
+                         "Toledo" and the polled dialects: "Massa-K"
+                         answers error 08, "CAS" sends sign F)
       --under-range      the settled reading is under range ("Toledo" and
-                         the polled dialects)
+                         the polled dialects but "Massa-K" and "CAS")
       --unsettled-ms MS  unsettled for MS milliseconds from the start of
                          the stream, then settled
       --unsettled-frames N
@@ -480,10 +546,24 @@ A reading in a dialect (instead of --frame):
                          closer to the settled one, from half of it, as a
                          display settling does (without a motion flag,
                          only the changing value shows it)
-      --busy N           "SICS": the first N requests get "S I" (busy)
+      --busy N           "SICS": the first N requests get "S I" (busy);
+                         "CAS": the first N ENQ get NAK (ask again)
       --refuse           polled: every request gets the command error
-                         ("ES", or "Toledo 8217"'s bad-command status)
+                         ("ES", "Toledo 8217"'s bad-command status, "Shtrih
+                         POS2"'s error 120) or the refusal ("Massa-K": F0,
+                         and 14 to A0 with --newer-set; "CAS": NAK to
+                         every ENQ)
       --reply-delay MS   polled: quiet before each reply (default 0)
+      --bad-checksum N   "Massa-K", "CAS", "Shtrih POS2": the first N frames
+                         the scale sends (error replies, resends and a
+                         pending reply included) carry a wrong CRC, BCC or
+                         LRC
+      --error CODE       "Massa-K": every weight request gets error CODE,
+                         in hex as its maker writes it (08 overload, 09 not
+                         in weighing mode, 0A, 17, 18, 19); "Shtrih POS2":
+                         the weight reply's error code, in decimal (17,
+                         150, 151, 152; 0 none): a reply with an error is
+                         3A and the code alone
       --rate N           N frames a second, each on its beat (default: back
                          to back at the line's pace)
   Frame style:
@@ -497,6 +577,22 @@ A reading in a dialect (instead of --frame):
       --space-pad        "Toledo": leading zeros as spaces
       --no-comma         "ST,GS": no comma after GS or NT
       --checksum         "Toledo": a checksum byte after CR
+  "Massa-K":
+      --newer-set        the newer command set: weighs on A0 (reply 10)
+                         and answers 23 with error 07
+      --with-tare        the classic reply carries the tare (13 bytes)
+      --division CODE    the division the weight is sent in: 0 = 0.1 g,
+                         1 = 1 g, 2 = 10 g, 3 = 100 g, 4 = 1 kg (default:
+                         the weight's places, so 1 for 12.345 kg); the
+                         weight must be a whole number of them
+  "Shtrih POS2":
+      --password DDDD    the scale's password (default 0030); command 3A
+                         with another gets error 122
+      --mertech          Mertech's reply: one more byte (0) after the tare
+      --measuring-error  the status's measuring-error bit is set
+      --pending-reply    a reply from before waits at the start: the first
+                         ENQ gets ACK and that reply (of half the weight,
+                         stable), for the host to take and acknowledge
 
 The line:
       --speed N          the scale's baud rate (default 9600)
@@ -559,6 +655,9 @@ Examples:
       US,GS,-  0.617kg for half a second, then ST,GS,-  1.234kg
   scale-sim --protocol SICS --weight 250.0 --unit g --speed 4800 --format 7E1
       a balance that answers SI with S S      250.0 g, at 4800 7E1
+  scale-sim --protocol Massa-K --weight 1.000 --speed 57600
+      answers F8 55 CE 01 00 23 23 00 with
+      F8 55 CE 09 00 24 E8 03 00 00 01 01 00 00 88 E4
 )";
 }
 

@@ -52,7 +52,7 @@ struct Config {
   bool settling = false;
   FrameStyle style;
   PhaseSchedule phases;
-  bool refuse = false;             // polled: every request is refused
+  ReplyRules rules;                // polled: how the scale answers
   std::uint32_t replyDelayMs = 0;  // polled: quiet before each reply
   // Frames a second, each starting on its beat; 0 sends them back to back.
   std::uint32_t framesPerSecond = 0;

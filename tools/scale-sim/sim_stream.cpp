@@ -17,7 +17,8 @@ Session::Session(const Config& config)
     : config_(config),
       bitsPerByte_(BitsPerCharacter(config.line)),
       random_(config.seed),
-      requests_(config.dialect) {}
+      requests_(config.dialect),
+      scale_(config) {}
 
 bool Session::ClosesNow() const {
   return config_.closeAfter && sent_ >= *config_.closeAfter;
@@ -141,12 +142,17 @@ void Session::Receive(std::string_view bytes, std::uint64_t atMicros) {
   if (config_.content != Content::kReplies) {
     return;
   }
-  for (const std::string& request : requests_.Take(bytes)) {
+  const Reading reading = [this, atMicros] {
     Display display = DisplayOf(replies_, atMicros / 1000);
     display.busy = config_.phases.Busy(replies_);
     ++replies_;
-    const std::string reply = RenderReply(config_.dialect, request, display,
-                                          config_.style, config_.refuse);
+    return display;
+  };
+  for (const std::string& request : requests_.Take(bytes, atMicros)) {
+    const std::string reply = scale_.Answer(request, reading);
+    if (reply.empty()) {
+      continue;
+    }
     std::uint64_t position = std::max(
         lineFree_,
         PositionAt(atMicros + std::uint64_t{config_.replyDelayMs} * 1000));

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/scale-sim/polled_scale.h"
 #include "tools/scale-sim/scale_frames.h"
 #include "tools/scale-sim/sim_config.h"
 
@@ -68,7 +69,8 @@ class Session {
   std::uint64_t pieces_ = 0;
   std::uint64_t lineFree_ = 0;
   RequestReader requests_;
-  std::uint64_t replies_ = 0;
+  PolledScale scale_;
+  std::uint64_t replies_ = 0;  // readings the replies have carried
   struct Queued {
     unsigned char byte;
     std::uint64_t position;
