@@ -50,7 +50,8 @@ dist: linux windows windows-x64
 # dialect, and beside it natively and under 32-bit Wine a continuous one,
 # ST,GS with its 18-byte frame. The scales keep streaming across opens, as
 # real ones do. Then how long scale-probe --identify takes to name a
-# 9600 8N1 scale, and at worst, natively and under 32-bit Wine.
+# 9600 8N1 scale, and at worst, natively and under 32-bit Wine; and
+# against its targets, at four speeds, with a scan of eight silent ports.
 BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
 BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
 bench: linux windows windows-x64
@@ -59,6 +60,7 @@ bench: linux windows windows-x64
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim $(BENCH_ST_GS) -- \
 	  $(LINUX)/bin/bench-get-weight $(BENCH_ST_GS_RUN)
 	bench/identify-time.sh $(LINUX)/bin
+	bench/probe-time.sh $(LINUX)/bin
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:live -- \
@@ -67,6 +69,7 @@ bench: linux windows windows-x64
 	  --wine-prefix $(abspath $(WINDOWS))/wineprefix $(BENCH_ST_GS) -- \
 	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe $(BENCH_ST_GS_RUN)
 	bench/identify-time.sh $(LINUX)/bin 5 $(WINDOWS)
+	bench/probe-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	test -d $(WINDOWS_X64)/wineprefix || $(WINDOWS_X64)/wine-run --boot
 	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
 	  --wine-prefix $(abspath $(WINDOWS_X64))/wineprefix 3:live -- \

@@ -17,6 +17,11 @@
 
 namespace corvane::tools::scale_probe {
 
+// How long a scan listens on each port: long enough for a dozen frames of a
+// streaming scale. Every port is listened to at once, so this is about the
+// whole scan's time too.
+inline constexpr double kScanListenSeconds = 1.0;
+
 struct PortListen {
   ProbeTarget target;
   std::string path;  // the device the driver opens for the port

@@ -23,10 +23,6 @@
 namespace corvane::tools::scale_probe {
 namespace {
 
-// Long enough for a dozen frames of a streaming scale, short enough that a
-// scan of every COM port Wine maps stays reasonable.
-constexpr double kListenSeconds = 1.0;
-
 // How often the spinner turns while the ports are listened to.
 constexpr std::chrono::milliseconds kSpinEvery{100};
 
@@ -83,7 +79,7 @@ void ListenOn(const ProbeTarget& target, std::size_t index,
   } else {
     std::uint64_t counted = 0;
     result.listen = listener.Listen(
-        kListenSeconds, [&results, &counted](const LinePiece& piece) {
+        kScanListenSeconds, [&results, &counted](const LinePiece& piece) {
           results.AddBytes(piece.heard->Bytes() - counted);
           counted = piece.heard->Bytes();
           return corvane::platform::StopRequest() == 0;
