@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs what the builds need, when it is missing.
 #   install-deps.sh linux   - the native build (cmake, g++, GoogleTest,
-#                             valgrind for the library's unload test)
+#                             valgrind for the library's unload test,
+#                             python3 whose json module reads the tools'
+#                             --json output in the CLI tests)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
 # As root it installs the missing packages; otherwise it prints the one
@@ -21,6 +23,7 @@ have_cmd g++ || add g++
 have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
 have_cmd valgrind || add valgrind
+have_cmd python3 || add python3
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
   have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,8 +52,12 @@ class BytesShown {
 // what it has heard, so a silent scale's 39 s reads do not look hung.
 class WaitingLines {
  public:
-  WaitingLines(Output& out, std::mutex& outMutex)
-      : out_(out), outMutex_(outMutex), thread_([this] { Run(); }) {}
+  // `flush` shows what is held back of the bytes, before each line.
+  WaitingLines(Output& out, std::mutex& outMutex, std::function<void()> flush)
+      : out_(out),
+        outMutex_(outMutex),
+        flush_(std::move(flush)),
+        thread_([this] { Run(); }) {}
   ~WaitingLines() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -83,6 +88,7 @@ class WaitingLines {
       const std::uint64_t bytes = bytes_;
       const std::uint64_t readings = readings_;
       const std::lock_guard<std::mutex> outLock(outMutex_);
+      flush_();
       out_.Line("Still waiting after " + std::to_string(second) + " s: " +
                 std::to_string(bytes) + (bytes == 1 ? " byte, " : " bytes, ") +
                 std::to_string(readings) +
@@ -92,6 +98,7 @@ class WaitingLines {
 
   Output& out_;
   std::mutex& outMutex_;
+  std::function<void()> flush_;
   std::atomic<std::uint64_t> bytes_{0};
   std::atomic<std::uint64_t> readings_{0};
   std::mutex mutex_;
@@ -161,7 +168,7 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
                 ? ", within " + std::to_string(options.timeoutMs) + " ms"
                 : "") +
            "; a reading counts when the next agrees.");
-  waiting.emplace(out, outMutex);
+  waiting.emplace(out, outMutex, [&shown] { shown.Flush(); });
   const corvane::driver::WeighingOutcome outcome =
       corvane::driver::Weigh(request);
   waiting.reset();
