@@ -17,8 +17,8 @@ CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 WERROR_FLAGS :=
 test: WERROR_FLAGS := -DCORVANE_WERROR=ON
 
-.PHONY: demo test dist bench fuzz deps-linux deps-all linux windows \
-        windows-x64 asan tsan clean
+.PHONY: demo test dist bench fuzz deps-linux deps-all deps-bench linux \
+        windows windows-x64 asan tsan clean
 
 demo: linux
 	@tools/demo.sh $(LINUX)/bin
@@ -45,35 +45,27 @@ dist: linux windows windows-x64
 	@echo "newest glibc symbol version libCorvane.so needs:" \
 	  "$$(packaging/glibc-needed.sh $(LINUX)/release/corvane-*/libCorvane.so)"
 
-# GetWeight's wall time against a streaming simulated scale, natively and
-# under 32-bit and 64-bit Wine (not a test: it prints figures): the default
-# dialect, and beside it natively and under 32-bit Wine a continuous one,
-# ST,GS with its 18-byte frame. The scales keep streaming across opens, as
-# real ones do. Then how long scale-probe --identify takes to name a
-# 9600 8N1 scale, and at worst, natively and under 32-bit Wine; and
-# against its targets, at four speeds, with a scan of eight silent ports.
-BENCH_ST_GS := 4:sim:--protocol:ST,GS:--keep-streaming
-BENCH_ST_GS_RUN := --port 4 --runs 200 --protocol ST,GS --frame-bytes 18
-bench: linux windows windows-x64
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim 3:live -- \
-	  $(LINUX)/bin/bench-get-weight --port 3 --runs 200
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim $(BENCH_ST_GS) -- \
-	  $(LINUX)/bin/bench-get-weight $(BENCH_ST_GS_RUN)
+# The confirmed weighing through the loaded component, dialect by dialect,
+# on simulated scales that keep streaming across opens, as real ones do
+# (not a test: it prints figures; bench/confirm-time.sh says how): natively
+# beside a raw termios reader doing the same confirmation in the same run,
+# with the CPU time and system calls (strace) of a weighing of each; under
+# 32-bit and 64-bit Wine the dialects of BENCH_WINE_DIALECTS ("all" for
+# every one). Then how long scale-probe --identify takes to name a 9600 8N1
+# scale, and at worst, natively and under 32-bit Wine; and against its
+# targets, at four speeds, with a scan of eight silent ports.
+BENCH_WINE_DIALECTS ?= Corvane ST,GS SICS
+BENCH_WINE := $(filter-out all,$(BENCH_WINE_DIALECTS))
+bench: deps-bench linux windows windows-x64
+	bench/confirm-time.sh $(LINUX)/bin
 	bench/identify-time.sh $(LINUX)/bin
 	bench/probe-time.sh $(LINUX)/bin
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
-	  --wine-prefix $(abspath $(WINDOWS))/wineprefix 3:live -- \
-	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe --port 3 --runs 200
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
-	  --wine-prefix $(abspath $(WINDOWS))/wineprefix $(BENCH_ST_GS) -- \
-	  $(WINDOWS)/wine-run $(WINDOWS)/bin/bench-get-weight.exe $(BENCH_ST_GS_RUN)
+	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS) $(BENCH_WINE)
 	bench/identify-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	bench/probe-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	test -d $(WINDOWS_X64)/wineprefix || $(WINDOWS_X64)/wine-run --boot
-	tools/with-scales.sh --sim $(LINUX)/bin/scale-sim \
-	  --wine-prefix $(abspath $(WINDOWS_X64))/wineprefix 3:live -- \
-	  $(WINDOWS_X64)/wine-run $(WINDOWS_X64)/bin/bench-get-weight.exe --port 3 --runs 200
+	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS_X64) $(BENCH_WINE)
 
 # Coverage-guided fuzzing with libFuzzer (needs clang); FUZZ_SECONDS per
 # target.
@@ -86,6 +78,9 @@ deps-linux:
 
 deps-all:
 	@tools/install-deps.sh all
+
+deps-bench:
+	@tools/install-deps.sh bench
 
 linux: deps-linux
 	cmake -S . -B $(LINUX) $(CMAKE_FLAGS) $(WERROR_FLAGS)

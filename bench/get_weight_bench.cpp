@@ -1,12 +1,15 @@
-// Wall time of GetWeight through the loaded component, against a scale that
-// streams its reading, e.g.
-//   tools/with-scales.sh 3:stream -- bench-get-weight --port 3
-// One 26-byte read at 9600 baud 8N1 takes 26 / 960 s = 27.08 ms; a weighing
-// that finds its frame in the first read can do no better. In another
-// dialect (--protocol) a weighing ends with the first whole frame: calls
-// made back to back each open just after the frame that ended the one
-// before, so each waits one frame on the wire (--frame-bytes), its floor.
-#include <algorithm>
+// The confirmed weighing's wall time through the loaded component, as a host
+// calls GetWeight, against a simulated scale that keeps streaming across
+// opens, e.g.
+//   tools/with-scales.sh 3:sim:--protocol:ST,GS:--keep-streaming --
+//       bench-get-weight --port 3 --dialect ST,GS
+// A weighing ends at the reading the next frame agrees with (one frame
+// with a right checksum counts alone; a polled scale is asked again and its
+// next reply must agree). Each call opens the port at another point of the
+// stream (bench/confirm_bench.h), so a call first loses the rest of the
+// frame in progress: the median is printed against the wire time of two
+// frames and against that floor, and with the CPU time per call (POSIX).
+// bench/confirm-time.sh sets it beside a raw termios reader.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,24 +18,56 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include "bench/confirm_bench.h"
 #include "testhost/component.h"
 #include "testhost/library.h"
 #include "testhost/variant.h"
 
 namespace {
 
-constexpr double kOneReadMs = 26.0 * 1000.0 / 960.0;
+using corvane::bench::BenchDialect;
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: bench-get-weight [--port N] [--runs N] [--protocol "
-               "NAME --frame-bytes N]\n"
-               "Times GetWeight through the component library beside this "
-               "program against a\nstreaming scale on port N (default 3, "
-               "100 runs) and prints the median and its\nratio to one 26-byte "
-               "read (27.08 ms), or with --protocol to the wire time of\none "
-               "frame of that many bytes.\n");
+  std::fprintf(
+      stderr,
+      "usage: bench-get-weight [--port N] [--runs N] [--dialect NAME]\n"
+      "                        [--first-call N] [--times FILE]\n"
+      "       bench-get-weight --scenario NAME | --list\n"
+      "Times GetWeight through the component library beside this program "
+      "against a\nsimulated scale on port N (default 3) that keeps "
+      "streaming, N runs (default\n100) in dialect NAME (default "
+      "Corvane), and prints the median against the\nwire time of two "
+      "frames and against the floor, the rest of the frame in\nprogress "
+      "plus the frames that confirm. --first-call numbers the first call "
+      "of\nthe spread of open points (for runs that continue one "
+      "another); --times\nappends each call's milliseconds to FILE. "
+      "--scenario prints the simulated\nscale for NAME as "
+      "tools/with-scales.sh takes it after PORT:, --list the\n"
+      "dialects.\n");
   return 2;
+}
+
+// User and system time of this process so far, in milliseconds; negative
+// where it is not measured (Windows: under Wine the port's work is done in
+// the Wine server, which the process's times do not show).
+double CpuMs() {
+#if defined(_WIN32)
+  return -1.0;
+#else
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) {
+    return -1.0;
+  }
+  const auto ms = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1000.0 +
+           static_cast<double>(time.tv_usec) / 1000.0;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+#endif
 }
 
 bool Call(corvane::testhost::Component& component, const char16_t* method,
@@ -42,7 +77,15 @@ bool Call(corvane::testhost::Component& component, const char16_t* method,
                                parameters.data(), parameters.count());
 }
 
-int Run(int port, int runs, const std::string& protocol, int frameBytes) {
+bool SetText(corvane::testhost::Component& component, const char16_t* name,
+             const std::string& value) {
+  corvane::testhost::ParameterList parameters;
+  parameters.Text(name).Text(std::u16string(value.begin(), value.end()));
+  return Call(component, u"SetParameter", parameters);
+}
+
+int Run(int port, int runs, const BenchDialect& dialect, long firstCall,
+        const std::string& timesPath) {
   std::string error;
   const auto library = corvane::testhost::Library::Load(
       corvane::testhost::ComponentLibraryPath(), &error);
@@ -59,22 +102,26 @@ int Run(int port, int runs, const std::string& protocol, int frameBytes) {
     std::fprintf(stderr, "bench-get-weight: SetParameter refused\n");
     return 1;
   }
-  if (!protocol.empty()) {
-    corvane::testhost::ParameterList setProtocol;
-    setProtocol.Text(u"Protocol").Text(
-        std::u16string(protocol.begin(), protocol.end()));
-    if (!Call(component, u"SetParameter", setProtocol)) {
-      std::fprintf(stderr, "bench-get-weight: no protocol %s\n",
-                   protocol.c_str());
-      return 1;
-    }
+  if (!SetText(component, u"Protocol", dialect.protocol)) {
+    std::fprintf(stderr, "bench-get-weight: no protocol %s\n",
+                 dialect.protocol);
+    return 1;
   }
 
   std::vector<double> millis;
   millis.reserve(static_cast<std::size_t>(runs));
   double weight = 0.0;
-  int zeros = 0;
+  int failed = 0;
+  // One weighing first, neither timed nor counted: what a process does
+  // only on its first call is no part of a weighing's cost.
+  {
+    corvane::testhost::ParameterList parameters;
+    parameters.Empty().Empty();
+    static_cast<void>(Call(component, u"GetWeight", parameters));
+  }
+  const double cpuBefore = CpuMs();
   for (int run = 0; run < runs; ++run) {
+    corvane::bench::PauseBeforeCall(dialect, firstCall + run);
     corvane::testhost::ParameterList parameters;
     parameters.Empty().Empty();
     const auto start = std::chrono::steady_clock::now();
@@ -84,58 +131,67 @@ int Run(int port, int runs, const std::string& protocol, int frameBytes) {
         std::chrono::duration<double, std::milli>(stop - start).count());
     weight = parameters[1].dblVal;
     if (!done || weight == 0.0) {
-      ++zeros;
+      ++failed;
     }
   }
-  std::sort(millis.begin(), millis.end());
-  const std::size_t n = millis.size();
-  const double median =
-      n % 2 == 1 ? millis[n / 2] : (millis[n / 2 - 1] + millis[n / 2]) / 2.0;
-  const double wireMs =
-      protocol.empty() ? kOneReadMs : frameBytes * 1000.0 / 960.0;
-  std::printf("GetWeight on port %d%s%s: %d calls, last reading %.17g, %d "
-              "zero\n",
-              port, protocol.empty() ? "" : ", protocol ", protocol.c_str(),
-              runs, weight, zeros);
-  std::printf("min %.2f ms  median %.2f ms  max %.2f ms\n", millis.front(),
-              median, millis.back());
-  if (protocol.empty()) {
-    std::printf("median / wire time of 26 bytes (%.2f ms) = %.3f\n", wireMs,
-                median / wireMs);
-  } else {
-    std::printf("median / wire time of one frame of %d bytes (%.2f ms) = "
-                "%.3f\n",
-                frameBytes, wireMs, median / wireMs);
+  const double cpuAfter = CpuMs();
+  const double cpuPerCall =
+      cpuBefore < 0.0 || cpuAfter < 0.0 ? -1.0 : (cpuAfter - cpuBefore) / runs;
+  std::printf("GetWeight on port %d, last reading %.17g\n", port, weight);
+  corvane::bench::PrintReport("Through the loaded component", dialect, millis,
+                              failed, cpuPerCall);
+  if (!timesPath.empty() && !corvane::bench::AppendTimes(timesPath, millis)) {
+    std::fprintf(stderr, "bench-get-weight: cannot write %s\n",
+                 timesPath.c_str());
+    return 2;
   }
-  return zeros == 0 ? 0 : 1;
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    for (const BenchDialect& dialect : corvane::bench::kDialects) {
+      std::printf("%s\n", dialect.name);
+    }
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--scenario") == 0) {
+    const BenchDialect* dialect = corvane::bench::FindDialect(argv[2]);
+    if (dialect == nullptr) {
+      return Usage();
+    }
+    std::printf("%s\n", dialect->scenario);
+    return 0;
+  }
   int port = 3;
   int runs = 100;
-  std::string protocol;
-  int frameBytes = 0;
+  long firstCall = 0;
+  std::string dialectName = "Corvane";
+  std::string timesPath;
   for (int i = 1; i + 1 < argc; i += 2) {
     const char* value = argv[i + 1];
     if (std::strcmp(argv[i], "--port") == 0) {
       port = std::atoi(value);
     } else if (std::strcmp(argv[i], "--runs") == 0) {
       runs = std::atoi(value);
-    } else if (std::strcmp(argv[i], "--protocol") == 0) {
-      protocol = value;
-    } else if (std::strcmp(argv[i], "--frame-bytes") == 0) {
-      frameBytes = std::atoi(value);
+    } else if (std::strcmp(argv[i], "--dialect") == 0) {
+      dialectName = value;
+    } else if (std::strcmp(argv[i], "--first-call") == 0) {
+      firstCall = std::atol(value);
+    } else if (std::strcmp(argv[i], "--times") == 0) {
+      timesPath = value;
     } else {
       return Usage();
     }
   }
-  if (argc % 2 == 0 || runs <= 0 || (!protocol.empty() && frameBytes <= 0)) {
+  const BenchDialect* dialect = corvane::bench::FindDialect(dialectName);
+  if (argc % 2 == 0 || runs <= 0 || firstCall < 0 || dialect == nullptr) {
     return Usage();
   }
   try {
-    return Run(port, runs, protocol, frameBytes);
+    return Run(port, runs, *dialect, firstCall, timesPath);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench-get-weight: %s\n", e.what());
     return 2;

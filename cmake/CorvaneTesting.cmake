@@ -111,3 +111,25 @@ function(corvane_add_scale_test)
   endif()
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 900)
 endfunction()
+
+# corvane_use_comma_locale(<test>)
+# The test needs a process locale with a decimal comma. Wine has its own;
+# a native build gets ru_RU.UTF-8, built once into this tree from the
+# system's locale sources (package locales) and found through LOCPATH, so
+# no locale need be installed system-wide.
+function(corvane_use_comma_locale test)
+  if(WIN32)
+    return()
+  endif()
+  set(locales ${CMAKE_BINARY_DIR}/locales)
+  if(NOT TEST comma_locale)
+    add_test(NAME comma_locale
+             COMMAND sh -c "test -d '${locales}/ru_RU.UTF-8' || { \
+mkdir -p '${locales}' && \
+localedef -i ru_RU -f UTF-8 '${locales}/ru_RU.UTF-8' 2>&1; \
+test -d '${locales}/ru_RU.UTF-8'; }")
+    set_tests_properties(comma_locale PROPERTIES FIXTURES_SETUP comma_locale)
+  endif()
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LOCPATH=${locales}")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED comma_locale)
+endfunction()

@@ -1,8 +1,8 @@
 #include "driver/weighing_outcome.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/c_numbers.h"
 #include "text/utf.h"
 
 namespace corvane::driver {
@@ -287,17 +287,15 @@ std::string ShortestNumber(double value) {
   // Fixed notation with the fewest decimals that read back as the same
   // double: a weight reads "-500", never "-5e+02". Values no scale shows
   // (huge, or too small for 17 decimals) keep the exponent form.
-  char text[40];
   if (value > -1e15 && value < 1e15) {
     for (int decimals = 0; decimals <= 17; ++decimals) {
-      std::snprintf(text, sizeof text, "%.*f", decimals, value);
-      if (std::strtod(text, nullptr) == value) {
+      std::string text = platform::FixedNumber(value, decimals);
+      if (platform::ParseNumber(text) == value) {
         return text;
       }
     }
   }
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  return platform::ExactNumber(value);
 }
 
 WeighingVerdict TareNotTaken(const WeighingEvidence& evidence) {

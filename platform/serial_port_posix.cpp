@@ -198,9 +198,16 @@ namespace {
 struct PortPath {
   std::string path;
   int lookupError = 0;
+  // Why what the path names could not be looked up, when that was asked
+  // for (LookUpPort's `device`); 0 when *device holds it.
+  int deviceError = 0;
 };
 
-PortPath LookUpPort(std::int32_t number) {
+// With `device` (for Open), also looks up what the path names, following
+// links, into *device: a ports folder's entry that leads to something is
+// then looked up once, not once for the entry and again for what it leads
+// to.
+PortPath LookUpPort(std::int32_t number, struct stat* device = nullptr) {
   if (number <= 0) {
     return {};
   }
@@ -208,18 +215,35 @@ PortPath LookUpPort(std::int32_t number) {
   if (const char* dir = std::getenv("CORVANE_PORTS_DIR");
       dir != nullptr && *dir != '\0') {
     std::string linked = std::string(dir) + "/" + name;
+    // What the entry leads to, if anything: then the entry is there.
+    int followError = 0;
+    if (device != nullptr) {
+      if (::stat(linked.c_str(), device) == 0) {
+        return {linked, 0, 0};
+      }
+      followError = errno;
+    }
     struct stat entry {};
+    // A look-up that failed on the way to the entry fails the same way
+    // with or without following it.
+    if (followError != 0 && !NothingThere(followError)) {
+      return {linked, followError, 0};
+    }
     if (::lstat(linked.c_str(), &entry) == 0) {
-      return {linked, 0};
+      return {linked, 0, followError};
     }
     // An entry that may be there is the port's device all the same: the
     // default device would be another one, perhaps a printer or the
     // console, whose line settings the weighing would change.
     if (const int error = errno; !NothingThere(error)) {
-      return {linked, error};
+      return {linked, error, 0};
     }
   }
-  return {"/dev/ttyS" + std::to_string(number - 1), 0};
+  PortPath port{"/dev/ttyS" + std::to_string(number - 1), 0, 0};
+  if (device != nullptr && ::stat(port.path.c_str(), device) != 0) {
+    port.deviceError = errno;
+  }
+  return port;
 }
 
 }  // namespace
@@ -234,7 +258,10 @@ SerialPort::~SerialPort() { Close(); }
 bool SerialPort::Open(std::int32_t number, OpenFailure* why,
                       PortAccess access) {
   Close();
-  const PortPath port = LookUpPort(number);
+  // Only a character device is opened at all: opening a FIFO, or some other
+  // kinds of device, has effects of its own.
+  struct stat entry {};
+  const PortPath port = LookUpPort(number, &entry);
   const std::string& path = port.path;
   if (path.empty()) {
     Report(why, OpenFailureKind::kNoDevice, path, "no device has this number");
@@ -245,11 +272,8 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
            SystemText(port.lookupError));
     return false;
   }
-  // Only a character device is opened at all: opening a FIFO, or some other
-  // kinds of device, has effects of its own.
-  struct stat entry {};
-  if (::stat(path.c_str(), &entry) != 0) {
-    const int error = errno;
+  if (port.deviceError != 0) {
+    const int error = port.deviceError;
     Report(why,
            NothingThere(error) ? OpenFailureKind::kNoDevice
                                : OpenFailureKind::kLookupFailed,

@@ -2,10 +2,13 @@
 # Installs what the builds need, when it is missing.
 #   install-deps.sh linux   - the native build (cmake, g++, GoogleTest,
 #                             valgrind for the library's unload test,
+#                             locale sources for a decimal-comma test,
 #                             python3 whose json module reads the tools'
 #                             --json output in the CLI tests)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
+#   install-deps.sh bench   - all that, and strace, with which make bench
+#                             counts the system calls of a weighing
 # As root it installs the missing packages; otherwise it prints the one
 # command that would, and fails.
 set -eu
@@ -18,12 +21,18 @@ have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 add() { packages="$packages $1"; }
 
+if [ "$want" = bench ]; then
+  have_cmd strace || add strace
+  want=all
+fi
 have_cmd cmake || add cmake
 have_cmd g++ || add g++
 have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
 have_cmd valgrind || add valgrind
 have_cmd python3 || add python3
+# The sources a test builds a locale with a decimal comma from.
+[ -f /usr/share/i18n/locales/ru_RU ] && have_cmd localedef || add locales
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
   have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "testhost/variant.h"
+#include "tests/platform/comma_locale.h"
 #include "text/utf.h"
 #include "weighing_fixture.h"
 
@@ -412,6 +413,23 @@ TEST_F(WeighingScenarios, TheTareComesOffInKilograms) {
   EXPECT_DOUBLE_EQ(Weigh(), 12.345 * kPound - 2.0);
   Calibrate(0.0);  // the reading itself: nothing left
   EXPECT_EQ(Weigh(), 0.0);
+}
+
+// A host in Russia sets its locale, with a decimal comma; the texts a
+// weighing gives keep the point, as the README shows them.
+TEST_F(WeighingScenarios, TextsKeepThePointUnderACommaLocale) {
+  UsePort(R"(stream:ww-012.500)");
+  SetProtocol("Corvane");
+  const std::string name = SetCommaLocale();
+  ASSERT_FALSE(name.empty()) << "no locale with a decimal comma could be set";
+  object()->SetLocale(corvane::text::Utf8ToUtf16(name).c_str());
+  EXPECT_EQ(Weigh(), 0.0);
+  const auto [code, text] = LastError();
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(code, 10);
+  EXPECT_NE(corvane::text::Utf16ToUtf8(text).find("(-12.5 kg)"),
+            std::string::npos)
+      << corvane::text::Utf16ToUtf8(text);
 }
 
 }  // namespace

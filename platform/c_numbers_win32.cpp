@@ -1,0 +1,51 @@
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "platform/c_numbers.h"
+
+namespace corvane::platform {
+namespace {
+
+// The "C" locale's numbers, made once and given back when the library is
+// unloaded; the _l functions take it in place of the thread's locale.
+class CNumericLocale {
+ public:
+  CNumericLocale() : locale_(::_create_locale(LC_NUMERIC, "C")) {}
+  CNumericLocale(const CNumericLocale&) = delete;
+  CNumericLocale& operator=(const CNumericLocale&) = delete;
+  ~CNumericLocale() {
+    if (locale_ != nullptr) {
+      ::_free_locale(locale_);
+    }
+  }
+  _locale_t get() const noexcept { return locale_; }
+
+ private:
+  _locale_t locale_;
+};
+
+_locale_t CLocale() {
+  static const CNumericLocale numeric;
+  return numeric.get();
+}
+
+}  // namespace
+
+std::string FixedNumber(double value, int decimals) {
+  char text[360] = {};
+  ::_snprintf_l(text, sizeof text - 1, "%.*f", CLocale(), decimals, value);
+  return text;
+}
+
+std::string ExactNumber(double value) {
+  char text[40] = {};
+  ::_snprintf_l(text, sizeof text - 1, "%.17g", CLocale(), value);
+  return text;
+}
+
+double ParseNumber(const std::string& text) {
+  return ::_strtod_l(text.c_str(), nullptr, CLocale());
+}
+
+}  // namespace corvane::platform
