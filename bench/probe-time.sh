@@ -8,41 +8,13 @@
 # - --scan of eight silent ports, the wall time of the whole run (the
 #   program's start, and Wine's, included), against one listening window:
 #   the ports are listened to at once.
-#   probe-time.sh BIN_DIR [RUNS [WINDOWS_DIR]]
-# BIN_DIR holds the native scale-sim, scale-probe and bench-probe-targets;
-# with WINDOWS_DIR (a Windows build tree with its Wine prefix) the probe
-# timed is that tree's scale-probe.exe under Wine, on the prefix's COM
-# ports.
+#   probe-time.sh BIN_DIR [RUNS [WINDOWS_DIR]]   (see probe-runs.sh)
+# BIN_DIR holds bench-probe-targets too.
 set -eu
-bin=${1:?usage: probe-time.sh BIN_DIR [RUNS [WINDOWS_DIR]]}
-runs=${2:-5}
-windows=${3:-}
-here=$(dirname "$0")
-where=""
-probe="$bin/scale-probe"
-build="natively"
-if [ -n "$windows" ]; then
-  windows=$(cd "$windows" && pwd)
-  where="--wine-prefix $windows/wineprefix"
-  probe="$windows/wine-run $windows/bin/scale-probe.exe"
-  build="under Wine"
-fi
-
-# The median of the seconds --identify --json reports on port 3.
-identify_median() {
-  # shellcheck disable=SC2086 # $where and $probe are words
-  "$here/../tools/with-scales.sh" --sim "$bin/scale-sim" $where "$1" -- sh -c '
-    i=0
-    while [ "$i" -lt "$1" ]; do
-      $2 --identify 3 --json | tr -d "\r" |
-        sed -n "s/.*\"identified\":true,\"seconds\":\([0-9.]*\).*/\1/p"
-      i=$((i + 1))
-    done' sh "$runs" "$probe" | sort -n | awk '{ v[NR] = $1 }
-      END { if (NR == 0) exit 1; print v[int((NR + 1) / 2)] }'
-}
+. "$(dirname "$0")/probe-runs.sh"
 
 for speed in 1200 9600 19200 115200; do
-  seconds=$(identify_median "3:sim:--keep-streaming:--speed:$speed")
+  seconds=$(identify_median "sim:--keep-streaming:--speed:$speed")
   set -- $("$bin/bench-probe-targets" --identify "$speed" Corvane)
   awk -v b="$build" -v s="$speed" -v t="$seconds" -v target="$1" \
       -v frames="$2" -v earlier="$3" -v n="$4" 'BEGIN {
