@@ -24,13 +24,19 @@ done
 
 window=$("$bin/bench-probe-targets" --scan-window)
 # shellcheck disable=SC2086 # $where and $probe are words
-wall=$("$here/../tools/with-scales.sh" --sim "$bin/scale-sim" $where \
+scan=$("$here/../tools/with-scales.sh" --sim "$bin/scale-sim" $where \
   3:silent 4:silent 5:silent 6:silent 7:silent 8:silent 9:silent 10:silent \
   -- sh -c '
+    $1 --version > /dev/null
     start=$(date +%s.%N)
     $1 --scan 3-10 > /dev/null || true
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" "BEGIN { print b - a }"' sh "$probe")
-awk -v b="$build" -v w="$wall" -v l="$window" 'BEGIN {
-  printf "scale-probe --scan %s of 8 silent ports: %.3f s wall time, %.2f x one listening window (%.3f s; one after another they would take %.3f s)\n",
-    b, w, w / l, l, 8 * l }'
+# The program's start alone (Wine's included, its server already running,
+# as it is for the scan).
+start=$(date +%s.%N)
+$probe --version > /dev/null
+end=$(date +%s.%N)
+awk -v b="$build" -v w="$scan" -v a="$start" -v e="$end" -v l="$window" 'BEGIN {
+  printf "scale-probe --scan %s of 8 silent ports: %.3f s wall time, %.2f x one listening window (%.3f s; one after another they would take %.3f s); the program'"'"'s start alone takes %.3f s\n",
+    b, w, w / l, l, 8 * l, e - a }'
