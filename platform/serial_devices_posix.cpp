@@ -118,7 +118,8 @@ std::vector<SerialDevice> ListSerialDevices(
   const std::string byIdFolder = sources.devFolder + "/serial/by-id";
   std::vector<std::pair<std::string, std::string>> byId;  // link, target
   for (const std::string& link : EntriesOf(byIdFolder)) {
-    const std::string path = byIdFolder + "/" + link;
+    std::string path = byIdFolder;
+    path += "/" + link;
     if (std::string target = Resolved(path); !target.empty()) {
       byId.emplace_back(path, std::move(target));
     }

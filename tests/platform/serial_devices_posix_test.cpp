@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,10 +117,9 @@ TEST_F(FakeSystem, ListsEachDeviceWithItsUsbIdentityAndStableNames) {
   sources.sysFolder = At("sys");
   const std::vector<SerialDevice> devices = ListSerialDevices(sources);
 
-  std::vector<std::string> names;
-  for (const SerialDevice& device : devices) {
-    names.push_back(device.name);
-  }
+  std::vector<std::string> names(devices.size());
+  std::transform(devices.begin(), devices.end(), names.begin(),
+                 [](const SerialDevice& device) { return device.name; });
   ASSERT_EQ(names, (std::vector<std::string>{"ttyS0", "ttyUSB0", "ttyUSB10",
                                              "ttyACM0"}));
   const SerialDevice& uart = devices[0];

@@ -46,7 +46,7 @@ ListedDevice Acm() {
 ListedDevice Com(int number) {
   const std::string name = "COM" + std::to_string(number);
   return {
-      SerialDevice{name, "\\\\.\\" + name, {}, "\\Device\\VCP0", std::nullopt},
+      SerialDevice{name, R"(\\.\)" + name, {}, R"(\Device\VCP0)", std::nullopt},
       number};
 }
 
@@ -62,7 +62,7 @@ TEST(DeviceReport, PortWhereANumberOpensItElseTheAddress) {
       {Ftdi(),
        "/dev/ttyUSB0: USB 0403:6001 \"FTDI\" \"FT232R USB UART\", serial "
        "\"A50285BI\" (ftdi_sio); stays as " +
-           kById + "; use SetParameter(\"Address\", \"" + kById + "\")"},
+           kById + R"(; use SetParameter("Address", ")" + kById + "\")"},
       // A link in the ports folder makes it port 3.
       {Ftdi(3),
        "/dev/ttyUSB0: USB 0403:6001 \"FTDI\" \"FT232R USB UART\", serial "
@@ -70,10 +70,9 @@ TEST(DeviceReport, PortWhereANumberOpensItElseTheAddress) {
            kById + "; use SetParameter(\"Port\", 3)"},
       {Acm(),
        "/dev/ttyACM0: USB 2341:0043 (cdc_acm); use "
-       "SetParameter(\"Address\", \"/dev/ttyACM0\")"},
+       R"(SetParameter("Address", "/dev/ttyACM0"))"},
       {Com(12),
-       "\\\\.\\COM12: COM port (\\Device\\VCP0); use SetParameter(\"Port\", "
-       "12)"},
+       R"(\\.\COM12: COM port (\Device\VCP0); use SetParameter("Port", 12))"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DeviceLine(c.listed), c.line);

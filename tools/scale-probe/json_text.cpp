@@ -94,7 +94,7 @@ JsonObject& JsonObject::Null(std::string_view name) {
   return Field(name, "null");
 }
 
-JsonObject& JsonObject::Json(std::string_view name, std::string json) {
+JsonObject& JsonObject::Json(std::string_view name, const std::string& json) {
   return Field(name, json);
 }
 

@@ -39,7 +39,7 @@ class JsonObject {
   JsonObject& Bool(std::string_view name, bool value);
   JsonObject& Null(std::string_view name);
   // A value already written as JSON: an object, an array.
-  JsonObject& Json(std::string_view name, std::string json);
+  JsonObject& Json(std::string_view name, const std::string& json);
 
   std::string Written() const { return "{" + fields_ + "}"; }
 

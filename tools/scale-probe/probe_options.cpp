@@ -40,7 +40,7 @@ std::string PortError(std::string_view option, std::string_view text) {
 // names none this build reaches.
 std::optional<ProbeTarget> TargetOf(std::string_view option,
                                     std::string_view text, std::string& error) {
-  const std::optional<ProbeTarget> target = ParseTarget(text);
+  std::optional<ProbeTarget> target = ParseTarget(text);
   if (!target) {
     error = PortError(option, text);
     return std::nullopt;

@@ -90,7 +90,7 @@ std::string TargetParameter(const ProbeTarget& target) {
 std::string TargetSetCall(const ProbeTarget& target) {
   return target.ByNumber()
              ? "SetParameter(\"Port\", " + std::to_string(target.port) + ")"
-             : "SetParameter(\"Address\", \"" +
+             : R"(SetParameter("Address", ")" +
                    corvane::driver::PrintableName(AddressOf(target)) + "\")";
 }
 
@@ -98,7 +98,7 @@ std::string TargetArgument(const ProbeTarget& target) {
   if (target.ByNumber()) {
     return std::to_string(target.port);
   }
-  const std::string word = corvane::driver::PrintableName(AddressOf(target));
+  std::string word = corvane::driver::PrintableName(AddressOf(target));
   if (!word.empty() && std::all_of(word.begin(), word.end(), ShellSafe)) {
     return word;
   }
