@@ -30,19 +30,51 @@ bool LineListener::Open(const ProbeTarget& target,
   return opened;
 }
 
+void LineListener::Start() {
+  listen_ = PortListen{};
+  listen_.target = target_;
+  listen_.path = path_;
+  listen_.settingsRefused = settingsRefused_;
+  start_ = Clock::now();
+}
+
+double LineListener::Elapsed() const {
+  return std::chrono::duration<double>(Clock::now() - start_).count();
+}
+
+std::optional<std::size_t> LineListener::Take() {
+  std::array<unsigned char, kPieceBytes> buffer{};
+  std::size_t taken = 0;
+  for (;;) {
+    const std::optional<std::size_t> received = port_.Read(
+        buffer.data(), buffer.size(), corvane::platform::Deadline::In(0));
+    if (!received) {
+      listen_.gone = true;
+      return std::nullopt;
+    }
+    if (*received == 0) {
+      return taken;
+    }
+    listen_.heard->Add(buffer.data(), *received);
+    taken += *received;
+  }
+}
+
+PortListen LineListener::Finish() {
+  listen_.seconds = Elapsed();
+  listen_.gone = listen_.gone || port_.DeviceGone();
+  listen_.lineErrors = port_.LineErrors();
+  listen_.heard->SetLineErrors(listen_.lineErrors);
+  port_.Close();
+  return std::move(listen_);
+}
+
 PortListen LineListener::Listen(std::optional<double> seconds,
                                 const PieceObserver& observer) {
-  PortListen listen;
-  listen.target = target_;
-  listen.path = path_;
-  listen.settingsRefused = settingsRefused_;
+  Start();
   std::array<unsigned char, kPieceBytes> buffer{};
-  const Clock::time_point start = Clock::now();
-  const auto elapsed = [&start] {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
   bool going = true;
-  while (going && (!seconds || elapsed() < *seconds)) {
+  while (going && (!seconds || Elapsed() < *seconds)) {
     const corvane::platform::Deadline pieceEnd =
         corvane::platform::Deadline::In(kPieceWaitMs);
     std::optional<std::size_t> received = 0;
@@ -58,26 +90,21 @@ PortListen LineListener::Listen(std::optional<double> seconds,
     if (!received) {
       // On POSIX a failed read means the device went away; on Windows a
       // read fails only when the device is no longer usable either.
-      listen.gone = true;
+      listen_.gone = true;
       break;
     }
-    listen.heard->Add(buffer.data(), *received);
+    listen_.heard->Add(buffer.data(), *received);
     LinePiece piece;
     piece.bytes = buffer.data();
     piece.count = *received;
-    piece.seconds = elapsed();
+    piece.seconds = Elapsed();
     piece.lineErrors = port_.LineErrors();
-    piece.heard = listen.heard.get();
+    piece.heard = listen_.heard.get();
     if (observer) {
       going = observer(piece);
     }
   }
-  listen.seconds = elapsed();
-  listen.gone = listen.gone || port_.DeviceGone();
-  listen.lineErrors = port_.LineErrors();
-  listen.heard->SetLineErrors(listen.lineErrors);
-  port_.Close();
-  return listen;
+  return Finish();
 }
 
 }  // namespace corvane::tools::scale_probe

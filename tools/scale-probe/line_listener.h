@@ -3,6 +3,7 @@
 // arrives and every dialect's parser reading the bytes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,14 @@ class LineListener {
   PortListen Listen(std::optional<double> seconds,
                     const PieceObserver& observer);
 
+  // Listening in steps, for a scan that listens on many ports from one
+  // thread: Start, then Take as often as wanted, then Finish, which fills
+  // in what was heard and closes the port. Take takes what has arrived
+  // without waiting: how many bytes, or nullopt once the device went away.
+  void Start();
+  std::optional<std::size_t> Take();
+  PortListen Finish();
+
  private:
   corvane::platform::SerialPort port_;
   ProbeTarget target_;
@@ -53,6 +62,11 @@ class LineListener {
   std::string failureText_;
   bool noSuchDevice_ = false;
   bool settingsRefused_ = false;
+  // The listen in progress.
+  PortListen listen_;
+  std::chrono::steady_clock::time_point start_;
+
+  double Elapsed() const;
 };
 
 }  // namespace corvane::tools::scale_probe

@@ -1,14 +1,11 @@
-// --scan: every port of the plan is listened to at once, each on a thread
-// of its own, so eight silent ports take one listening window, not eight;
-// the lines come out in the plan's order.
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
+// --scan: every port of the plan is opened, then all are listened to at
+// once, in one loop that takes what each has received without waiting on
+// any, so eight silent ports take one listening window, not eight; the
+// lines come out in the plan's order. One thread does it all: a stop
+// request then always lands on the thread that reads the ports.
 #include <cstdint>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/serial_port.h"
@@ -18,75 +15,23 @@
 #include "tools/scale-probe/probe_port.h"
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/scan_plan.h"
-#include "tools/scale-probe/stop_requests_elsewhere.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
 
-// How often the spinner turns while the ports are listened to.
-constexpr std::chrono::milliseconds kSpinEvery{100};
+// How long the loop rests when no port had anything: short beside a
+// frame's time, long enough to leave the processor alone.
+constexpr std::uint32_t kRestMs = 5;
+// How often the spinner turns.
+constexpr std::uint64_t kSpinEveryMs = 100;
 
-struct PortResult {
-  bool done = false;
+// A port of the scan: its listener while it listens, then what it heard.
+struct ScannedPort {
+  std::unique_ptr<LineListener> listener;
+  bool listening = false;
   bool noSuchDevice = false;
   PortListen listen;
 };
-
-// The results of the threads, each set once by its own thread and read by
-// the main one once done.
-class ScanResults {
- public:
-  explicit ScanResults(std::size_t count) : results_(count) {}
-
-  void Set(std::size_t index, PortResult result) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      results_[index] = std::move(result);
-      results_[index].done = true;
-    }
-    changed_.notify_all();
-  }
-
-  // The result at `index` once its thread is done, or nullopt when
-  // `wait` passed first.
-  std::optional<PortResult> Wait(std::size_t index,
-                                 std::chrono::milliseconds wait) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, wait, [&] { return results_[index].done; })) {
-      return std::nullopt;
-    }
-    return results_[index];
-  }
-
-  void AddBytes(std::uint64_t count) { bytes_ += count; }
-  std::uint64_t Bytes() const { return bytes_; }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<PortResult> results_;
-  std::atomic<std::uint64_t> bytes_{0};
-};
-
-void ListenOn(const ProbeTarget& target, std::size_t index,
-              ScanResults& results) {
-  PortResult result;
-  LineListener listener;
-  if (!listener.Open(target)) {
-    result.noSuchDevice = listener.NoSuchDevice();
-    result.listen.target = target;
-    result.listen.openFailure = listener.FailureText();
-  } else {
-    std::uint64_t counted = 0;
-    result.listen = listener.Listen(
-        kScanListenSeconds, [&results, &counted](const LinePiece& piece) {
-          results.AddBytes(piece.heard->Bytes() - counted);
-          counted = piece.heard->Bytes();
-          return corvane::platform::StopRequest() == 0;
-        });
-  }
-  results.Set(index, std::move(result));
-}
 
 }  // namespace
 
@@ -99,39 +44,79 @@ int RunScan(const ProbeOptions& options, Output& out) {
              ", listening about a second on every port that opens, all at "
              "once.");
   }
-  ScanResults results(plan.targets.size());
-  std::vector<std::thread> threads;
-  threads.reserve(plan.targets.size());
-  for (std::size_t i = 0; i < plan.targets.size(); ++i) {
-    threads.emplace_back(ListenOn, std::cref(plan.targets[i]), i,
-                         std::ref(results));
-  }
-  std::vector<PortListen> heard;
-  {
-    const StopRequestsElsewhere away;
-    for (std::size_t next = 0; next < plan.targets.size();) {
-      const std::optional<PortResult> result = results.Wait(next, kSpinEvery);
-      if (!result) {
-        out.Spin("Listening on " + std::to_string(plan.targets.size()) +
-                 " ports, " + std::to_string(results.Bytes()) + " bytes");
-        continue;
-      }
-      ++next;
-      // A listen cut short says nothing sure about the port.
-      if (result->noSuchDevice || corvane::platform::StopRequest() != 0) {
-        continue;
-      }
-      out.Line(options.json ? PortJson(result->listen)
-                            : PortLine(result->listen));
-      heard.push_back(result->listen);
+  const auto stopped = [&plan, &out] {
+    const int signal = corvane::platform::StopRequest();
+    if (signal != 0) {
+      out.Line(StoppedText(signal, "the scan of " + plan.scanned));
+    }
+    return signal;
+  };
+
+  std::vector<ScannedPort> ports(plan.targets.size());
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (const int signal = stopped(); signal != 0) {
+      return StoppedStatus(signal);
+    }
+    ScannedPort& port = ports[i];
+    port.listener = std::make_unique<LineListener>();
+    out.Spin("Opening " + TargetName(plan.targets[i]));
+    if (port.listener->Open(plan.targets[i])) {
+      port.listening = true;
+      port.listener->Start();
+    } else {
+      port.noSuchDevice = port.listener->NoSuchDevice();
+      port.listen.target = plan.targets[i];
+      port.listen.openFailure = port.listener->FailureText();
     }
   }
-  for (std::thread& thread : threads) {
-    thread.join();
+
+  // A port opened early listens a little longer than the last: each gets
+  // at least the whole window.
+  const corvane::platform::Deadline end = corvane::platform::Deadline::In(
+      static_cast<std::uint64_t>(kScanListenSeconds * 1000.0));
+  std::uint64_t bytes = 0;
+  corvane::platform::Deadline spin = corvane::platform::Deadline::In(0);
+  while (!end.Passed() && corvane::platform::StopRequest() == 0) {
+    bool arrived = false;
+    for (ScannedPort& port : ports) {
+      if (!port.listening) {
+        continue;
+      }
+      const std::optional<std::size_t> taken = port.listener->Take();
+      if (!taken) {
+        // Gone: what it heard until then is its listen.
+        port.listen = port.listener->Finish();
+        port.listening = false;
+        continue;
+      }
+      bytes += *taken;
+      arrived = arrived || *taken > 0;
+    }
+    if (spin.Passed()) {
+      out.Spin("Listening, " + std::to_string(bytes) + " bytes");
+      spin = corvane::platform::Deadline::In(kSpinEveryMs);
+    }
+    if (!arrived) {
+      corvane::platform::SleepMs(kRestMs);
+    }
   }
-  if (const int signal = corvane::platform::StopRequest(); signal != 0) {
-    out.Line(StoppedText(signal, "the scan of " + plan.scanned));
+  for (ScannedPort& port : ports) {
+    if (port.listening) {
+      port.listen = port.listener->Finish();
+    }
+  }
+  // A listen cut short says nothing sure about the port.
+  if (const int signal = stopped(); signal != 0) {
     return StoppedStatus(signal);
+  }
+
+  std::vector<PortListen> heard;
+  for (const ScannedPort& port : ports) {
+    if (port.noSuchDevice) {
+      continue;
+    }
+    out.Line(options.json ? PortJson(port.listen) : PortLine(port.listen));
+    heard.push_back(port.listen);
   }
   if (!options.json) {
     if (heard.empty()) {

@@ -1,7 +1,7 @@
-// Keeping a tool's stop requests (Ctrl+C, SIGTERM, SIGHUP) away from one
-// thread, so that they land on a thread that is reading a port: on POSIX a
-// signal ends the read it interrupts at once, while a thread that only
-// waits for others would take it and leave the reads to their time-outs.
+// Keeping a tool's stop requests (Ctrl+C, SIGTERM, SIGHUP) away from a
+// helper thread, so that they land on the thread that is reading a port:
+// on POSIX a signal ends the read it interrupts at once, while a thread
+// that only waits would take it and leave the read to its time-out.
 // On Windows the console's requests come on a thread of their own, and
 // nothing is needed.
 #pragma once

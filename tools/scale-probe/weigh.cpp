@@ -73,6 +73,9 @@ class WaitingLines {
   void AddReading() { ++readings_; }
 
  private:
+  // The stop requests go to the weighing's thread, whose read they end;
+  // this one does not read the request either, which the signal handler
+  // writes on that thread.
   void Run() {
     const StopRequestsElsewhere away;
     const auto start = std::chrono::steady_clock::now();
@@ -81,9 +84,6 @@ class WaitingLines {
       if (wake_.wait_until(lock, start + std::chrono::seconds(second),
                            [this] { return done_; })) {
         return;
-      }
-      if (corvane::platform::StopRequest() != 0) {
-        continue;
       }
       const std::uint64_t bytes = bytes_;
       const std::uint64_t readings = readings_;
