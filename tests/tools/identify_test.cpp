@@ -208,7 +208,11 @@ TEST(IdentifySetting, SettlesOnceMoreBytesCannotChangeTheVerdict) {
       {"", false},
       {Repeat(kCorvane, 2), false},
       {Repeat(kCorvane, 3), true},
-      {"\x95", true},                  // a byte above 0x7E
+      {"w\x95", true},  // a byte above 0x7E
+      // The first byte alone may be a character that was on its way when
+      // the setting changed.
+      {"\x95", false},
+      {"\x95" + Repeat(kCorvane, 3), true},
       {"READY\r\n", false},            // text may yet turn into frames
       {Repeat("READY\r\n", 8), true},  // too long for any frame
       // The two XK3190 forms complete each frame together.
@@ -228,6 +232,27 @@ TEST(IdentifySetting, SettlesOnceMoreBytesCannotChangeTheVerdict) {
     EXPECT_EQ(evidence.Settled(), c.settled);
     EXPECT_EQ(evidence.RuledOutForGood(),
               c.settled && evidence.Verdict().heard == SettingHeard::kRuledOut);
+  }
+}
+
+// A first byte above 0x7E, a character caught mid-way by the change of
+// setting, does not spoil a right setting's stream; alone, or with no
+// dialect reading what follows, it still rules the setting out.
+TEST(IdentifySetting, AGarbledFirstByteAloneRulesNothingOut) {
+  const struct {
+    std::string bytes;
+    SettingHeard heard;
+  } cases[] = {
+      {"\xfc" + Repeat(kCorvane, 3), SettingHeard::kIdentified},
+      {"\xfc", SettingHeard::kRuledOut},
+      {"\xfcREADY\r\n", SettingHeard::kRuledOut},
+      {"w\xfc" + Repeat(kCorvane, 3), SettingHeard::kRuledOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    SettingEvidence evidence;
+    FeedInPieces(evidence, c.bytes, 5);
+    EXPECT_EQ(evidence.Verdict().heard, c.heard);
   }
 }
 

@@ -105,7 +105,9 @@ void SettingEvidence::Add(const unsigned char* bytes, std::size_t count) {
     if (first_.size() < kKeptBytes) {
       first_.push_back(static_cast<char>(byte));
     }
-    if (byte > 0x7E && !highByte_) {
+    if (byte > 0x7E && bytes_ == 1) {
+      highFirstByte_ = byte;
+    } else if (byte > 0x7E && !highByte_) {
       highByte_ = byte;
     }
     const bool even = std::bitset<8>(byte).count() % 2 == 0;
@@ -144,8 +146,10 @@ bool SettingEvidence::ChecksumFailed() const {
 }
 
 std::optional<std::string> SettingEvidence::RuledOutBy() const {
-  if (text_ && highByte_) {
-    return "byte " + HexByte(*highByte_) + " above 0x7E";
+  // Named by the first byte above 0x7E heard.
+  if (text_ && (highByte_ || (highFirstByte_ && ConsistentTracks().empty()))) {
+    return "byte " + HexByte(highFirstByte_.value_or(highByte_.value_or(0))) +
+           " above 0x7E";
   }
   if (LineErrorsCounted()) {
     return "line errors: " + std::to_string(errors_->framing) + " framing, " +
@@ -282,7 +286,7 @@ std::vector<LineSettings> SameBytesSettings(const LineSettings& line,
                                             const SettingEvidence& evidence) {
   std::vector<LineSettings> same;
   if (line.dataBits != 8 || line.parity != Parity::kNone ||
-      evidence.highByte_ || evidence.bytes_ == 0) {
+      evidence.highByte_ || evidence.highFirstByte_ || evidence.bytes_ == 0) {
     return same;
   }
   for (const LineSettings& other : IdentifySettings()) {

@@ -145,7 +145,12 @@ class SettingEvidence {
 
   std::vector<Track> tracks_;
   std::uint64_t bytes_ = 0;
-  std::optional<unsigned char> highByte_;  // the first byte above 0x7E
+  // The first byte above 0x7E after the first byte heard, and the first
+  // byte when it is above 0x7E. That one alone rules nothing out for good:
+  // a character on its way when the setting changed decodes at neither
+  // setting, and a right setting's stream may begin with it.
+  std::optional<unsigned char> highByte_;
+  std::optional<unsigned char> highFirstByte_;
   std::string first_;
   std::optional<corvane::platform::LineErrorCounts> errors_;
   // Whether printable text is what the dialects heard here send.
