@@ -17,8 +17,8 @@ CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 WERROR_FLAGS :=
 test: WERROR_FLAGS := -DCORVANE_WERROR=ON
 
-.PHONY: demo test dist bench fuzz deps-linux deps-all deps-bench linux \
-        windows windows-x64 asan tsan clean
+.PHONY: demo test dist bench fuzz deps-linux deps-all deps-bench deps-fuzz \
+        linux windows windows-x64 asan tsan clean
 
 demo: linux
 	@tools/demo.sh $(LINUX)/bin
@@ -70,11 +70,14 @@ bench: deps-bench linux windows windows-x64
 # Coverage-guided fuzzing with libFuzzer (needs clang); FUZZ_SECONDS per
 # target.
 FUZZ_SECONDS ?= 30
-fuzz: deps-linux
-	fuzz/run.sh $(FUZZ_SECONDS)
+fuzz: deps-fuzz
+	JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 deps-linux:
 	@tools/install-deps.sh linux
+
+deps-fuzz:
+	@tools/install-deps.sh fuzz
 
 deps-all:
 	@tools/install-deps.sh all

@@ -26,6 +26,10 @@ bool SameReading(const Reading& a, const Reading& b) noexcept {
          a.commandRefused == b.commandRefused && a.scaleError == b.scaleError;
 }
 
+bool Confirms(const Reading& first, const Reading& next) noexcept {
+  return SameReading(first, next) && first.frame == next.frame;
+}
+
 const char* UnitSymbol(WeightUnit unit) noexcept {
   switch (unit) {
     case WeightUnit::kKilogram:

@@ -40,11 +40,20 @@ struct Reading {
   // The frame's characters as they arrived (its value, where it has one),
   // for texts that quote it, escaping what is not printable; never empty.
   std::string text;
+  // A text dialect's whole frame as it arrived, line end not included;
+  // empty where the frame carries a checksum.
+  std::string frame;
 };
 
 // Whether two readings say the same: value and unit, range, gross or net,
-// settled or not, busy or not. What confirms a reading.
+// settled or not, busy or not.
 bool SameReading(const Reading& a, const Reading& b) noexcept;
+
+// Whether `next` confirms `first`: it says the same, in a frame of the
+// same bytes. A byte lost or changed on the line can cut one frame into
+// two that read alike ("1" CR and "1 kg" from "1.1 kg"); a scale that
+// repeats a reading repeats its frame byte for byte.
+bool Confirms(const Reading& first, const Reading& next) noexcept;
 
 // The exact factors: 1 lb = 0.45359237 kg, 1 oz = 0.028349523125 kg.
 double InKilograms(double value, WeightUnit unit) noexcept;

@@ -344,7 +344,7 @@ class WeighingReads {
       }
       return true;
     }
-    if (reading.checked || (pending_ && SameReading(*pending_, reading))) {
+    if (reading.checked || (pending_ && Confirms(*pending_, reading))) {
       Count(reading);
       return true;
     }

@@ -4,7 +4,8 @@
 // when), and the readings they complete decide the weighing:
 //
 // - A reading counts only when the next one agrees with it exactly
-//   (SameReading), unless its frame carried a right checksum, or, for a
+//   in a frame of the same bytes (Confirms), unless its frame carried a
+//   right checksum, or, for a
 //   scale that is only listened to, it stands alone on the line: it was the
 //   first reading after the line had been quiet (kShortestQuiet at least),
 //   and the line then stays quiet for three frames' time (at least

@@ -1,183 +1,301 @@
-// The weight frame rules written out a second time, as plainly as they are
-// documented, for the fuzz targets to compare the driver against. Nothing
-// here is shared with driver/: a slip in one is caught by the other.
+// The default family's frame grammar (driver/dialects/corvane_frame.h)
+// written out a second time, as plainly as its header comment states it,
+// for the fuzz targets to hold ReadCorvaneFrame to. Nothing here is shared
+// with driver/, and it is written the other way round: the driver scans
+// runs of bytes, this reads one byte at a time through the parts of a frame
+// and stops at the byte that decides it. A slip in one is caught by the
+// other.
+//
+// The grammar, part by part:
+//   tag      "w" then "w", "n" or "t" (the caller's two first bytes)
+//   lead     spaces and at most one sign, "+" or "-", before the number;
+//            they stand in the eight bytes after the tag (only digits and
+//            the point go on past them)
+//   number   digits with at most one point, "." or ",", at least one
+//            digit; lead and number fill the eight bytes at least
+//   unit     after spaces, optionally: "kg", "g", "lb" or "oz", any case
+//   end      after spaces: CR, LF, NUL or "w" (the next tag), not counted
+// The first byte that no part can take breaks the frame: garbled when no
+// text holds it (a control byte other than CR, LF and TAB, or one above
+// 0x7E), else no frame. Bytes that end before the frame is decided leave
+// it incomplete.
+//
+// The value: one that ends with the eight bytes, with the point fifth (the
+// decimal form, "dddd.ddd") or with no point (the integer form,
+// "dddddddd"), is summed, a space or the sign in the lead counting as 0:
+// the whole part, then each digit after the point divided by its power of
+// ten and added, one at a time, from the first. Any other value is the
+// double nearest to what is written. A "-" makes it negative, unless it is
+// zero.
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdlib>
+#include <string>
 
 namespace corvane::fuzz {
 
-// One step of the running sum: the digit at `position` of the value field,
-// times `factor` or divided by it, added to what the steps before gave.
-struct SumStep {
-  std::size_t position;
-  double factor;
-  bool divide;
+enum class ReferenceVerdict { kFrame, kNoFrame, kGarbled, kIncomplete };
+enum class ReferenceUnit { kKilogram, kGram, kPound, kOunce };
+
+struct ReferenceFrame {
+  ReferenceVerdict verdict = ReferenceVerdict::kIncomplete;
+  double value = 0.0;
+  ReferenceUnit unit = ReferenceUnit::kKilogram;
+  std::size_t valueSize = 0;  // lead and number
+  std::size_t length = 0;     // tag to the end byte, which is not counted
+  // How many bytes it took to decide (the deciding byte and all before
+  // it); 0 while incomplete.
+  std::size_t decidedAfter = 0;
+  // The number as written ("0012.345", ".5", "12,5"): what `value` was
+  // made of.
+  std::string number;
+  // Whether `value` is exact as the grammar states it: a summed form, or a
+  // number of at most 15 significant digits and 22 after the point, which
+  // one division of two exact doubles rounds to the nearest.
+  bool exact = false;
 };
 
-// The decimal form "dddd.ddd" and the integer form "dddddddd", each in the
-// order the scale's readings are summed (every addition rounded on its own).
-inline constexpr SumStep kDecimalSteps[] = {
-    {1, 100.0, false}, {0, 1000.0, false}, {2, 10.0, false}, {3, 1.0, false},
-    {5, 10.0, true},   {6, 100.0, true},   {7, 1000.0, true}};
-inline constexpr SumStep kIntegerSteps[] = {
-    {1, 1000000.0, false}, {0, 10000000.0, false}, {2, 100000.0, false},
-    {3, 10000.0, false},   {4, 1000.0, false},     {5, 100.0, false},
-    {6, 10.0, false},      {7, 1.0, false}};
+namespace reference_detail {
 
-inline double DigitValue(unsigned char byte) {
-  if (byte < '0' || byte > '9') {
-    return 0.0;  // space, sign, letter, separator: all count as 0
+constexpr std::size_t kFieldEnd = 2 + 8;  // the tag and the eight bytes
+
+inline bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+inline bool IsPoint(unsigned char b) { return b == '.' || b == ','; }
+inline bool IsSpace(unsigned char b) { return b == ' '; }
+inline bool IsSign(unsigned char b) { return b == '+' || b == '-'; }
+inline bool EndsFrame(unsigned char b) {
+  return b == '\r' || b == '\n' || b == '\0' || b == 'w';
+}
+inline bool NoTextHolds(unsigned char b) {
+  if (b == '\r' || b == '\n' || b == '\t') {
+    return false;
   }
-  return static_cast<double>(byte - '0');
+  return b < 0x20 || b > 0x7E;
+}
+inline unsigned char Lowered(unsigned char b) {
+  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
 }
 
-template <std::size_t N>
-double SumOf(const SumStep (&steps)[N], const unsigned char* field) {
+// The eight bytes after the tag as the decimal form: the point fifth and
+// digits after it; before it, digits or the lead (which the grammar keeps
+// before the first digit).
+inline bool IsLeadOrDigit(unsigned char b) {
+  return IsDigit(b) || IsSpace(b) || IsSign(b);
+}
+
+inline bool IsDecimalForm(const unsigned char* eight) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    const bool wanted = i == 4  ? IsPoint(eight[i])
+                        : i < 4 ? IsLeadOrDigit(eight[i])
+                                : IsDigit(eight[i]);
+    if (!wanted) {
+      return false;
+    }
+  }
+  return true;
+}
+
+inline bool IsIntegerForm(const unsigned char* eight) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (!IsLeadOrDigit(eight[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A digit's value; the lead counts as 0.
+inline double DigitOf(unsigned char b) {
+  return IsDigit(b) ? static_cast<double>(b - '0') : 0.0;
+}
+
+// "1234.567": 1234, then + 5/10, + 6/100, + 7/1000.
+inline double DecimalFormSum(const unsigned char* eight) {
   double sum = 0.0;
-  for (const SumStep& step : steps) {
-    const double digit = DigitValue(field[step.position]);
-    sum += step.divide ? digit / step.factor : digit * step.factor;
+  for (std::size_t i = 0; i < 4; ++i) {
+    sum = sum * 10.0 + DigitOf(eight[i]);  // exact: below 10000
+  }
+  double power = 1.0;
+  for (std::size_t i = 5; i < 8; ++i) {
+    power *= 10.0;
+    sum += DigitOf(eight[i]) / power;
   }
   return sum;
 }
 
-inline bool IsFrameTag(const unsigned char* at) {
-  return at[0] == 'w' && (at[1] == 'w' || at[1] == 'n' || at[1] == 't');
+// "12345678": the whole number, exact in a double.
+inline double IntegerFormValue(const unsigned char* eight) {
+  unsigned long long whole = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    whole = whole * 10 + static_cast<unsigned long long>(eight[i] - '0');
+  }
+  return static_cast<double>(whole);
 }
 
-inline bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
-
-inline unsigned char LowerCase(unsigned char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + 32)
-                                    : byte;
-}
-
-// The value of the run of digits with one separator at [from, to): all its
-// digits as one whole number over ten to the power of the digits after the
-// separator.
-inline double RunMagnitude(const unsigned char* bytes, std::size_t from,
-                           std::size_t to) {
-  double whole = 0.0;
-  double divisor = 1.0;
-  bool fraction = false;
-  for (std::size_t i = from; i < to; ++i) {
-    if (IsDigit(bytes[i])) {
-      whole = whole * 10.0 + DigitValue(bytes[i]);
-      divisor = fraction ? divisor * 10.0 : divisor;
-    } else {
-      fraction = true;
-    }
-  }
-  return whole / divisor;
-}
-
-// What the frame whose tag is at bytes[0] of `received` bytes gives: a
-// weight in kilograms, "cut off" (the read ended inside it: no frame and no
-// later one either) or "garbled" (passed over).
-struct ReferenceFrame {
-  enum { kWeight, kCutOff, kGarbled } kind;
-  double kilograms;
-};
-
-inline ReferenceFrame FrameAt(const unsigned char* bytes,
-                              std::size_t received) {
-  constexpr std::size_t kValueEnd = 2 + 8;
-  for (std::size_t i = 2; i < kValueEnd; ++i) {
-    if (bytes[i] < 0x20 || bytes[i] > 0x7E) {
-      return {ReferenceFrame::kGarbled, 0.0};
-    }
-  }
-  const unsigned char* field = bytes + 2;
-  bool negative = false;
-  for (std::size_t i = 0; i < 8 && !IsDigit(field[i]); ++i) {
-    negative = negative || field[i] == '-';
-  }
-  double value = field[4] == '.' || field[4] == ','
-                     ? SumOf(kDecimalSteps, field)
-                     : SumOf(kIntegerSteps, field);
-  std::size_t end = kValueEnd;
-  if (received > kValueEnd && IsDigit(bytes[kValueEnd])) {
-    // Spaces, a sign, spaces, digits with one separator: a wider value
-    // when it runs past the field.
-    std::size_t at = 2;
-    while (at < received && bytes[at] == ' ') ++at;
-    bool runNegative = false;
-    if (at < received && (bytes[at] == '+' || bytes[at] == '-')) {
-      runNegative = bytes[at] == '-';
-      ++at;
-      while (at < received && bytes[at] == ' ') ++at;
-    }
-    const std::size_t digits = at;
-    int separators = 0;
-    while (at < received &&
-           (IsDigit(bytes[at]) ||
-            ((bytes[at] == '.' || bytes[at] == ',') && separators++ == 0))) {
-      ++at;
-    }
-    if (at > kValueEnd) {
-      if (at == received) {
-        return {ReferenceFrame::kCutOff, 0.0};
-      }
-      end = at;
-      negative = runNegative;
-      value = RunMagnitude(bytes, digits, at);
-    }
-  }
-  if (negative && value != 0.0) {
-    value = -value;
-  }
-  double factor = 1.0;  // 0 marks grams, which are divided
-  if (end < received) {
-    std::size_t at = end;
-    while (at < received && bytes[at] == ' ') ++at;
-    if (at == received) {
-      return {ReferenceFrame::kCutOff, 0.0};
-    }
-    if (bytes[at] > 0x7E) {
-      return {ReferenceFrame::kGarbled, 0.0};
-    }
-    const unsigned char first = LowerCase(bytes[at]);
-    if (first == 'g') {
-      factor = 0.0;
-    } else if (first == 'k' || first == 'l' || first == 'o') {
-      if (at + 1 == received) {
-        return {ReferenceFrame::kCutOff, 0.0};
-      }
-      const unsigned char second = LowerCase(bytes[at + 1]);
-      if (second > 0x7E) {
-        return {ReferenceFrame::kGarbled, 0.0};
-      }
-      if (first == 'l' && second == 'b') factor = 0.45359237;
-      if (first == 'o' && second == 'z') factor = 0.028349523125;
-    }
-  }
-  return {ReferenceFrame::kWeight,
-          factor == 0.0 ? value / 1000.0
-                        : (factor == 1.0 ? value : value * factor)};
-}
-
-// The weight one read of `received` bytes holds, in kilograms: the first
-// ungarbled frame whose tag is at positions 0 to 12 and which arrived whole.
-inline std::optional<double> ReferenceWeight(const unsigned char* bytes,
-                                             std::size_t received) {
-  constexpr std::size_t kFrameBytes = 2 + 8;
-  constexpr std::size_t kLastTag = 12;
-  for (std::size_t at = 0; at <= kLastTag && at + kFrameBytes <= received;
-       ++at) {
-    if (!IsFrameTag(bytes + at)) {
+// The nearest double to `number` (digits with at most one point or comma),
+// by the C library's correctly rounded conversion, and whether the driver's
+// documented method reaches it exactly.
+inline double NearestValue(const std::string& number, bool& exact) {
+  std::string written;
+  std::size_t significant = 0;
+  std::size_t afterPoint = 0;
+  bool pointSeen = false;
+  bool nonZeroSeen = false;
+  for (const char c : number) {
+    if (c == '.' || c == ',') {
+      pointSeen = true;
+      written.push_back('.');
       continue;
     }
-    const ReferenceFrame frame = FrameAt(bytes + at, received - at);
-    if (frame.kind == ReferenceFrame::kCutOff) {
-      return std::nullopt;
+    written.push_back(c);
+    nonZeroSeen = nonZeroSeen || c != '0';
+    if (nonZeroSeen) {
+      ++significant;
     }
-    if (frame.kind == ReferenceFrame::kWeight) {
-      return frame.kilograms;
+    if (pointSeen) {
+      ++afterPoint;
     }
   }
-  return std::nullopt;
+  exact = significant <= 15 && afterPoint <= 22;
+  return std::strtod(written.c_str(), nullptr);
+}
+
+}  // namespace reference_detail
+
+// Reads the frame whose tag is bytes[0] and bytes[1] (the caller makes sure
+// they are one) from the `count` bytes.
+inline ReferenceFrame ReferenceReadFrame(const unsigned char* bytes,
+                                         std::size_t count) {
+  using namespace reference_detail;
+  enum class Part { kLead, kNumber, kBeforeUnit, kUnitLetter, kAfterUnit };
+
+  ReferenceFrame frame;
+  Part part = Part::kLead;
+  bool signSeen = false;
+  bool negative = false;
+  bool pointSeen = false;
+  bool digitSeen = false;
+  std::size_t valueEnd = 0;
+  unsigned char secondLetter = 0;
+
+  const auto broken = [&frame](unsigned char b, std::size_t at) {
+    frame.verdict = NoTextHolds(b) ? ReferenceVerdict::kGarbled
+                                   : ReferenceVerdict::kNoFrame;
+    frame.decidedAfter = at + 1;
+    return frame;
+  };
+
+  for (std::size_t at = 2; at < count; ++at) {
+    const unsigned char b = bytes[at];
+    if (part == Part::kLead) {
+      if (at < kFieldEnd && IsSpace(b)) {
+        continue;
+      }
+      if (at < kFieldEnd && IsSign(b) && !signSeen) {
+        signSeen = true;
+        negative = b == '-';
+        continue;
+      }
+      part = Part::kNumber;  // this byte is the number's first, or breaks it
+    }
+    if (part == Part::kNumber) {
+      if (IsDigit(b)) {
+        digitSeen = true;
+        frame.number.push_back(static_cast<char>(b));
+        continue;
+      }
+      if (IsPoint(b) && !pointSeen) {
+        pointSeen = true;
+        frame.number.push_back(static_cast<char>(b));
+        continue;
+      }
+      // The number ends here: it must have a digit and reach past the
+      // eight bytes.
+      if (!digitSeen || at < kFieldEnd) {
+        return broken(b, at);
+      }
+      valueEnd = at;
+      part = Part::kBeforeUnit;
+    }
+    if (part == Part::kBeforeUnit || part == Part::kAfterUnit) {
+      if (IsSpace(b)) {
+        continue;
+      }
+      if (EndsFrame(b)) {
+        frame.verdict = ReferenceVerdict::kFrame;
+        frame.length = at;
+        frame.decidedAfter = at + 1;
+        break;
+      }
+      if (part == Part::kAfterUnit) {
+        return broken(b, at);
+      }
+      switch (Lowered(b)) {
+        case 'g':
+          frame.unit = ReferenceUnit::kGram;
+          part = Part::kAfterUnit;
+          continue;
+        case 'k':
+          frame.unit = ReferenceUnit::kKilogram;
+          secondLetter = 'g';
+          break;
+        case 'l':
+          frame.unit = ReferenceUnit::kPound;
+          secondLetter = 'b';
+          break;
+        case 'o':
+          frame.unit = ReferenceUnit::kOunce;
+          secondLetter = 'z';
+          break;
+        default:
+          return broken(b, at);
+      }
+      part = Part::kUnitLetter;
+      continue;
+    }
+    // Part::kUnitLetter: the unit's second letter.
+    if (Lowered(b) != secondLetter) {
+      return broken(b, at);
+    }
+    part = Part::kAfterUnit;
+  }
+  if (frame.verdict != ReferenceVerdict::kFrame) {
+    frame.unit = ReferenceUnit::kKilogram;
+    frame.number.clear();
+    return frame;  // incomplete
+  }
+
+  frame.valueSize = valueEnd - 2;
+  const unsigned char* eight = bytes + 2;
+  double magnitude = 0.0;
+  if (valueEnd == kFieldEnd && IsDecimalForm(eight)) {
+    magnitude = DecimalFormSum(eight);
+    frame.exact = true;
+  } else if (valueEnd == kFieldEnd && IsIntegerForm(eight)) {
+    magnitude = IntegerFormValue(eight);
+    frame.exact = true;
+  } else {
+    magnitude = NearestValue(frame.number, frame.exact);
+  }
+  frame.value = (negative && magnitude != 0.0) ? -magnitude : magnitude;
+  return frame;
+}
+
+// The documented factors (driver/reading.h): grams divided by 1000,
+// 1 lb = 0.45359237 kg, 1 oz = 0.028349523125 kg.
+inline double ReferenceKilograms(double value, ReferenceUnit unit) {
+  switch (unit) {
+    case ReferenceUnit::kGram:
+      return value / 1000.0;
+    case ReferenceUnit::kPound:
+      return value * 0.45359237;
+    case ReferenceUnit::kOunce:
+      return value * 0.028349523125;
+    case ReferenceUnit::kKilogram:
+      break;
+  }
+  return value;
 }
 
 }  // namespace corvane::fuzz

@@ -1,8 +1,13 @@
 // Every dialect parser on any byte stream. Input: one byte that picks the
-// dialect, one that seeds the sizes of the pieces the stream is fed in,
-// then the stream. Fed whole, in those pieces, or byte by byte, a parser
-// must give the same readings and garbled-frame count; every reading's
-// text is printable and its value finite.
+// dialect, one that seeds the sizes of the pieces the stream is fed in (its
+// top bit: the line was quiet before the first byte too), then the stream.
+//
+// Fed whole, in those pieces, or byte by byte, and told of the quiet at the
+// end (and at the start when asked), a parser must give the same readings,
+// every field and text alike, and the same garbled-frame count. Every
+// reading's value is finite, a status reading (no value) carries 0, and no
+// reading's text is empty. Texts may hold any byte (a Toledo 8217 status
+// byte is any seven-bit value).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +19,7 @@
 namespace {
 
 using corvane::driver::Reading;
+using corvane::fuzz::Check;
 
 struct Outcome {
   std::vector<Reading> readings;
@@ -21,10 +27,13 @@ struct Outcome {
 };
 
 template <typename Pieces>
-Outcome FedIn(const corvane::driver::Dialect& dialect,
+Outcome FedIn(const corvane::driver::Dialect& dialect, bool quietFirst,
               const std::uint8_t* bytes, std::size_t size, Pieces next) {
   const auto parser = dialect.makeParser();
   Outcome outcome;
+  if (quietFirst) {
+    parser->Quiet(outcome.readings);
+  }
   std::size_t at = 0;
   while (at < size) {
     std::size_t piece = next();
@@ -32,6 +41,7 @@ Outcome FedIn(const corvane::driver::Dialect& dialect,
     parser->Feed(bytes + at, piece, outcome.readings);
     at += piece;
   }
+  parser->Quiet(outcome.readings);
   outcome.garbled = parser->GarbledFrames();
   return outcome;
 }
@@ -40,14 +50,15 @@ bool Same(const Reading& a, const Reading& b) {
   return corvane::fuzz::SameBits(a.value, b.value) && a.unit == b.unit &&
          a.hasValue == b.hasValue && a.settled == b.settled &&
          a.range == b.range && a.net == b.net &&
-         a.commandRefused == b.commandRefused && a.text == b.text;
+         a.commandRefused == b.commandRefused && a.busy == b.busy &&
+         a.checked == b.checked && a.text == b.text;
 }
 
 void CheckSame(const Outcome& a, const Outcome& b, const char* what) {
-  corvane::fuzz::Check(
-      a.garbled == b.garbled && a.readings.size() == b.readings.size(), what);
+  Check(a.garbled == b.garbled && a.readings.size() == b.readings.size(),
+        what);
   for (std::size_t i = 0; i < a.readings.size(); ++i) {
-    corvane::fuzz::Check(Same(a.readings[i], b.readings[i]), what);
+    Check(Same(a.readings[i], b.readings[i]), what);
   }
 }
 
@@ -60,29 +71,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   const auto& dialects = corvane::driver::Dialects();
   const corvane::driver::Dialect& dialect = dialects[data[0] % dialects.size()];
-  std::uint32_t seed = data[1];
+  const bool quietFirst = (data[1] & 0x80U) != 0;
+  std::uint32_t seed = data[1] & 0x7FU;
   data += 2;
   size -= 2;
 
-  const Outcome whole =
-      FedIn(dialect, data, size, [size] { return size == 0 ? 1 : size; });
-  const Outcome pieces = FedIn(dialect, data, size, [&seed] {
+  const Outcome whole = FedIn(dialect, quietFirst, data, size,
+                              [size] { return size == 0 ? 1 : size; });
+  const Outcome pieces = FedIn(dialect, quietFirst, data, size, [&seed] {
     seed = seed * 1103515245U + 12345U;
     return static_cast<std::size_t>((seed >> 16) % 24U);
   });
-  const Outcome bytes = FedIn(dialect, data, size, [] { return 1; });
+  const Outcome bytes =
+      FedIn(dialect, quietFirst, data, size, [] { return 1; });
   CheckSame(whole, pieces, "readings differ when the stream is split");
   CheckSame(whole, bytes, "readings differ when fed byte by byte");
 
   for (const Reading& reading : whole.readings) {
-    corvane::fuzz::Check(std::isfinite(reading.value), "a value is not finite");
-    for (const char c : reading.text) {
-      const auto byte = static_cast<unsigned char>(c);
-      corvane::fuzz::Check(byte >= 0x20 && byte <= 0x7E,
-                           "a reading's text is not printable");
-    }
-    corvane::fuzz::Check(reading.hasValue || reading.value == 0.0,
-                         "a status reading carries a value");
+    Check(std::isfinite(reading.value), "a value is not finite");
+    Check(reading.hasValue || corvane::fuzz::SameBits(reading.value, 0.0),
+          "a status reading carries a value");
+    Check(!reading.text.empty(), "a reading's text is empty");
   }
   return 0;
 }

@@ -1,74 +1,219 @@
-// The attempt loop of ReadWeightFrom over a scripted line. Input: a tare
-// (a selector byte below 0xC0 gives (selector - 96) / 4, any other is
-// followed by the 8 bytes of a double), then one entry per read: a
-// control byte (0xE0 and above: the read fails; otherwise it delivers
-// control % 27 bytes) followed by the bytes delivered. Once the input runs
-// out every read delivers nothing, like a silent scale.
+// The weighing loop (ReadScale) over a scripted line, in any dialect.
+//
+// Input, front to back:
+//   byte 0   the dialect (index into the table, modulo its size)
+//   byte 1   bits 0-1: the read time-out, 0, 1, 2 or 4 ms;
+//            bits 2-3: the settle time, 0 to 3 ms; bits 4-6: the reply
+//            times of a polled dialect (kReplyTimes); bit 7: writes fail
+//   byte 2   the tare: below 0xC0 (byte - 96) / 4, else the 8 bytes of a
+//            double follow
+//   then one entry per read: a control byte, and for a piece its bytes:
+//     0x00-0xCF  a piece of that many bytes (0: a read that returns
+//                nothing at once)
+//     0xD0-0xDF  a piece of 64 to 1024 bytes ((control - 0xCF) * 64),
+//                which reads of 256 bytes take in turns
+//     0xE0-0xEF  a read that waits until its deadline and brings nothing
+//     0xF0-0xFF  a read that fails
+// Once the script runs out every read fails, as on a port that is gone.
+// Deadlines are a few milliseconds, and only the script's own waits sleep
+// (at most kMostWaits of them), so that a run takes moments.
+//
+// The weighing must end; every byte the line delivered goes to the
+// dialect's parser, in order, which reads from them what a fresh parser
+// fed the same bytes (with the same quiets) reads; the net weight is finite
+// for a finite tare and never negative; and a weight, a negative reading or
+// an overload it returns is a reading that parser read, which counted: its
+// checksum was right, a later reading agreed with it, or it was the last,
+// after the line had been quiet.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "driver/dialect.h"
+#include "driver/dialects/request_reply.h"
+#include "driver/reading.h"
+#include "driver/scale_line.h"
+#include "driver/weighing.h"
 #include "driver/weighing_loop.h"
-#include "driver/weight_reader.h"
-#include "fuzz/frame_reference.h"
+#include "driver/weighing_outcome.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
 
+using corvane::driver::Dialect;
+using corvane::driver::DialectParser;
+using corvane::driver::Exchange;
+using corvane::driver::Reading;
+using corvane::driver::ScaleRange;
+using corvane::driver::WeightUnit;
+using corvane::driver::dialects::ReplyTimes;
+using corvane::fuzz::Check;
+using corvane::platform::Deadline;
+
+constexpr ReplyTimes kReplyTimes[] = {
+    {}, {0, 0}, {1, 0}, {0, 1}, {2, 2},
+};
+
+// Reads that wait for their deadline, at most: past them such entries
+// fail instead, so that no input sleeps for long.
+constexpr int kMostWaits = 16;
+// Failing reads past the script after which the weighing has failed to
+// end: ten in a row end it.
+constexpr int kReadsPastScript = 100;
+constexpr std::uint32_t kReadTimeoutsMs[] = {0, 1, 2, 4};
+
+// What the weighing's parser was fed and gave, in order.
+struct ParserLog {
+  std::string fed;
+  std::vector<std::size_t> quietAt;  // fed.size() at each quiet
+  struct Found {
+    Reading reading;
+    int quietsBefore;
+  };
+  std::vector<Found> found;
+};
+
+class RecordingParser final : public DialectParser {
+ public:
+  RecordingParser(std::unique_ptr<DialectParser> real, ParserLog& log)
+      : real_(std::move(real)), log_(log) {}
+
+  void Feed(const unsigned char* bytes, std::size_t count,
+            std::vector<Reading>& readings) override {
+    log_.fed.append(reinterpret_cast<const char*>(bytes), count);
+    const std::size_t before = readings.size();
+    real_->Feed(bytes, count, readings);
+    Note(readings, before);
+  }
+
+  void Quiet(std::vector<Reading>& readings) override {
+    log_.quietAt.push_back(log_.fed.size());
+    const std::size_t before = readings.size();
+    real_->Quiet(readings);
+    Note(readings, before);
+  }
+
+  std::size_t GarbledFrames() const noexcept override {
+    return real_->GarbledFrames();
+  }
+
+ private:
+  void Note(const std::vector<Reading>& readings, std::size_t from) {
+    for (std::size_t i = from; i < readings.size(); ++i) {
+      log_.found.push_back(
+          {readings[i], static_cast<int>(log_.quietAt.size())});
+    }
+  }
+
+  std::unique_ptr<DialectParser> real_;
+  ParserLog& log_;
+};
+
+// The dialect row the weighing runs in: the table's, with a parser that
+// keeps a log, and for a polled dialect its request and reply parser on an
+// exchange with the input's reply times.
+struct Session {
+  const Dialect* real = nullptr;
+  ReplyTimes times;
+  ParserLog log;
+  int parsersMade = 0;
+};
+Session* g_session = nullptr;
+
+std::unique_ptr<DialectParser> MakeRecordingParser() {
+  ++g_session->parsersMade;
+  return std::make_unique<RecordingParser>(g_session->real->makeParser(),
+                                           g_session->log);
+}
+
+std::unique_ptr<Exchange> MakeRecordingExchange() {
+  return std::make_unique<corvane::driver::dialects::RequestReplyExchange>(
+      corvane::driver::FirstRequest(*g_session->real), MakeRecordingParser(),
+      g_session->times);
+}
 
 struct ScriptedRead {
-  bool fails = false;
-  std::vector<std::uint8_t> bytes;
+  enum class Kind { kPiece, kWait, kFail } kind = Kind::kPiece;
+  std::string bytes;
 };
 
 class ScriptedLine final : public corvane::driver::ScaleLine {
  public:
-  explicit ScriptedLine(std::vector<ScriptedRead> script)
-      : script_(std::move(script)) {}
+  ScriptedLine(std::vector<ScriptedRead> script, bool writesFail)
+      : script_(std::move(script)), writesFail_(writesFail) {}
 
-  std::optional<std::size_t> Read(
-      unsigned char* buffer, std::size_t size,
-      const corvane::platform::Deadline& /*until*/) override {
-    corvane::fuzz::Check(size == corvane::driver::kFrameReadSize,
-                         "a read of another size than the frame buffer");
-    corvane::fuzz::Check(reads_ < corvane::driver::kWeightAttempts,
-                         "more reads than the attempt limit");
-    const auto index = static_cast<std::size_t>(reads_++);
-    if (index >= script_.size()) {
-      return 0;
-    }
-    const ScriptedRead& read = script_[index];
-    if (read.fails) {
+  std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
+                                  const Deadline& until) override {
+    ++reads_;
+    Check(size > 0, "a read of no bytes");
+    if (next_ >= script_.size()) {
+      Check(++readsPastScript_ <= kReadsPastScript,
+            "the weighing does not end on a line whose reads fail");
       return std::nullopt;
     }
-    std::copy(read.bytes.begin(), read.bytes.end(), buffer);
-    return read.bytes.size();
+    ScriptedRead& read = script_[next_];
+    switch (read.kind) {
+      case ScriptedRead::Kind::kFail:
+        ++next_;
+        return std::nullopt;
+      case ScriptedRead::Kind::kWait:
+        ++next_;
+        if (++waits_ > kMostWaits) {
+          return std::nullopt;
+        }
+        WaitFor(until);
+        return 0;
+      case ScriptedRead::Kind::kPiece:
+        break;
+    }
+    const std::size_t taken = std::min(size, read.bytes.size() - taken_);
+    std::memcpy(buffer, read.bytes.data() + taken_, taken);
+    delivered_.append(read.bytes, taken_, taken);
+    taken_ += taken;
+    if (taken_ == read.bytes.size()) {
+      ++next_;
+      taken_ = 0;
+    }
+    return taken;
   }
 
-  bool Write(std::string_view /*bytes*/) override {
-    corvane::fuzz::Check(false, "the default dialect wrote to the port");
-    return false;
-  }
-
-  void Pause(std::uint32_t milliseconds) override {
-    corvane::fuzz::Check(milliseconds == corvane::driver::kNoFramePauseMs,
-                         "a pause of an unexpected length");
-    ++pauses_;
+  bool Write(std::string_view bytes) override {
+    Check(!bytes.empty(), "an empty write");
+    return !writesFail_;
   }
 
   int reads() const { return reads_; }
-  int pauses() const { return pauses_; }
+  const std::string& delivered() const { return delivered_; }
 
  private:
+  // Until the deadline has passed: a few milliseconds at most here.
+  static void WaitFor(const Deadline& until) {
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(6);
+    while (!until.Passed() && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
   std::vector<ScriptedRead> script_;
+  bool writesFail_;
+  std::size_t next_ = 0;
+  std::size_t taken_ = 0;  // of the current piece
   int reads_ = 0;
-  int pauses_ = 0;
+  int readsPastScript_ = 0;
+  int waits_ = 0;
+  std::string delivered_;
 };
 
 // The input read front to back, as the comment at the top lays it out.
@@ -87,9 +232,9 @@ class InputBytes {
     return *data_++;
   }
 
-  std::vector<std::uint8_t> Bytes(std::size_t count) {
+  std::string Bytes(std::size_t count) {
     const std::size_t taken = count < size_ ? count : size_;
-    std::vector<std::uint8_t> bytes(data_, data_ + taken);
+    std::string bytes(reinterpret_cast<const char*>(data_), taken);
     data_ += taken;
     size_ -= taken;
     return bytes;
@@ -103,12 +248,11 @@ class InputBytes {
 double TareFrom(InputBytes& input) {
   const std::uint8_t selector = input.Byte();
   if (selector < 0xC0) {
-    // Steps of a quarter between -24 and +23.75: tares that matter next to
-    // the weights frames give, negative ones included.
+    // Steps of a quarter between -24 and +23.75.
     return (static_cast<double>(selector) - 96.0) / 4.0;
   }
-  std::uint8_t bits[sizeof(double)] = {};
-  for (std::uint8_t& byte : bits) {
+  unsigned char bits[sizeof(double)] = {};
+  for (unsigned char& byte : bits) {
     byte = input.Byte();
   }
   double tare = 0.0;
@@ -118,61 +262,90 @@ double TareFrom(InputBytes& input) {
 
 std::vector<ScriptedRead> ScriptFrom(InputBytes& input) {
   std::vector<ScriptedRead> script;
-  while (!input.empty() &&
-         script.size() <
-             static_cast<std::size_t>(corvane::driver::kWeightAttempts)) {
+  while (!input.empty()) {
     const std::uint8_t control = input.Byte();
     ScriptedRead read;
-    if (control >= 0xE0) {
-      read.fails = true;
+    if (control >= 0xF0) {
+      read.kind = ScriptedRead::Kind::kFail;
+    } else if (control >= 0xE0) {
+      read.kind = ScriptedRead::Kind::kWait;
+    } else if (control >= 0xD0) {
+      read.bytes = input.Bytes(static_cast<std::size_t>(control - 0xCF) * 64);
     } else {
-      read.bytes = input.Bytes(control % (corvane::driver::kFrameReadSize + 1));
+      read.bytes = input.Bytes(control);
     }
     script.push_back(std::move(read));
   }
   return script;
 }
 
-struct Expected {
-  double net;
-  int reads;
-  int pauses;
-};
+bool Same(const Reading& a, const Reading& b) {
+  return corvane::fuzz::SameBits(a.value, b.value) && a.unit == b.unit &&
+         a.hasValue == b.hasValue && a.settled == b.settled &&
+         a.range == b.range && a.net == b.net &&
+         a.commandRefused == b.commandRefused && a.busy == b.busy &&
+         a.checked == b.checked && a.text == b.text;
+}
 
-// The loop as documented: up to ten reads; a failed read goes straight to
-// the next, a read without a frame pauses first, a zero weight goes on at
-// once and a non-zero one ends the loop; the tare is taken off at the end
-// and the result never drops below zero. A negative reading weighs
-// nothing, whatever the tare.
-Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
-  Expected expected{0.0, 0, 0};
-  double weight = 0.0;
-  for (int attempt = 0; attempt < corvane::driver::kWeightAttempts; ++attempt) {
-    ++expected.reads;
-    const auto index = static_cast<std::size_t>(attempt);
-    if (index < script.size() && script[index].fails) {
-      continue;
-    }
-    std::optional<double> frame;
-    if (index < script.size()) {
-      frame = corvane::fuzz::ReferenceWeight(script[index].bytes.data(),
-                                             script[index].bytes.size());
-    }
-    if (!frame) {
-      ++expected.pauses;
-      continue;
-    }
-    weight = *frame;
-    if (weight != 0.0) {
+// A fresh parser of the dialect fed the same bytes, in one piece between
+// the quiets the weighing's parser was told of.
+std::vector<Reading> Replayed(const Dialect& dialect, const ParserLog& log) {
+  const std::unique_ptr<DialectParser> parser = dialect.makeParser();
+  std::vector<Reading> readings;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(log.fed.data());
+  std::size_t from = 0;
+  for (const std::size_t quiet : log.quietAt) {
+    parser->Feed(bytes + from, quiet - from, readings);
+    parser->Quiet(readings);
+    from = quiet;
+  }
+  parser->Feed(bytes + from, log.fed.size() - from, readings);
+  return readings;
+}
+
+// The documented factors (driver/reading.h).
+double Kilograms(const Reading& reading) {
+  switch (reading.unit) {
+    case WeightUnit::kGram:
+      return reading.value / 1000.0;
+    case WeightUnit::kPound:
+      return reading.value * 0.45359237;
+    case WeightUnit::kOunce:
+      return reading.value * 0.028349523125;
+    case WeightUnit::kKilogram:
       break;
+  }
+  return reading.value;
+}
+
+// Whether the reading at `index` of what the parser gave could count: its
+// checksum was right, a later one agreed with it, or it was the last one,
+// after a quiet.
+bool CouldCount(const std::vector<ParserLog::Found>& found,
+                std::size_t index) {
+  const ParserLog::Found& candidate = found[index];
+  if (candidate.reading.checked) {
+    return true;
+  }
+  for (std::size_t later = index + 1; later < found.size(); ++later) {
+    if (corvane::driver::SameReading(candidate.reading,
+                                     found[later].reading)) {
+      return true;
     }
   }
-  if (weight < 0.0) {
-    return expected;
+  return index + 1 == found.size() && candidate.quietsBefore > 0;
+}
+
+// Whether the parser gave a reading that `matches` and could count.
+template <typename Matches>
+bool ReadAndCounted(const std::vector<ParserLog::Found>& found,
+                    Matches matches) {
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (matches(found[i].reading) && CouldCount(found, i)) {
+      return true;
+    }
   }
-  const double net = weight - tare;
-  expected.net = net < 0.0 ? 0.0 : net;
-  return expected;
+  return false;
 }
 
 }  // namespace
@@ -180,23 +353,90 @@ Expected ExpectedOutcome(const std::vector<ScriptedRead>& script, double tare) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   InputBytes input(data, size);
+  const auto& dialects = corvane::driver::Dialects();
+  const Dialect& real = dialects[input.Byte() % dialects.size()];
+  const std::uint8_t flags = input.Byte();
   const double tare = TareFrom(input);
-  std::vector<ScriptedRead> script = ScriptFrom(input);
-  const Expected expected = ExpectedOutcome(script, tare);
 
-  ScriptedLine line(std::move(script));
-  const double net = corvane::driver::ReadWeightFrom(line, tare);
+  Session session;
+  session.real = &real;
+  session.times = kReplyTimes[((flags >> 4) & 0x07U) % std::size(kReplyTimes)];
+  g_session = &session;
+  Dialect row = real;
+  row.makeParser = &MakeRecordingParser;
+  row.makeExchange = real.Polled() ? &MakeRecordingExchange : nullptr;
 
-  if (std::isfinite(tare)) {
-    corvane::fuzz::Check(std::isfinite(net), "the net weight is not finite");
-    corvane::fuzz::Check(net >= 0.0, "the net weight is negative");
+  corvane::driver::ReadPlan plan;
+  plan.readTimeoutMs = kReadTimeoutsMs[flags & 0x03U];
+  plan.settleMs = (flags >> 2) & 0x03U;
+
+  ScriptedLine line(ScriptFrom(input), (flags & 0x80U) != 0);
+  corvane::driver::WeighingEvidence evidence;
+  corvane::driver::ReadScale(line, row, plan, evidence);
+  g_session = nullptr;
+
+  Check(session.parsersMade == 1, "a weighing made other than one parser");
+  Check(evidence.attempts == line.reads(),
+        "the reads counted differ from the reads made");
+  Check(session.log.fed == line.delivered(),
+        "the parser was not fed every byte delivered, in order");
+  const std::vector<Reading> replayed = Replayed(real, session.log);
+  Check(replayed.size() == session.log.found.size(),
+        "the weighing's parser read otherwise than a fresh one");
+  for (std::size_t i = 0; i < replayed.size(); ++i) {
+    Check(Same(replayed[i], session.log.found[i].reading),
+          "the weighing's parser read otherwise than a fresh one");
   }
-  corvane::fuzz::Check(corvane::fuzz::SameBits(net, expected.net) ||
-                           (std::isnan(net) && std::isnan(expected.net)),
-                       "the net weight differs from the documented loop");
-  corvane::fuzz::Check(line.reads() == expected.reads,
-                       "the number of reads differs from the documented loop");
-  corvane::fuzz::Check(line.pauses() == expected.pauses,
-                       "the number of pauses differs from the documented loop");
+
+  const double net =
+      evidence.negative
+          ? 0.0
+          : corvane::driver::NetWeight(evidence.reading.value_or(0.0), tare);
+  if (std::isfinite(tare)) {
+    Check(std::isfinite(net), "the net weight is not finite");
+  }
+  if (!std::isnan(tare)) {
+    Check(net >= 0.0, "the net weight is negative");
+  }
+
+  const std::vector<ParserLog::Found>& found = session.log.found;
+  const int outcomes = (evidence.reading ? 1 : 0) +
+                       (evidence.negative ? 1 : 0) +
+                       (evidence.overload ? 1 : 0);
+  Check(outcomes <= 1, "a weighing decided more than one way");
+  if (evidence.reading) {
+    const double weight = *evidence.reading;
+    Check(std::isfinite(weight) && weight > 0.0,
+          "the weight is not finite and positive");
+    Check(ReadAndCounted(found,
+                         [weight](const Reading& r) {
+                           return r.hasValue && r.settled && !r.busy &&
+                                  r.range == ScaleRange::kInRange &&
+                                  corvane::fuzz::SameBits(Kilograms(r),
+                                                          weight);
+                         }),
+          "the weight is no reading the parser read, or none that counted");
+  }
+  if (evidence.negative) {
+    const Reading negative = *evidence.negative;
+    Check(negative.range == ScaleRange::kUnderRange ||
+              (negative.hasValue && Kilograms(negative) < 0.0),
+          "a negative reading that is not negative");
+    Check(ReadAndCounted(found,
+                         [&negative](const Reading& r) {
+                           return corvane::driver::SameReading(r, negative);
+                         }),
+          "the negative reading is none the parser read that counted");
+  }
+  if (evidence.overload) {
+    const Reading overload = *evidence.overload;
+    Check(overload.range == ScaleRange::kOverload,
+          "an overload that is not one");
+    Check(ReadAndCounted(found,
+                         [&overload](const Reading& r) {
+                           return corvane::driver::SameReading(r, overload);
+                         }),
+          "the overload is none the parser read that counted");
+  }
   return 0;
 }

@@ -6,7 +6,8 @@
 # seconds (30 by default) on a fresh copy of its seed corpus from
 # fuzz/corpus/<target>/. Whatever a run finds (crash, leak, time-out,
 # broken invariant) is left in build/fuzz/fuzz-runs/<target>/ and makes the
-# script exit with 1 once every target has had its turn.
+# script exit with 1 once every target has had its turn. JOBS, when set,
+# is how many compile jobs the build runs at once (all cores otherwise).
 set -eu
 
 seconds=${1:-30}
@@ -20,8 +21,8 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 runs=$build/fuzz-runs
-targets="fuzz_frame_parser fuzz_dialects fuzz_weight_reader fuzz_call_parser fuzz_utf
-fuzz_component_calls"
+targets="fuzz_frame_parser fuzz_dialects fuzz_weight_reader fuzz_confirmed_reading
+fuzz_call_parser fuzz_utf fuzz_component_calls"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -29,7 +30,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" \
   -DCORVANE_SANITIZE=address,undefined \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DCORVANE_WERROR=ON
-cmake --build "$build" -j "$(nproc)" --target corvane_fuzzers
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target corvane_fuzzers
 
 failed=""
 for target in $targets; do

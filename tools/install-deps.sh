@@ -9,6 +9,8 @@
 #                             and Wine for both
 #   install-deps.sh bench   - all that, and strace, with which make bench
 #                             counts the system calls of a weighing
+#   install-deps.sh fuzz    - the native build and clang with its libFuzzer
+#                             and sanitizer runtimes (make fuzz)
 # As root it installs the missing packages; otherwise it prints the one
 # command that would, and fails.
 set -eu
@@ -33,6 +35,18 @@ have_cmd valgrind || add valgrind
 have_cmd python3 || add python3
 # The sources a test builds a locale with a decimal comma from.
 [ -f /usr/share/i18n/locales/ru_RU ] && have_cmd localedef || add locales
+# A fuzz target links only when clang has libFuzzer's runtime and the
+# sanitizers' (Debian's libclang-rt-dev, which clang merely recommends).
+links_fuzzer() {
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null >/dev/null 2>&1
+}
+if [ "$want" = fuzz ]; then
+  have_cmd clang++ || add clang
+  if ! have_cmd clang++ || ! links_fuzzer; then
+    add libclang-rt-dev
+  fi
+fi
 if [ "$want" = all ]; then
   have_cmd i686-w64-mingw32-g++-posix || add g++-mingw-w64-i686-posix
   have_cmd x86_64-w64-mingw32-g++-posix || add g++-mingw-w64-x86-64-posix

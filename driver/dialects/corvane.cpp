@@ -52,6 +52,9 @@ class CorvaneParser final : public DialectParser {
           const auto value = pending_.begin() + kTagSize;
           reading.text.assign(
               value, value + static_cast<std::ptrdiff_t>(frame.valueSize));
+          reading.frame.assign(
+              pending_.begin(),
+              pending_.begin() + static_cast<std::ptrdiff_t>(frame.length));
           readings.push_back(std::move(reading));
           Drop(frame.length);
           break;

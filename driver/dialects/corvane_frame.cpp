@@ -115,7 +115,7 @@ CorvaneFrame ReadCorvaneFrame(const unsigned char* bytes,
   Value value;
   std::size_t at = kTagSize;
   bool signSeen = false;
-  for (; at < count; ++at) {
+  for (; at < count && at < kFieldEnd; ++at) {
     const unsigned char c = bytes[at];
     if (c == ' ') {
       continue;

@@ -4,15 +4,16 @@
 //
 // - The value: spaces and at most one sign ("+" or "-"), then digits with
 //   at most one decimal point ("." or ","), which may stand anywhere, even
-//   first. Spaces and the sign only before the first digit or point. It
-//   fills the eight bytes after the tag at least; digits and a point may
-//   go on past them (a wider run).
-// - The value is the digits with the point where it stands. Where the
-//   eight bytes are exactly four digits, the point and three digits (the
-//   decimal form), or eight digits (the integer form), their sums run in
-//   a fixed order so that every build gets the same bits: "0001.701" gives
-//   1.7009999999999998. Any other value is the double nearest to what is
-//   written (driver/decimal_value.h).
+//   first. Spaces and the sign only before the first digit or point, and
+//   within the eight bytes after the tag, which the value fills at least;
+//   digits and a point may go on past them (a wider run).
+// - The value is the digits with the point where it stands. Where it ends
+//   with the eight bytes, and they hold the point fifth (the decimal form)
+//   or no point (the integer form), their sums run in a fixed order, a
+//   space or the sign counting as 0, so that every build gets the same
+//   bits: "0001.701" and "-001.701" give 1.7009999999999998 and its
+//   negative. Any other value is the double nearest to what is written
+//   (driver/decimal_value.h).
 // - A unit may follow, after spaces: "kg", "g", "lb" or "oz", any case.
 //   None means kilograms.
 // - Then only spaces, and a line end (CR or LF), NUL or the next tag's "w",

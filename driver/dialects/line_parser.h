@@ -43,6 +43,7 @@ class LineParser final : public DialectParser {
           if (outcome.garbled) {
             ++garbled_;
           } else if (outcome.reading) {
+            outcome.reading->frame = std::string(lines_.Line());
             readings.push_back(std::move(*outcome.reading));
           }
           break;

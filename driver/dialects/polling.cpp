@@ -57,11 +57,15 @@ ExchangeStep RequestReplyExchange::Arrived(const unsigned char* bytes,
                                            std::size_t count,
                                            std::uint64_t nowMs,
                                            std::vector<Reading>& readings) {
-  const std::size_t before = readings.size();
-  replies_->Feed(bytes, count, readings);
-  if (readings.size() == before || !AwaitingReply()) {
+  // One reply per request. Frames that come while no request waits, or
+  // after the reply in the same bytes, before the next request went out,
+  // answer none: they are passed over.
+  std::vector<Reading> replies;
+  replies_->Feed(bytes, count, replies);
+  if (replies.empty() || !AwaitingReply()) {
     return Wait();
   }
+  readings.push_back(std::move(replies.front()));
   return Answered(nowMs, readings.back());
 }
 

@@ -8,6 +8,13 @@
 // password; its reply is 3A, an error code, the status (16 bits), the
 // weight (signed 32 bits, grams) and the tare (16 bits, grams), and in
 // Mertech's reply one more byte, which is passed over.
+//
+// The LRC does not see a stray byte: one that comes inside a reply and
+// equals its LRC makes a frame whose LRC is right, the reply's own LRC
+// following it. After its reply the scale sends nothing until it is asked
+// again, so a reply's reading is held until the next ENQ's NAK, and counts
+// only if no other byte came first.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,13 +205,21 @@ class Pos2Exchange final : public PollingExchange {
                        std::uint64_t nowMs,
                        std::vector<Reading>& readings) override {
     for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char byte = bytes[i];
+      const bool linkAnswer = AwaitingReply() && state_ == State::kLink;
+      if (held_ && !(linkAnswer && byte == kNak)) {
+        held_.reset();  // the scale did not fall silent after its reply
+      }
       if (!AwaitingReply()) {
         continue;
       }
-      const unsigned char byte = bytes[i];
       switch (state_) {
         case State::kLink:
           if (byte == kNak) {
+            if (held_) {
+              readings.push_back(std::move(*held_));
+              held_.reset();
+            }
             state_ = State::kCommandSent;
             tries_ = 1;
             return Continue(nowMs, command_);
@@ -230,6 +245,9 @@ class Pos2Exchange final : public PollingExchange {
         case State::kStaleReply:
           if (std::optional<ExchangeStep> step =
                   TakeReplyByte(byte, nowMs, readings)) {
+            if (i + 1 < count) {
+              held_.reset();  // bytes came after the reply, unasked
+            }
             return *step;
           }
           break;
@@ -282,14 +300,23 @@ class Pos2Exchange final : public PollingExchange {
     if (!reading) {
       return Ask(nowMs, ack);
     }
-    readings.push_back(std::move(*reading));
-    return Answered(nowMs, readings.back(), ack);
+    // An error reply needs no holding: it ends the weighing, and gives no
+    // weight.
+    if (!reading->scaleError.empty()) {
+      readings.push_back(std::move(*reading));
+      return Answered(nowMs, readings.back(), ack);
+    }
+    held_ = std::move(reading);
+    return Answered(nowMs, *held_, ack);
   }
 
   std::string command_;
   Pos2Frames frames_;
   State state_ = State::kLink;
   int tries_ = 0;
+  // The last reply's reading, until the next ENQ's NAK shows that nothing
+  // followed it.
+  std::optional<Reading> held_;
 };
 
 }  // namespace

@@ -184,6 +184,9 @@ class ToledoParser final : public BytewiseParser {
           negative ? ScaleRange::kUnderRange : ScaleRange::kOverload;
     }
     reading.checked = checked;
+    if (!checked) {
+      reading.frame.assign(body_.begin(), body_.end());
+    }
     readings.push_back(std::move(reading));
   }
 

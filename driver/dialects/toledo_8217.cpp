@@ -90,7 +90,9 @@ class Toledo8217Parser final : public BytewiseParser {
   void Evaluate(std::vector<Reading>& readings) const {
     if (IsStatusReply()) {
       if (reply_.size() == 2) {
-        readings.push_back(StatusOf(static_cast<unsigned char>(reply_[1])));
+        Reading status = StatusOf(static_cast<unsigned char>(reply_[1]));
+        status.frame = reply_;
+        readings.push_back(std::move(status));
       }
       return;
     }
@@ -106,7 +108,9 @@ class Toledo8217Parser final : public BytewiseParser {
       return;
     }
     const std::optional<TextNumber> number = NumberAt(reply_, 0, ".");
-    readings.push_back(ValueReading(reply_, *number, WeightUnit::kKilogram));
+    Reading reading = ValueReading(reply_, *number, WeightUnit::kKilogram);
+    reading.frame = reply_;
+    readings.push_back(std::move(reading));
   }
 
   std::string reply_;  // the bytes after STX, CR not included

@@ -83,6 +83,7 @@ class Xk3190Parser final : public BytewiseParser {
       std::reverse(text.begin(), text.end());
     }
     if (std::optional<Reading> reading = FieldReading(text)) {
+      reading->frame.assign(field_.begin(), field_.end());
       readings.push_back(std::move(*reading));
     }
   }

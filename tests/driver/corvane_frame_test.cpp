@@ -66,6 +66,12 @@ TEST(CorvaneFrame, Table) {
        Expected{12.5, kKg, 8, 10}},
       {"zero is not minus zero", "ww-000.000\n", kFrame,
        Expected{0.0, kKg, 8, 10}},
+      // The fixed sums whatever leads the digits: a sign or a space
+      // counts as 0.
+      {"the sums after a sign", "ww-001.701\n", kFrame,
+       Expected{-1.7009999999999998, kKg, 8, 10}},
+      {"the sums after a space", "ww 001.701\n", kFrame,
+       Expected{1.7009999999999998, kKg, 8, 10}},
       // The point where it stands.
       {"the simulator's 3.25", "ww00003.25kg\r\n", kFrame,
        Expected{3.25, kKg, 8, 12}},
@@ -108,6 +114,11 @@ TEST(CorvaneFrame, Table) {
       {"two signs", "ww+-12.500\n", kNoFrame},
       {"no digit", "ww--------\n", kNoFrame},
       {"only a sign and spaces", "ww-       \n", kNoFrame},
+      // Spaces and the sign stand in the eight bytes; only digits and the
+      // point go on past them.
+      {"spaces past the eight bytes", "ww         5\n", kNoFrame},
+      {"a sign past the eight bytes", "ww        -5\n", kNoFrame},
+      {"a sign and spaces filling them", "ww+        ", kNoFrame},
       {"a line end inside the field", "ww0012\r\n", kNoFrame},
       {"a tag inside the field", "ww001ww0012.345kg", kNoFrame},
       {"a word that is no unit", "ww0012.345 pcs\n", kNoFrame},

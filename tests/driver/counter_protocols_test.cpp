@@ -207,6 +207,23 @@ void RunExchange(std::string_view dialect, const std::string& firstWrite,
   }
 }
 
+// One reply per request: a frame that came in the same bytes after the
+// reply, before the next request went out, or in the pause after an
+// unsettled reply, answers nothing.
+TEST(RequestReply, OneReplyPerRequest) {
+  const std::string si = "SI\r\n";
+  const std::string settled = "S S     12.345 kg\r\n";
+  const std::string moving = "S D     12.300 kg\r\n";
+  RunExchange("SICS", si,
+              {
+                  {10, settled + settled, si, 1010, 1},
+                  {20, moving, "", 120, 1},
+                  {50, settled, "", 120, 0},
+                  {120, std::nullopt, si, 1120},
+                  {130, settled, si, 1130, 1},
+              });
+}
+
 TEST(MassaK, TheExchangeFallsBackToTheNewerSet) {
   const std::string classic = dialects::MassaKFrame(0x23);
   const std::string newer = dialects::MassaKFrame(0xA0);
@@ -394,21 +411,35 @@ TEST(ShtrihPos2, TheLinkAcknowledgesAndRetries) {
   bad.back() ^= 0x01;
   ExchangeOptions options;
   options.password = "1234";
-  RunExchange(
-      "Shtrih POS2", enq,
-      {
-          // Ready: the command, with the password.
-          {5, nak, command, 1005},
-          // NAK for the command: sent again.
-          {10, nak, command, 1010},
-          {15, ack, "", 1010},
-          // A reply whose LRC is wrong: NAK, and it comes again.
-          {20, bad, nak, 1020},
-          {30, reply, ack + enq, 1030, 1},
-          // A reply already waiting: taken, acknowledged, then asked afresh.
-          {40, ack + reply, ack + enq, 1040},
-      },
-      nullptr, options);
+  RunExchange("Shtrih POS2", enq,
+              {
+                  // Ready: the command, with the password.
+                  {5, nak, command, 1005},
+                  // NAK for the command: sent again.
+                  {10, nak, command, 1010},
+                  {15, ack, "", 1010},
+                  // A reply whose LRC is wrong: NAK, and it comes again.
+                  {20, bad, nak, 1020},
+                  // The reply's reading is held until the next ENQ's NAK.
+                  {30, reply, ack + enq, 1030},
+                  // A reply already waiting: the scale did not take the ACK, so
+                  // the reading held is dropped; the waiting reply is taken,
+                  // acknowledged, then asked afresh.
+                  {35, ack + reply, ack + enq, 1035},
+                  {40, nak, command, 1040},
+                  {45, ack, "", 1040},
+                  {50, reply, ack + enq, 1050},
+                  {55, nak, command, 1055, 1},
+                  // A byte after the reply, unasked: the reading is dropped.
+                  {60, ack, "", 1055},
+                  {65, reply + std::string(1, '\0'), ack + enq, 1065},
+                  {70, nak, command, 1070},
+                  // Another byte before the NAK: dropped as well.
+                  {75, ack, "", 1070},
+                  {80, reply, ack + enq, 1080},
+                  {85, "\x29" + nak, command, 1085},
+              },
+              nullptr, options);
 }
 
 TEST(ShtrihPos2, ACommandRefusedThreeTimesIsAskedAgainLater) {

@@ -1,7 +1,8 @@
-// Every single-bit and every single-byte error in one frame of each
-// dialect's stream, through the weighing loop: none becomes a confirmed
-// wrong reading. The corrupted frame comes first, or between good ones; a
-// weighing then gives the scale's true weight, or no weight at all.
+// Every single-bit error and every single byte replaced, inserted or lost
+// in one frame of each dialect's stream, through the weighing loop: none
+// becomes a confirmed wrong reading. The corrupted frame comes first, or
+// between good ones; a weighing then gives the scale's true weight, or no
+// weight at all.
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -105,8 +106,9 @@ class StreamLine final : public ScaleLine {
 
 struct TextFrame {
   Dialect dialect;
-  std::string frame;  // a settled frame of 12.345 kg, with what ends it
+  std::string frame;  // a settled frame, with what ends it
   Handshake handshake = Handshake::kNone;
+  double kilograms = 12.345;  // what it reads
 };
 
 // The CRC of the Massa-K reply above: 12345 divisions of 1 g, stable.
@@ -128,6 +130,10 @@ std::vector<TextFrame> TextFrames() {
       {row("XK3190 reversed"), "=543.2100"},
       {row("XK3190"), "=0012.345"},
       {row("Print"), "+    12.345 kg\r\n"},
+      // Values whose halves read alike when a line end cuts them: "1" CR
+      // and "1 kg" from "1.1 kg", "1" LF and "1 kg" from "11 kg".
+      {row("Print"), "+    1.1 kg\r\n", Handshake::kNone, 1.1},
+      {row("Print"), "   11 kg\r\n", Handshake::kNone, 11.0},
       {row("Toledo 8217"),
        "\x02"
        "012.345\r"},
@@ -179,7 +185,8 @@ void ExpectTrueOrNothing(const TextFrame& text, const std::string& corrupted) {
                                   head + good + good + corrupted}) {
     const WeighingEvidence evidence = Weigh(text, lead);
     const std::string confirmed = Confirmed(evidence);
-    if (confirmed != "nothing" && confirmed != "weight 12.345") {
+    if (confirmed != "nothing" &&
+        confirmed != "weight " + ::testing::PrintToString(text.kilograms)) {
       ADD_FAILURE() << text.dialect.name << ": "
                     << ::testing::PrintToString(lead) << " gave " << confirmed;
       return;
@@ -192,8 +199,19 @@ TEST(SingleErrors, NoneBecomesAConfirmedWrongReading) {
     SCOPED_TRACE(text.dialect.name);
     // The good stream weighs right.
     EXPECT_EQ(Weigh(text, text.dialect.Polled() ? text.frame : "\r\n").reading,
-              12.345);
-    for (std::size_t at = 0; at < text.frame.size(); ++at) {
+              text.kilograms);
+    for (std::size_t at = 0; at <= text.frame.size(); ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::string inserted = text.frame;
+        inserted.insert(at, 1, static_cast<char>(value));
+        ExpectTrueOrNothing(text, inserted);
+      }
+      if (at == text.frame.size()) {
+        break;
+      }
+      std::string lost = text.frame;
+      lost.erase(at, 1);
+      ExpectTrueOrNothing(text, lost);
       for (int bit = 0; bit < 8; ++bit) {
         std::string flipped = text.frame;
         flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));

@@ -81,7 +81,7 @@ std::optional<double> DriverWeight(const std::vector<Reading>& readings) {
     const Reading& reading = readings[i];
     const bool counts =
         reading.checked ||
-        (i > 0 && corvane::driver::SameReading(readings[i - 1], reading));
+        (i > 0 && corvane::driver::Confirms(readings[i - 1], reading));
     const double kilograms =
         corvane::driver::InKilograms(reading.value, reading.unit);
     if (IsSettledValue(reading) && counts && kilograms != 0.0) {

@@ -1,0 +1,471 @@
+// Random frames built from the grammars, and random corruptions of them:
+// none becomes a confirmed wrong reading.
+//
+// From the input (fuzz/scale_frames.h reads it as a series of choices,
+// front to back): a dialect, one true frame of it (fuzz/scale_frames.h
+// draws its value, sign, unit, status and variants), and the stream: for a
+// scale that is only listened to, a head (a line end, nothing, or the tail
+// of a good frame), 0 to 3 good frames, then the frame with a corruption of
+// a few edits (bit flips, byte replacements, insertions, deletions, anywhere
+// in it), then the good frame over and over; for a polled one the same as
+// replies, one per request. A line hands the bytes over as fast as they are
+// asked for, and polled exchanges ask again at once, so nothing waits.
+//
+// The good frame must read as its truth, and the good stream weigh as the
+// truth says: its weight, its negative reading or overload, or nothing
+// where the truth gives none (zero, unsettled, busy, a refusal). With the
+// corruption, the weighing confirms the truth or nothing: no other weight,
+// and no negative reading or overload unless that is the truth.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "driver/dialect.h"
+#include "driver/dialects/request_reply.h"
+#include "driver/reading.h"
+#include "driver/scale_line.h"
+#include "driver/weighing_loop.h"
+#include "driver/weighing_outcome.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/scale_frames.h"
+
+namespace {
+
+using corvane::driver::Dialect;
+using corvane::driver::Exchange;
+using corvane::driver::Reading;
+using corvane::driver::ScaleRange;
+using corvane::driver::WeighingEvidence;
+using corvane::fuzz::Check;
+using corvane::fuzz::Choices;
+using corvane::fuzz::Truth;
+
+// Edits in the corrupted frame, at most.
+constexpr unsigned kMostEdits = 3;
+
+// Reads after which the line fails: a weighing that is to end on its own
+// ends long before (a few frames confirm a reading, ten zeros end it).
+constexpr int kMostReads = 400;
+
+// A line that hands over its bytes as fast as they are asked for: first
+// `lead`, then `frame` over and over; for a polled dialect one reply per
+// request, first those of `leadReplies`, then `frame`. No read waits.
+class StreamLine final : public corvane::driver::ScaleLine {
+ public:
+  StreamLine(std::string lead, std::vector<std::string> leadReplies,
+             std::string frame, bool polled)
+      : pending_(std::move(lead)),
+        replies_(leadReplies.begin(), leadReplies.end()),
+        frame_(std::move(frame)),
+        polled_(polled) {}
+
+  std::optional<std::size_t> Read(
+      unsigned char* buffer, std::size_t size,
+      const corvane::platform::Deadline& /*until*/) override {
+    if (++reads_ > kMostReads) {
+      return std::nullopt;
+    }
+    if (pending_.empty() && !polled_) {
+      pending_ = frame_;
+    }
+    const std::size_t taken = std::min(size, pending_.size());
+    std::memcpy(buffer, pending_.data(), taken);
+    pending_.erase(0, taken);
+    return taken;
+  }
+
+  bool Write(std::string_view /*bytes*/) override {
+    if (replies_.empty()) {
+      replies_.push_back(frame_);
+    }
+    pending_ += replies_.front();
+    replies_.pop_front();
+    return true;
+  }
+
+  bool RanOut() const { return reads_ > kMostReads; }
+
+ private:
+  std::string pending_;
+  std::deque<std::string> replies_;
+  std::string frame_;
+  bool polled_;
+  int reads_ = 0;
+};
+
+// The dialect's row, its exchange (for a polled dialect) asking again as
+// soon as a reply is in or missed.
+const Dialect* g_real = nullptr;
+
+std::unique_ptr<Exchange> MakeQuickExchange() {
+  return std::make_unique<corvane::driver::dialects::RequestReplyExchange>(
+      corvane::driver::FirstRequest(*g_real), g_real->makeParser(),
+      corvane::driver::dialects::ReplyTimes{0, 0});
+}
+
+// What a weighing confirmed.
+enum class Kind { kNothing, kWeight, kNegative, kOverload };
+
+struct Confirmed {
+  Kind kind = Kind::kNothing;
+  double kilograms = 0.0;  // a weight
+  std::optional<Reading> reading;  // a negative reading or overload
+};
+
+Confirmed ConfirmedBy(const WeighingEvidence& evidence) {
+  Confirmed confirmed;
+  if (evidence.reading) {
+    confirmed.kind = Kind::kWeight;
+    confirmed.kilograms = *evidence.reading;
+  } else if (evidence.negative) {
+    confirmed.kind = Kind::kNegative;
+    confirmed.reading = evidence.negative;
+  } else if (evidence.overload) {
+    confirmed.kind = Kind::kOverload;
+    confirmed.reading = evidence.overload;
+  }
+  return confirmed;
+}
+
+// What the weighing loop's rules (driver/weighing_loop.h) make of a stream
+// of nothing but frames of `truth`, and whether such a weighing ends by
+// itself (unsettled and busy readings are waited through for long).
+struct Expected {
+  Kind kind = Kind::kNothing;
+  bool ends = true;
+};
+
+Expected ExpectedOf(const Truth& truth) {
+  if (truth.refused) {
+    return {Kind::kNothing, true};
+  }
+  if (truth.busy || !truth.settled ||
+      (!truth.hasValue && truth.range == ScaleRange::kInRange)) {
+    return {Kind::kNothing, false};
+  }
+  if (truth.range == ScaleRange::kOverload) {
+    return {Kind::kOverload, true};
+  }
+  if (truth.range == ScaleRange::kUnderRange) {
+    return {Kind::kNegative, true};
+  }
+  const double kilograms = corvane::fuzz::TruthKilograms(truth);
+  if (kilograms == 0.0) {
+    return {Kind::kNothing, true};  // ten zeros
+  }
+  return {kilograms < 0.0 ? Kind::kNegative : Kind::kWeight, true};
+}
+
+// Whether `reading` says what `truth` does.
+bool SaysTheTruth(const Reading& reading, const Truth& truth) {
+  const bool sameValue =
+      reading.hasValue == truth.hasValue &&
+      (truth.hasValue
+           ? corvane::fuzz::SameBits(reading.value, truth.value) &&
+                 reading.unit == truth.unit
+           : corvane::fuzz::SameBits(reading.value, 0.0));
+  return sameValue && reading.settled == truth.settled &&
+         reading.range == truth.range && reading.net == truth.net &&
+         reading.busy == truth.busy &&
+         reading.commandRefused == truth.refused;
+}
+
+bool IsTheTruth(const Confirmed& confirmed, const Expected& expected,
+                const Truth& truth) {
+  if (confirmed.kind != expected.kind) {
+    return false;
+  }
+  switch (confirmed.kind) {
+    case Kind::kNothing:
+      return true;
+    case Kind::kWeight:
+      return corvane::fuzz::SameBits(confirmed.kilograms,
+                                     corvane::fuzz::TruthKilograms(truth));
+    case Kind::kNegative:
+    case Kind::kOverload:
+      return SaysTheTruth(*confirmed.reading, truth);
+  }
+  return false;
+}
+
+std::string Corrupted(std::string frame, Choices& choices) {
+  const unsigned edits = 1 + choices.Pick(kMostEdits);
+  for (unsigned i = 0; i < edits; ++i) {
+    const auto size = static_cast<unsigned>(frame.size());
+    switch (choices.Pick(4)) {
+      case 0:
+        if (size > 0) {
+          const unsigned at = choices.Pick(size);
+          frame[at] = static_cast<char>(
+              static_cast<unsigned char>(frame[at]) ^ (1U << choices.Pick(8)));
+        }
+        break;
+      case 1:
+        if (size > 0) {
+          const unsigned at = choices.Pick(size);
+          frame[at] = static_cast<char>(choices.Byte());
+        }
+        break;
+      case 2: {
+        const unsigned at = choices.Pick(size + 1);
+        frame.insert(frame.begin() + at, static_cast<char>(choices.Byte()));
+        break;
+      }
+      default:
+        if (size > 0) {
+          frame.erase(choices.Pick(size), 1);
+        }
+        break;
+    }
+  }
+  return frame;
+}
+
+// Signposts for the fuzzer. The corrupted stream's weighing runs the same
+// code as the good one's, so coverage alone cannot tell an input whose
+// corrupted frame came close to a wrong confirmed reading from one that
+// did not; libFuzzer counts each counter of this section that an input
+// sets as a feature of its own: per dialect, how many wrong readings the
+// corrupted frame gave, whether two of them agreed, whether one carried a
+// right checksum, and what the weighing confirmed.
+constexpr std::size_t kSignposts = 12;
+constexpr std::size_t kMostDialects = 16;
+__attribute__((used, section("__libfuzzer_extra_counters")))
+std::uint8_t g_signposts[kMostDialects * kSignposts];
+
+void Signpost(std::size_t dialect, std::size_t signpost) {
+  if (dialect < kMostDialects) {
+    g_signposts[dialect * kSignposts + signpost] = 1;
+  }
+}
+
+// The readings of the corrupted frame between good ones that are not the
+// truth.
+void SignpostWrongReadings(std::size_t dialect, const Dialect& real,
+                           const std::string& good,
+                           const std::string& corrupted, const Truth& truth) {
+  const auto parser = real.makeParser();
+  std::vector<Reading> readings;
+  const std::string stream =
+      (real.Polled() ? "" : "\r\n") + good + corrupted + good + good;
+  parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
+               stream.size(), readings);
+  std::vector<Reading> wrong;
+  for (const Reading& reading : readings) {
+    if (!SaysTheTruth(reading, truth)) {
+      wrong.push_back(reading);
+    }
+  }
+  Signpost(dialect, wrong.size() < 3 ? wrong.size() : 3);
+  for (std::size_t i = 0; i < wrong.size(); ++i) {
+    if (wrong[i].checked) {
+      Signpost(dialect, 4);
+    }
+    for (std::size_t j = i + 1; j < wrong.size(); ++j) {
+      if (corvane::driver::SameReading(wrong[i], wrong[j])) {
+        Signpost(dialect, 5);
+      }
+    }
+  }
+}
+
+// Bytes on one line, \r \n and \xHH for what is not printable.
+std::string Shown(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '"' || byte == '\\') {
+      shown += '\\';
+      shown += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    }
+  }
+  return shown + "\"";
+}
+
+std::string Kilograms(double kilograms) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g kg", kilograms);
+  return text;
+}
+
+std::string Described(const Confirmed& confirmed) {
+  switch (confirmed.kind) {
+    case Kind::kNothing:
+      return "nothing";
+    case Kind::kWeight:
+      return "a weight of " + Kilograms(confirmed.kilograms);
+    case Kind::kNegative:
+      return "a negative reading " + Shown(confirmed.reading->text);
+    case Kind::kOverload:
+      return "an overload " + Shown(confirmed.reading->text);
+  }
+  return "?";
+}
+
+std::string Described(const Truth& truth) {
+  std::string text =
+      truth.hasValue ? Kilograms(corvane::fuzz::TruthKilograms(truth))
+                     : std::string("no value");
+  text += truth.settled ? ", settled" : ", unsettled";
+  text += truth.range == ScaleRange::kOverload     ? ", overload"
+          : truth.range == ScaleRange::kUnderRange ? ", under range"
+                                                   : "";
+  text += truth.net ? ", net" : ", gross";
+  text += truth.busy ? ", busy" : "";
+  text += truth.refused ? ", refused" : "";
+  return text;
+}
+
+// Says what was weighed, for the one who reproduces a failure.
+void Report(const Dialect& dialect, const std::string& good,
+            const Truth& truth, const std::string& lead,
+            const std::vector<std::string>& replies,
+            const Confirmed& confirmed) {
+  std::fprintf(stderr, "dialect %s, good frame %s: %s\n",
+               std::string(dialect.name).c_str(), Shown(good).c_str(),
+               Described(truth).c_str());
+  if (dialect.Polled()) {
+    for (const std::string& reply : replies) {
+      std::fprintf(stderr, "  reply %s\n", Shown(reply).c_str());
+    }
+    std::fprintf(stderr, "  then the good reply to every request\n");
+  } else {
+    std::fprintf(stderr, "  stream %s, then the good frame over and over\n",
+                 Shown(lead).c_str());
+  }
+  std::fprintf(stderr, "  confirmed %s\n", Described(confirmed).c_str());
+}
+
+struct Weighed {
+  Confirmed confirmed;
+  bool ranOut = false;  // the line's reads ran out before the weighing ended
+};
+
+Weighed Weigh(const Dialect& row, std::string lead,
+              std::vector<std::string> leadReplies, const std::string& good) {
+  StreamLine line(std::move(lead), std::move(leadReplies), good, row.Polled());
+  corvane::driver::ReadPlan plan;
+  plan.settleMs = 60000;  // a display still settling is waited through
+  WeighingEvidence evidence;
+  corvane::driver::ReadScale(line, row, plan, evidence);
+  return {ConfirmedBy(evidence), line.RanOut()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  Choices choices(data, size);
+  const auto& dialects = corvane::driver::Dialects();
+  const std::size_t dialect =
+      choices.Pick(static_cast<unsigned>(dialects.size()));
+  const Dialect& real = dialects[dialect];
+  const corvane::fuzz::FrameRenderer render =
+      corvane::fuzz::RendererFor(real.name);
+  Check(render != nullptr, "a dialect without a frame renderer");
+  const corvane::fuzz::Rendered rendered = render(choices);
+  Check(!rendered.frame.empty(), "the renderer wrote no frame");
+  const std::string& good = rendered.frame;
+  const Truth& truth = rendered.truth;
+  const bool polled = real.Polled();
+
+  g_real = &real;
+  Dialect row = real;
+  row.makeExchange = polled ? &MakeQuickExchange : nullptr;
+
+  // The good frame reads as its truth.
+  {
+    const auto parser = real.makeParser();
+    std::vector<Reading> readings;
+    const std::string stream = (polled ? "" : "\r\n") + good + good + good;
+    parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
+                 stream.size(), readings);
+    parser->Quiet(readings);
+    Check(!readings.empty(), "the good frame reads as nothing");
+    for (const Reading& reading : readings) {
+      if (!SaysTheTruth(reading, truth)) {
+        std::fprintf(stderr, "dialect %s, good frame %s: %s; read as %s\n",
+                     std::string(real.name).c_str(), Shown(good).c_str(),
+                     Described(truth).c_str(),
+                     reading.hasValue
+                         ? Kilograms(corvane::driver::InKilograms(
+                                         reading.value, reading.unit))
+                               .c_str()
+                         : "no value");
+      }
+      Check(SaysTheTruth(reading, truth),
+            "the good frame reads as other than its truth");
+    }
+  }
+
+  // The good stream weighs as the truth says.
+  const Expected expected = ExpectedOf(truth);
+  {
+    const std::string lead = polled ? "" : "\r\n";
+    const Weighed weighed = Weigh(row, lead, {}, good);
+    if (!IsTheTruth(weighed.confirmed, expected, truth)) {
+      Report(real, good, truth, lead, {}, weighed.confirmed);
+    }
+    Check(IsTheTruth(weighed.confirmed, expected, truth),
+          "the good stream weighs other than its truth");
+    Check(!expected.ends || !weighed.ranOut,
+          "the good stream's weighing does not end");
+  }
+
+  // One frame corrupted among good ones.
+  std::string head;
+  if (!polled) {
+    switch (choices.Pick(3)) {
+      case 0:
+        head = "\r\n";
+        break;
+      case 1:
+        break;
+      default:
+        head = good.substr(choices.Pick(static_cast<unsigned>(good.size())));
+        break;
+    }
+  }
+  const unsigned goodBefore = choices.Pick(4);
+  const std::string corrupted = Corrupted(good, choices);
+  std::vector<std::string> replies;
+  std::string lead = head;
+  for (unsigned i = 0; i < goodBefore; ++i) {
+    (polled ? replies.emplace_back() : lead) += good;
+  }
+  (polled ? replies.emplace_back() : lead) += corrupted;
+
+  SignpostWrongReadings(dialect, real, good, corrupted, truth);
+  const Weighed weighed = Weigh(row, lead, replies, good);
+  Signpost(dialect, 6 + static_cast<std::size_t>(weighed.confirmed.kind));
+  if (weighed.confirmed.kind != Kind::kNothing) {
+    Signpost(dialect, IsTheTruth(weighed.confirmed, expected, truth) ? 10 : 11);
+  }
+  const bool trueOrNothing = weighed.confirmed.kind == Kind::kNothing ||
+                             IsTheTruth(weighed.confirmed, expected, truth);
+  if (!trueOrNothing) {
+    Report(real, good, truth, lead, replies, weighed.confirmed);
+  }
+  Check(trueOrNothing, "a corrupted frame became a confirmed wrong reading");
+  return 0;
+}
