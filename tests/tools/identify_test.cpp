@@ -256,8 +256,10 @@ TEST(IdentifySetting, AGarbledFirstByteAloneRulesNothingOut) {
   }
 }
 
-// A binary reply whose checksum fails came at a wrong setting: the poll
-// there ends at once, whatever more might come.
+// Binary replies whose checksums fail came at a wrong setting: the poll
+// there ends at once, whatever more might come. One alone may be the tail
+// of a reply caught by the change of setting: the poll goes on, though the
+// setting is ruled out unless what follows reads.
 TEST(IdentifySetting, ABinaryReplyWithAFailedChecksumRulesTheSettingOut) {
   const corvane::driver::Dialect& massaK = *FindDialect("Massa-K");
   const std::string reply = corvane::driver::dialects::MassaKFrame(
@@ -274,6 +276,8 @@ TEST(IdentifySetting, ABinaryReplyWithAFailedChecksumRulesTheSettingOut) {
   const SettingVerdict verdict = evidence.Verdict();
   EXPECT_EQ(verdict.heard, SettingHeard::kRuledOut);
   EXPECT_EQ(verdict.reason, "a reply's checksum failed");
+  EXPECT_FALSE(evidence.RuledOutForGood());
+  FeedInPieces(evidence, broken, 5);
   EXPECT_TRUE(evidence.RuledOutForGood());
   EXPECT_TRUE(evidence.Settled());
 }

@@ -138,11 +138,14 @@ bool SettingEvidence::LineErrorsCounted() const {
 
 // A binary reply is read whole or dropped; one dropped for its checksum at
 // a setting that received every byte right cannot be.
-bool SettingEvidence::ChecksumFailed() const {
-  return !text_ &&
-         std::any_of(tracks_.begin(), tracks_.end(), [](const Track& track) {
-           return track.parser->GarbledFrames() != 0;
-         });
+std::size_t SettingEvidence::FailedChecksums() const {
+  std::size_t failed = 0;
+  if (!text_) {
+    for (const Track& track : tracks_) {
+      failed += track.parser->GarbledFrames();
+    }
+  }
+  return failed;
 }
 
 std::optional<std::string> SettingEvidence::RuledOutBy() const {
@@ -155,7 +158,7 @@ std::optional<std::string> SettingEvidence::RuledOutBy() const {
     return "line errors: " + std::to_string(errors_->framing) + " framing, " +
            std::to_string(errors_->parity) + " parity";
   }
-  if (ChecksumFailed()) {
+  if (FailedChecksums() != 0) {
     return "a reply's checksum failed";
   }
   if (text_ && corvane::driver::LooksLikeAnotherBaudRate(first_)) {
@@ -164,8 +167,11 @@ std::optional<std::string> SettingEvidence::RuledOutBy() const {
   return std::nullopt;
 }
 
+// One failed checksum may be the tail of a reply that was on its way when
+// the setting changed, its start dropped with the input before; a second
+// is not.
 bool SettingEvidence::RuledOutForGood() const {
-  return (text_ && highByte_) || LineErrorsCounted() || ChecksumFailed();
+  return (text_ && highByte_) || LineErrorsCounted() || FailedChecksums() >= 2;
 }
 
 bool SettingEvidence::CanStillMatch(const Track& track) {

@@ -107,7 +107,7 @@ class SettingEvidence {
   SettingVerdict Verdict() const;
   // Whether more bytes can no longer change the verdict's kind: the
   // setting is ruled out for good (a byte above 0x7E in text, line errors,
-  // a binary reply whose checksum failed), or identified and no other
+  // binary replies whose checksums failed), or identified and no other
   // dialect is about to read consistently as well.
   bool Settled() const;
   // Whether the setting is ruled out for good, as Settled counts it.
@@ -140,7 +140,7 @@ class SettingEvidence {
   bool Consistent(const Track& track) const;
   std::optional<std::string> RuledOutBy() const;
   bool LineErrorsCounted() const;
-  bool ChecksumFailed() const;
+  std::size_t FailedChecksums() const;
   std::vector<const Track*> ConsistentTracks() const;
 
   std::vector<Track> tracks_;
