@@ -3,6 +3,7 @@
 // found its footing, and hands what arrives to SettingEvidence until its
 // verdict is in (identify.h decides; this file only listens and, with
 // --poll, writes the polled dialects' requests).
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "tools/scale-probe/identify_report.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_line.h"
 #include "tools/scale-probe/probe_port.h"
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/scan_plan.h"
@@ -32,7 +34,6 @@ using corvane::driver::Dialect;
 using corvane::platform::Deadline;
 using corvane::platform::LineErrorCounts;
 using corvane::platform::LineSettings;
-using corvane::platform::SerialPort;
 
 // Reads return what has arrived, up to 16 bytes, so a verdict is acted on
 // as soon as the byte that settles it is in.
@@ -74,20 +75,27 @@ std::optional<LineErrorCounts> ErrorsSince(
 // setting (odd parity, say) lingers into the next.
 class Identifier {
  public:
-  Identifier(SerialPort& port, corvane::platform::PortAccess access,
+  Identifier(ProbeLine& port, corvane::platform::PortAccess access,
              Identification& found, Output& out)
       : port_(port), access_(access), found_(found), out_(out) {}
 
-  // Opens the port at `line`; false with the driver's text when it does
-  // not open.
+  // Opens the port at `line` with the control lines set; false with the
+  // driver's text when it does not open.
   bool Open(const LineSettings& line, TargetOpening& opening) {
     port_.Close();
     openAt_.reset();
-    if (!OpenTarget(port_, found_.target, line, access_, opening)) {
+    if (!port_.Open(found_.target, line, controls_, access_, opening)) {
       return false;
     }
     openAt_ = line;
     return true;
+  }
+
+  // The control lines each open sets from now on; the next setting tried
+  // opens the port again.
+  void SetControls(const corvane::platform::ControlLines& controls) {
+    controls_ = controls;
+    openAt_.reset();
   }
 
   // The signal that stopped the identification, or 0.
@@ -116,6 +124,7 @@ class Identifier {
       }
     }
     SettingTried tried = Record(line, nullptr, evidence, start);
+    tried.dtrOn = controls_.dtr == corvane::platform::LineControl::kOn;
     if (replacing) {
       found_.tried[*replacing] = std::move(tried);
     } else {
@@ -147,7 +156,7 @@ class Identifier {
           !port_.Write(
               reinterpret_cast<const unsigned char*>(step.write.data()),
               step.write.size())) {
-        found_.gone = port_.DeviceGone();
+        found_.gone = port_.Gone();
         break;
       }
       if (step.gaveUp || exchange->UnansweredRequests() > 0 ||
@@ -182,8 +191,8 @@ class Identifier {
 
  private:
   Clock::time_point Begin(const LineSettings& line, const std::string& what) {
-    out_.Spin(TargetName(found_.target) + ": " + what + " at " +
-              ShortLineText(line));
+    out_.Spin(TargetName(found_.target) + ": " + what +
+              (found_.target.Tcp() ? "" : " at " + ShortLineText(line)));
     if (openAt_ != line) {
       TargetOpening why;
       if (!Open(line, why)) {
@@ -194,10 +203,13 @@ class Identifier {
     openAt_.reset();
     // A character on its way when the setting took effect decodes as
     // garbage, and so may the next few, until the receiver finds their
-    // start bits; they are dropped with what arrived before.
-    corvane::platform::SleepMs(static_cast<std::uint32_t>(
-        Ms(kResyncCharacters / corvane::platform::BytesPerSecond(line)) + 2));
-    port_.DiscardInput();
+    // start bits; they are dropped with what arrived before. A connection
+    // has no setting, and nothing on it was decoded wrong.
+    if (!port_.Network()) {
+      corvane::platform::SleepMs(static_cast<std::uint32_t>(
+          Ms(kResyncCharacters / corvane::platform::BytesPerSecond(line)) + 2));
+      port_.DiscardInput();
+    }
     return Clock::now();
   }
 
@@ -232,8 +244,9 @@ class Identifier {
     return TriedSetting(line, polled, evidence, Since(start));
   }
 
-  SerialPort& port_;
+  ProbeLine& port_;
   corvane::platform::PortAccess access_;
+  corvane::platform::ControlLines controls_;
   // The setting the port was opened at and not yet tried at.
   std::optional<LineSettings> openAt_;
   Identification& found_;
@@ -245,18 +258,61 @@ bool Identified(const Identification& found) {
   return IdentifiedSetting(found) != nullptr;
 }
 
+bool HeardAnything(const Identification& found) {
+  return std::any_of(found.tried.begin(), found.tried.end(),
+                     [](const SettingTried& tried) { return tried.bytes > 0; });
+}
+
+// The settings listened at, each for its window, until one identifies;
+// then the silent ones again for longer when others heard something.
+bool ListenAtEach(Identifier& identifier, Identification& found,
+                  const std::vector<LineSettings>& settings) {
+  const std::size_t first = found.tried.size();
+  bool going = true;
+  for (const LineSettings& line : settings) {
+    going = identifier.Listen(line, ListenSeconds(line), kLongestListenSeconds);
+    if (!going || Identified(found)) {
+      return going;
+    }
+  }
+  // Bytes at some settings and none at others: the line is live, but the
+  // scale may send only a few frames a second and have been quiet while
+  // those were listened to, so they are listened to again for longer.
+  const auto heard = [&found](std::size_t i) {
+    return found.tried[i].bytes > 0;
+  };
+  bool someHeard = false;
+  for (std::size_t i = first; i < found.tried.size(); ++i) {
+    someHeard = someHeard || heard(i);
+  }
+  for (std::size_t i = first;
+       going && someHeard && !Identified(found) && i < found.tried.size();
+       ++i) {
+    if (!heard(i)) {
+      going = identifier.Listen(found.tried[i].line, kSlowListenSeconds,
+                                kSlowListenSeconds, i);
+    }
+  }
+  return going;
+}
+
 }  // namespace
 
-// Identifies the scale at `target`.
+// Identifies the scale at `target`: at each listed setting on a serial
+// port; on a connection, which has no setting, only the dialect.
 Identification IdentifyOn(const ProbeTarget& target, bool poll, Output& out) {
   Identification found;
   found.target = target;
   found.polled = poll;
+  found.network = target.Tcp();
   const Clock::time_point start = Clock::now();
-  SerialPort serial;
+  ProbeLine port;
   TargetOpening opened;
-  const std::vector<LineSettings>& settings = IdentifySettings();
-  Identifier identifier(serial,
+  // A connection's "setting" is a placeholder that nothing applies.
+  const std::vector<LineSettings> settings =
+      found.network ? std::vector<LineSettings>{LineSettings{}}
+                    : IdentifySettings();
+  Identifier identifier(port,
                         poll ? corvane::platform::PortAccess::kReadWrite
                              : corvane::platform::PortAccess::kReadOnly,
                         found, out);
@@ -267,50 +323,47 @@ Identification IdentifyOn(const ProbeTarget& target, bool poll, Output& out) {
     return found;
   }
   found.path = opened.devicePath;
-  bool going = true;
-  for (const LineSettings& line : settings) {
-    going = identifier.Listen(line, ListenSeconds(line), kLongestListenSeconds);
-    if (!going || Identified(found)) {
-      break;
+  bool going = found.network
+                   ? identifier.Listen(settings.front(), kSlowListenSeconds,
+                                       kSlowListenSeconds)
+                   : ListenAtEach(identifier, found, settings);
+  // Some scales send nothing until DTR is on: once, with DTR on, every
+  // setting again, unless the port has no DTR line to turn on.
+  if (going && !found.network && !Identified(found) && !HeardAnything(found)) {
+    corvane::platform::ControlLines dtrOn;
+    dtrOn.dtr = corvane::platform::LineControl::kOn;
+    identifier.SetControls(dtrOn);
+    TargetOpening reopened;
+    if (identifier.Open(settings.front(), reopened) &&
+        reopened.controlsRefused.dtr) {
+      found.dtr = DtrTry::kRefused;
+    } else {
+      found.dtr = DtrTry::kTried;
+      going = ListenAtEach(identifier, found, settings);
     }
-  }
-  // Bytes at some settings and none at others: the line is live, but the
-  // scale may send only a few frames a second and have been quiet while
-  // those were listened to, so they are listened to again for longer.
-  const auto heard = [&found](std::size_t i) {
-    return found.tried[i].bytes > 0;
-  };
-  bool someHeard = false;
-  for (std::size_t i = 0; i < found.tried.size(); ++i) {
-    someHeard = someHeard || heard(i);
-  }
-  for (std::size_t i = 0;
-       going && someHeard && !Identified(found) && i < found.tried.size();
-       ++i) {
-    if (!heard(i)) {
-      going = identifier.Listen(found.tried[i].line, kSlowListenSeconds,
-                                kSlowListenSeconds, i);
-    }
+    identifier.SetControls({});
   }
   // Only now, with nothing heard that a listen could name, are requests
   // written: first in the dialects whose scales take any setting, at each;
-  // then in those whose scales keep to a few, at those.
+  // then in those whose scales keep to a few, at those. Over a connection,
+  // each polled dialect once.
   const auto pollAt = [&](const Dialect& dialect, const LineSettings& line) {
     return identifier.Poll(line, dialect) && !Identified(found);
   };
-  if (poll && !Identified(found) && !found.gone &&
+  if (poll && going && !Identified(found) && !found.gone &&
       identifier.StoppedBy() == 0) {
     bool polling = true;
     for (const LineSettings& line : settings) {
       for (const Dialect& dialect : corvane::driver::Dialects()) {
-        if (polling && dialect.Polled() && dialect.usualLines.empty()) {
+        if (polling && dialect.Polled() &&
+            (dialect.usualLines.empty() || found.network)) {
           polling = pollAt(dialect, line);
         }
       }
     }
     for (const Dialect& dialect : corvane::driver::Dialects()) {
       for (const LineSettings& line : dialect.usualLines) {
-        if (polling && dialect.Polled()) {
+        if (polling && dialect.Polled() && !found.network) {
           polling = pollAt(dialect, line);
         }
       }
@@ -318,7 +371,7 @@ Identification IdentifyOn(const ProbeTarget& target, bool poll, Output& out) {
   }
   found.seconds = Since(start);
   found.stoppedBy = identifier.StoppedBy();
-  serial.Close();
+  port.Close();
   return found;
 }
 

@@ -35,8 +35,12 @@ std::string Seconds(double seconds) { return FixedText(seconds, 2) + " s"; }
 
 // "9600 8N1" for a listen, `9600 8N1, polled "SICS" with "SI\r\n"` for a
 // poll.
-std::string SettingName(const SettingTried& tried) {
-  std::string name = ShortLineText(tried.line);
+std::string SettingName(const SettingTried& tried, bool network) {
+  std::string name =
+      network ? std::string("over the connection") : ShortLineText(tried.line);
+  if (tried.dtrOn) {
+    name += " with DTR on";
+  }
   if (tried.polled != nullptr) {
     name += ", polled " + DialectName(*tried.polled) + " with " +
             Quoted(corvane::driver::FirstRequest(*tried.polled));
@@ -49,9 +53,9 @@ std::string Bytes(std::uint64_t count) {
 }
 
 // One line on a setting that identified nothing.
-std::string HeardLine(const SettingTried& tried) {
+std::string HeardLine(const SettingTried& tried, bool network) {
   const SettingVerdict& verdict = tried.verdict;
-  std::string out = "  " + SettingName(tried) + ": ";
+  std::string out = "  " + SettingName(tried, network) + ": ";
   const std::string during = " in " + Seconds(tried.seconds);
   switch (verdict.heard) {
     case SettingHeard::kNothing:
@@ -93,14 +97,14 @@ std::string Hint(const Identification& found) {
   }
   if (text != nullptr) {
     return "Hint: printable text that no dialect reads at " +
-           SettingName(*text) + " (" + FirstQuoted(*text) +
+           SettingName(*text, found.network) + " (" + FirstQuoted(*text) +
            "): the scale speaks a dialect the driver does not know, or sends "
            "something else than its weight; see its output with --watch " +
            TargetArgument(found.target) + ".";
   }
   if (readings != nullptr) {
     return "Hint: " + DialectName(*readings->verdict.nearest) +
-           " readings at " + SettingName(*readings) +
+           " readings at " + SettingName(*readings, found.network) +
            ", but too few or too far apart to agree: check that the scale "
            "sends its weight steadily, and watch its line with --watch " +
            TargetArgument(found.target) + ".";
@@ -110,12 +114,18 @@ std::string Hint(const Identification& found) {
            "wiring (the scale's send line to the port's receive line, and "
            "ground), or the scale runs at a speed or format not listed.";
   }
-  return std::string(
-             "Hint: no bytes at any setting: check the cable and the "
-             "scale's power") +
-         (found.polled ? "."
-                       : "; a scale that sends only when asked needs --poll "
-                         "(which writes its requests to the port).");
+  return (found.network
+              ? std::string(
+                    "Hint: nothing came over the connection: check that the "
+                    "device server's port is the one of the scale's line, "
+                    "its line settings, and the scale's power")
+              : std::string("Hint: no bytes at any setting: check the cable "
+                            "and the scale's power")) +
+         (found.polled
+              ? "."
+              : "; a scale that sends only when asked needs --poll "
+                "(which writes its requests to the " +
+                    std::string(found.network ? "connection)." : "port)."));
 }
 
 std::string RangeText(const Reading& reading) {
@@ -178,10 +188,11 @@ std::optional<std::string> PolledName(const Dialect* polled) {
                            : std::nullopt;
 }
 
-std::string TriedJson(const SettingTried& tried) {
+std::string TriedJson(const SettingTried& tried, bool network) {
   const SettingVerdict& verdict = tried.verdict;
   return JsonObject()
-      .Json("line", LineJson(tried.line))
+      .Json("line", network ? "null" : LineJson(tried.line))
+      .Bool("dtrOn", tried.dtrOn)
       .TextOrNull("polled", PolledName(tried.polled))
       .Text("heard", HeardName(verdict.heard))
       .TextOrNull("reason", verdict.reason.empty()
@@ -191,6 +202,31 @@ std::string TriedJson(const SettingTried& tried) {
       .Text("firstBytes", FirstBytesHex(tried.firstBytes))
       .Number("seconds", Rounded(tried.seconds))
       .Written();
+}
+
+// ", with DTR off and on" and the like, after "nothing heard at any".
+std::string DtrWords(DtrTry dtr) {
+  switch (dtr) {
+    case DtrTry::kTried:
+      return ", with DTR off or on,";
+    case DtrTry::kRefused:
+      return " (DTR could not be turned on: the port has no such line)";
+    case DtrTry::kNotTried:
+      break;
+  }
+  return {};
+}
+
+const char* DtrName(DtrTry dtr) {
+  switch (dtr) {
+    case DtrTry::kTried:
+      return "tried";
+    case DtrTry::kRefused:
+      return "refused";
+    case DtrTry::kNotTried:
+      break;
+  }
+  return "not-tried";
 }
 
 std::string IdentifiedIn(const Identification& found) {
@@ -209,13 +245,21 @@ const SettingTried* IdentifiedSetting(const Identification& found) {
   return nullptr;
 }
 
-std::string SetParametersLine(const ProbeTarget& target,
-                              const corvane::platform::LineSettings& line,
-                              const Dialect& dialect) {
-  return TargetParameter(target) + ", Speed " + std::to_string(line.baudRate) +
-         ", DataBits " + std::to_string(line.dataBits) + ", Parity \"" +
-         corvane::driver::ParityName(line.parity) + "\", StopBits " +
-         std::to_string(line.stopBits) + ", Protocol " + DialectName(dialect);
+std::string SetParametersLine(
+    const ProbeTarget& target,
+    const std::optional<corvane::platform::LineSettings>& line,
+    const Dialect& dialect, bool dtrOn) {
+  std::string out = TargetParameter(target);
+  if (line) {
+    out += ", Speed " + std::to_string(line->baudRate) + ", DataBits " +
+           std::to_string(line->dataBits) + ", Parity \"" +
+           corvane::driver::ParityName(line->parity) + "\", StopBits " +
+           std::to_string(line->stopBits);
+  }
+  if (dtrOn) {
+    out += ", DTR \"On\"";
+  }
+  return out + ", Protocol " + DialectName(dialect);
 }
 
 std::string MatchReadingText(const DialectMatch& match) {
@@ -244,16 +288,21 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
     const bool heardNothing =
         std::all_of(found.tried.begin(), found.tried.end(),
                     [](const SettingTried& tried) { return tried.bytes == 0; });
-    lines.push_back(port + "no scale identified at " +
-                    std::to_string(IdentifySettings().size()) +
-                    " line settings" +
-                    (found.polled ? ", listening and polling" : "") +
-                    (heardNothing ? ", nothing heard at any" : "") + " in " +
-                    FixedText(found.seconds, 1) + " s" +
+    const std::string where =
+        found.network ? std::string(" over the connection")
+                      : " at " + std::to_string(IdentifySettings().size()) +
+                            " line settings";
+    const std::string silence =
+        !heardNothing   ? std::string()
+        : found.network ? std::string(", nothing heard")
+                        : ", nothing heard at any" + DtrWords(found.dtr);
+    lines.push_back(port + "no scale identified" + where +
+                    (found.polled ? ", listening and polling" : "") + silence +
+                    " in " + FixedText(found.seconds, 1) + " s" +
                     (found.gone ? "; then the device went away" : ""));
     if (!heardNothing) {
       for (const SettingTried& tried : found.tried) {
-        lines.push_back(HeardLine(tried));
+        lines.push_back(HeardLine(tried, found.network));
       }
     }
     lines.push_back(Hint(found));
@@ -261,7 +310,12 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   }
 
   const std::vector<DialectMatch>& matches = hit->verdict.matches;
-  const std::string settings = ShortLineText(hit->line);
+  const std::optional<corvane::platform::LineSettings> line =
+      found.network ? std::nullopt : std::optional(hit->line);
+  const std::string settings =
+      (found.network ? std::string("over the connection")
+                     : ShortLineText(hit->line)) +
+      (hit->dtrOn ? " with DTR on" : "");
   const std::string polled =
       hit->polled != nullptr
           ? ", polled with " +
@@ -272,8 +326,8 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
     lines.push_back(port + settings + ", dialect " +
                     DialectName(*match.dialect) + polled + ", reading " +
                     MatchReadingText(match) + "; " + IdentifiedIn(found));
-    lines.push_back("Set: " +
-                    SetParametersLine(found.target, hit->line, *match.dialect));
+    lines.push_back("Set: " + SetParametersLine(found.target, line,
+                                                *match.dialect, hit->dtrOn));
   } else {
     lines.push_back(port + settings + ", " + std::to_string(matches.size()) +
                     " dialects read the same bytes consistently" + polled +
@@ -291,8 +345,13 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
     for (const DialectMatch& match : matches) {
       lines.push_back(
           "Set for " + DialectName(*match.dialect) + ": " +
-          SetParametersLine(found.target, hit->line, *match.dialect));
+          SetParametersLine(found.target, line, *match.dialect, hit->dtrOn));
     }
+  }
+  if (hit->dtrOn) {
+    lines.emplace_back(
+        "Note: the scale sent nothing until DTR was on: set DTR \"On\" as "
+        "well.");
   }
   for (const corvane::platform::LineSettings& same : hit->sameBytes) {
     lines.push_back("Note: a scale at " + ShortLineText(same) +
@@ -311,7 +370,10 @@ std::string IdentificationJson(const Identification& found) {
       .TextOrNull("error", found.openFailure)
       .Bool("identified", hit != nullptr)
       .Number("seconds", Rounded(found.seconds))
-      .Json("line", hit != nullptr ? LineJson(hit->line) : "null")
+      .Json("line",
+            hit != nullptr && !found.network ? LineJson(hit->line) : "null")
+      .Bool("network", found.network)
+      .Text("dtr", DtrName(found.dtr))
       .TextOrNull("polled", PolledName(hit != nullptr ? hit->polled : nullptr));
   std::vector<std::string> protocols;
   std::vector<std::string> sameBytes;
@@ -328,7 +390,7 @@ std::string IdentificationJson(const Identification& found) {
   }
   std::vector<std::string> tried;
   for (const SettingTried& each : found.tried) {
-    tried.push_back(TriedJson(each));
+    tried.push_back(TriedJson(each, found.network));
   }
   return object.Json("protocols", JsonArray(protocols))
       .Json("sameBytes", JsonArray(sameBytes))

@@ -28,6 +28,16 @@ struct SettingTried {
   // Other settings that would have delivered the same bytes (see
   // SameBytesSettings).
   std::vector<corvane::platform::LineSettings> sameBytes;
+  // Whether DTR was turned on for it.
+  bool dtrOn = false;
+};
+
+// Whether the settings were listened at again with DTR on, after nothing
+// was heard at any: some scales send only then.
+enum class DtrTry {
+  kNotTried,
+  kTried,
+  kRefused,  // the port has no DTR line to turn on
 };
 
 struct Identification {
@@ -42,6 +52,9 @@ struct Identification {
   double seconds = 0.0;  // from the open to the verdict
   bool gone = false;     // the device went away
   bool polled = false;   // --poll was given
+  // A connection to a scale on the network: no line settings, one listen.
+  bool network = false;
+  DtrTry dtr = DtrTry::kNotTried;
   // The signal that stopped the identification before its verdict, or 0.
   int stoppedBy = 0;
 };
@@ -59,9 +72,11 @@ const SettingTried* IdentifiedSetting(const Identification& found);
 // `Set: Port 3, Speed 4800, DataBits 8, Parity "None", StopBits 1,
 // Protocol "ST,GS"`: the SetParameter calls, by parameter name and value,
 // that make the driver read this scale.
-std::string SetParametersLine(const ProbeTarget& target,
-                              const corvane::platform::LineSettings& line,
-                              const corvane::driver::Dialect& dialect);
+// A connection has no `line` (nullopt); `dtrOn` adds DTR "On".
+std::string SetParametersLine(
+    const ProbeTarget& target,
+    const std::optional<corvane::platform::LineSettings>& line,
+    const corvane::driver::Dialect& dialect, bool dtrOn = false);
 
 // "1.234 kg settled (gross)": the latest reading of `match`.
 std::string MatchReadingText(const DialectMatch& match);
