@@ -79,11 +79,15 @@ build: configure with -DCORVANE_HOST_SCALE_SIM=PATH (make test does this)' \
 >&2; exit 1")
 endfunction()
 
-# corvane_add_scale_test(NAME <name> SCALES <scales...>
+# corvane_add_scale_test(NAME <name> SCALES <scales...> [WINDOWS_SIM]
 #                        (TARGET <test program> | COMMAND <command...>))
 # A TARGET runs under Wine in the Windows build; a COMMAND runs as given.
+# Scales on TCP ports (tcpN:...) need no COM port of the prefix; with
+# WINDOWS_SIM the Windows build serves them with its own scale-sim.exe
+# under Wine, not with the native one.
 function(corvane_add_scale_test)
-  cmake_parse_arguments(ARG "" "NAME;TARGET" "SCALES;COMMAND" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS_SIM" "NAME;TARGET" "SCALES;COMMAND"
+                        ${ARGN})
   set(with_scales ${PROJECT_SOURCE_DIR}/tools/with-scales.sh)
   if(ARG_TARGET)
     set(command $<TARGET_FILE:${ARG_TARGET}>)
@@ -98,12 +102,22 @@ function(corvane_add_scale_test)
     if(ARG_TARGET)
       list(PREPEND command ${CMAKE_BINARY_DIR}/wine-run)
     endif()
+    set(tcp_sim)
+    if(ARG_WINDOWS_SIM)
+      set(tcp_sim --tcp-sim $<TARGET_FILE:scale-sim>
+                  --tcp-runner ${CMAKE_BINARY_DIR}/wine-run)
+    endif()
     add_test(NAME ${ARG_NAME}
              COMMAND sh ${with_scales} --sim ${CORVANE_HOST_SCALE_SIM}
-                     --wine-prefix ${CORVANE_WINEPREFIX} ${ARG_SCALES}
-                     -- ${command})
-    set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine
-                         RESOURCE_LOCK wine_com_ports)
+                     ${tcp_sim} --wine-prefix ${CORVANE_WINEPREFIX}
+                     ${ARG_SCALES} -- ${command})
+    set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine)
+    set(com_ports ${ARG_SCALES})
+    list(FILTER com_ports EXCLUDE REGEX "^tcp")
+    if(com_ports)
+      set_tests_properties(${ARG_NAME} PROPERTIES
+                           RESOURCE_LOCK wine_com_ports)
+    endif()
   else()
     add_test(NAME ${ARG_NAME}
              COMMAND sh ${with_scales} --sim $<TARGET_FILE:scale-sim>
