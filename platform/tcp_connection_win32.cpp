@@ -212,6 +212,14 @@ int AwaitConnect(SOCKET socket, const Endpoint& endpoint,
 }  // namespace
 
 bool tcp::StartSockets(ConnectFailure* why) {
+  // Wine (8.0) makes no usable socket once ws2_32.dll has been unloaded
+  // from a process and loaded again, as it is when a host that does not
+  // use Winsock itself unloads this library and loads it again. Pinned,
+  // it stays loaded for the process's life, as it does in most processes
+  // anyway.
+  HMODULE winsock = nullptr;
+  static_cast<void>(::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                         L"ws2_32.dll", &winsock));
   WSADATA data;
   if (const int error = ::WSAStartup(MAKEWORD(2, 2), &data); error != 0) {
     tcp::Tell(why, {ConnectFailureKind::kOther, SystemErrorText(error)});

@@ -51,7 +51,9 @@ class ClientLine final : public SimLine {
   void Write(const std::string& bytes) override {
     std::string_view due = bytes;
     if (closeAfter_) {
-      due = due.substr(0, *closeAfter_ - std::min(sent_, *closeAfter_));
+      const std::uint64_t left = *closeAfter_ - std::min(sent_, *closeAfter_);
+      due = due.substr(0, static_cast<std::size_t>(
+                              std::min<std::uint64_t>(left, due.size())));
       sent_ += due.size();
       if (sent_ >= *closeAfter_ && !closeAt_) {
         closeAt_ = Deadline::In(closeDelayMs_);
