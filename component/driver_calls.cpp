@@ -30,7 +30,10 @@ void Record(CorvaneState& state, driver::WeighingFault fault,
 }
 
 // One weighing on the object's port within its bound.
-driver::WeighingOutcome WeighOnce(const CorvaneState& state, double tare) {
+driver::WeighingOutcome WeighOnce(CorvaneState& state, double tare) {
+  if (state.address.kind == driver::AddressKind::kTcp) {
+    state.sockets.Keep();
+  }
   driver::WeighingRequest request;
   request.port = state.portNumber;
   request.address = state.address;

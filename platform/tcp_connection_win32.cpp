@@ -217,9 +217,12 @@ bool tcp::StartSockets(ConnectFailure* why) {
   // use Winsock itself unloads this library and loads it again. Pinned,
   // it stays loaded for the process's life, as it does in most processes
   // anyway.
-  HMODULE winsock = nullptr;
-  static_cast<void>(::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN,
-                                         L"ws2_32.dll", &winsock));
+  static const bool pinned = [] {
+    HMODULE winsock = nullptr;
+    return ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll",
+                                &winsock) != 0;
+  }();
+  static_cast<void>(pinned);
   WSADATA data;
   if (const int error = ::WSAStartup(MAKEWORD(2, 2), &data); error != 0) {
     tcp::Tell(why, {ConnectFailureKind::kOther, SystemErrorText(error)});
