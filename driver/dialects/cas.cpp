@@ -172,7 +172,7 @@ class CasExchange final : public PollingExchange {
  private:
   std::string Request() override {
     frameAsked_ = false;
-    return std::string(1, static_cast<char>(kEnq));
+    return {static_cast<char>(kEnq)};
   }
 
   CasParser frames_;

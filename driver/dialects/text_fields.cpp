@@ -1,5 +1,7 @@
 #include "driver/dialects/text_fields.h"
 
+#include <algorithm>
+
 #include "driver/decimal_value.h"
 #include "text/ascii.h"
 
@@ -68,12 +70,9 @@ LineEvent LineCollector::Take(unsigned char byte) {
 }
 
 bool HasGarbledByte(std::string_view text) noexcept {
-  for (const char c : text) {
-    if (IsGarbledByte(static_cast<unsigned char>(c))) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return IsGarbledByte(static_cast<unsigned char>(c));
+  });
 }
 
 std::size_t SkipSpaces(std::string_view text, std::size_t at) noexcept {
