@@ -48,7 +48,7 @@ class RawWeighing {
 
 std::string RawWeighing::Take(unsigned char byte) {
   if (held_) {
-    if (byte == dialect_.silenceAnswer) {
+    if (static_cast<char>(byte) == dialect_.silenceAnswer) {
       confirmed_ = held_;
     } else {
       failed_ = true;

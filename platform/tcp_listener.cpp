@@ -88,7 +88,7 @@ void TcpListener::TurnAwayWaiting() noexcept {
   }
 }
 
-void TcpListener::Send(std::string_view bytes) noexcept {
+void TcpListener::Send(std::string_view bytes) const noexcept {
   const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
   while (HasClient() && left > 0) {

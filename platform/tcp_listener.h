@@ -44,7 +44,7 @@ class TcpListener {
   // to close first, and the other is served next).
   bool AwaitClientBytes(const Deadline& until, std::string* received);
   // Sends `bytes` to the client, as far as its connection takes them now.
-  void Send(std::string_view bytes) noexcept;
+  void Send(std::string_view bytes) const noexcept;
   // Closes the client's connection.
   void DropClient() noexcept;
   // How many clients have been turned away.

@@ -52,13 +52,6 @@ struct Told {
 
 class Connections : public Weighing {
  protected:
-  void SetText(const char16_t* name, const std::string& value) {
-    ParameterList parameters;
-    parameters.Text(name).Text(corvane::text::Utf8ToUtf16(value));
-    ASSERT_TRUE(Call(u"SetParameter", parameters))
-        << corvane::text::Utf16ToUtf8(name) << " " << value;
-  }
-
   void SetNumber(const char16_t* name, std::int32_t value) {
     ParameterList parameters;
     parameters.Text(name).Int(value);

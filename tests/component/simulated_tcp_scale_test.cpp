@@ -23,13 +23,6 @@ using corvane::testhost::ParameterList;
 
 class SimulatedTcpScale : public Weighing {
  protected:
-  void SetText(const char16_t* name, const std::string& value) {
-    ParameterList parameters;
-    parameters.Text(name).Text(corvane::text::Utf8ToUtf16(value));
-    ASSERT_TRUE(Call(u"SetParameter", parameters))
-        << corvane::text::Utf16ToUtf8(name) << " " << value;
-  }
-
   // The address of the simulated scale of `scenario`, set as the Address.
   void UseScale(const std::string& scenario) {
     const std::string address = ScaleAddress(scenario);

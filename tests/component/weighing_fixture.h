@@ -11,6 +11,7 @@
 #include "loaded_component.h"
 #include "testhost/variant.h"
 #include "tests/driver/scale_ports.h"
+#include "text/utf.h"
 
 namespace corvane::tests {
 
@@ -28,6 +29,15 @@ class Weighing : public LoadedComponent {
     const std::int32_t port = corvane::tests::ScalePort(scenario);
     EXPECT_NE(port, 0) << corvane::tests::kNoScales;
     return port;
+  }
+
+  // SetParameter(name, value) for a text parameter; a failure when it is
+  // refused.
+  void SetText(const char16_t* name, const std::string& value) {
+    corvane::testhost::ParameterList parameters;
+    parameters.Text(name).Text(corvane::text::Utf8ToUtf16(value));
+    ASSERT_TRUE(Call(u"SetParameter", parameters))
+        << corvane::text::Utf16ToUtf8(name) << " " << value;
   }
 
   void SetPort(std::int32_t port) {

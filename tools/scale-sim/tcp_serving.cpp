@@ -92,10 +92,10 @@ class ClientLine final : public SimLine {
 
 }  // namespace
 
-int ServeOverTcp(const Config& given) {
+int ServeOverTcp(const Config& config) {
   // The stream never closes the line: a client's connection closes.
-  Config config = given;
-  config.closeAfter.reset();
+  Config streamed = config;
+  streamed.closeAfter.reset();
   corvane::platform::TcpListener listener;
   std::string error;
   if (!listener.Listen(config.bindAddress, *config.tcpPort, &error)) {
@@ -106,8 +106,8 @@ int ServeOverTcp(const Config& given) {
   }
   std::printf("%s\n", AddressText(config.bindAddress, listener.port()).c_str());
   std::fflush(stdout);
-  ClientLine line(listener, given);
-  Stream stream(config);
+  ClientLine line(listener, config);
+  Stream stream(streamed);
   constexpr std::uint64_t kIdleWaitMs = 20;
   while (corvane::platform::StopRequest() == 0) {
     if (!listener.AwaitClient(Deadline::In(kIdleWaitMs))) {
@@ -115,7 +115,7 @@ int ServeOverTcp(const Config& given) {
     }
     line.Start();
     line.Write(config.staleBytes);
-    RunSession(config, line, stream);
+    RunSession(streamed, line, stream);
   }
   return 0;
 }
