@@ -9,13 +9,16 @@
 
 #include "driver/dialect.h"
 #include "driver/driver_info.h"
-#include "tools/scale-probe/identify.h"
+#include "driver/identification.h"
 #include "tools/scale-probe/identify_report.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
 
 using corvane::driver::FindDialect;
+using corvane::driver::IdentifySettings;
+using corvane::driver::SettingEvidence;
+using corvane::driver::TriedSetting;
 using corvane::platform::LineSettings;
 using corvane::platform::Parity;
 using corvane::tools::scale_probe::ProbeTarget;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "driver/driver_info.h"
+#include "driver/identification_texts.h"
 #include "driver/weighing_outcome.h"
 #include "tools/scale-probe/json_text.h"
 #include "tools/scale-probe/port_report.h"
@@ -13,18 +14,17 @@ namespace corvane::tools::scale_probe {
 namespace {
 
 using corvane::driver::Dialect;
+using corvane::driver::FirstQuoted;
 using corvane::driver::Reading;
 using corvane::driver::ScaleRange;
+using corvane::driver::SettingName;
+using corvane::driver::SettingVerdict;
+using corvane::driver::ShortLineText;
+using corvane::driver::ShownReading;
 
 std::string Quoted(std::string_view bytes) {
   return QuotedText(reinterpret_cast<const unsigned char*>(bytes.data()),
                     bytes.size());
-}
-
-std::string FirstQuoted(const SettingTried& tried) {
-  const std::size_t shown =
-      std::min(tried.firstBytes.size(), corvane::driver::kQuotedBytes);
-  return Quoted(std::string_view(tried.firstBytes).substr(0, shown));
 }
 
 std::string DialectName(const Dialect& dialect) {
@@ -32,17 +32,6 @@ std::string DialectName(const Dialect& dialect) {
 }
 
 std::string Seconds(double seconds) { return FixedText(seconds, 2) + " s"; }
-
-// "9600 8N1" for a listen, `9600 8N1, polled "SICS" with "SI\r\n"` for a
-// poll.
-std::string SettingName(const SettingTried& tried) {
-  std::string name = ShortLineText(tried.line);
-  if (tried.polled != nullptr) {
-    name += ", polled " + DialectName(*tried.polled) + " with " +
-            Quoted(corvane::driver::FirstRequest(*tried.polled));
-  }
-  return name;
-}
 
 std::string Bytes(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -76,46 +65,26 @@ std::string HeardLine(const SettingTried& tried) {
 }
 
 // The hint for a port where nothing was identified, from the strongest
-// evidence any setting gave.
+// evidence any setting gave, with where to look next.
 std::string Hint(const Identification& found) {
-  const SettingTried* text = nullptr;
-  const SettingTried* readings = nullptr;
-  bool bytes = false;
-  for (const SettingTried& tried : found.tried) {
-    bytes = bytes || tried.bytes > 0;
-    if (tried.verdict.heard == SettingHeard::kText && text == nullptr) {
-      text = &tried;
-    }
-    if (tried.verdict.heard == SettingHeard::kFewReadings &&
-        readings == nullptr) {
-      readings = &tried;
-    }
+  const corvane::driver::IdentifyHint hint = corvane::driver::HintFor(found);
+  std::string text = "Hint: " + corvane::driver::HintText(hint);
+  switch (hint.kind) {
+    case corvane::driver::IdentifyHintKind::kText:
+      return text + "; see its output with --watch " +
+             TargetArgument(found.target) + ".";
+    case corvane::driver::IdentifyHintKind::kFewReadings:
+      return text + ", and watch its line with --watch " +
+             TargetArgument(found.target) + ".";
+    case corvane::driver::IdentifyHintKind::kGarbage:
+      return text + ".";
+    case corvane::driver::IdentifyHintKind::kNothingHeard:
+      break;
   }
-  if (text != nullptr) {
-    return "Hint: printable text that no dialect reads at " +
-           SettingName(*text) + " (" + FirstQuoted(*text) +
-           "): the scale speaks a dialect the driver does not know, or sends "
-           "something else than its weight; see its output with --watch " +
-           TargetArgument(found.target) + ".";
-  }
-  if (readings != nullptr) {
-    return "Hint: " + DialectName(*readings->verdict.nearest) +
-           " readings at " + SettingName(*readings) +
-           ", but too few or too far apart to agree: check that the scale "
-           "sends its weight steadily, and watch its line with --watch " +
-           TargetArgument(found.target) + ".";
-  }
-  if (bytes) {
-    return "Hint: garbage at every setting that heard anything: check the "
-           "wiring (the scale's send line to the port's receive line, and "
-           "ground), or the scale runs at a speed or format not listed.";
-  }
-  return std::string(
-             "Hint: no bytes at any setting: check the cable and the "
-             "scale's power") +
-         (found.polled ? "."
-                       : "; a scale that sends only when asked needs --poll "
-                         "(which writes its requests to the port).");
+  return text + (found.polled
+                     ? "."
+                     : "; a scale that sends only when asked needs --poll "
+                       "(which writes its requests to the port).");
 }
 
 std::string RangeText(const Reading& reading) {
@@ -136,16 +105,6 @@ bool SameReadings(const std::vector<DialectMatch>& matches) {
                      [&first](const DialectMatch& match) {
                        return MatchReadingText(match) == first;
                      });
-}
-
-// The latest reading with a weight, else the latest status.
-const Reading& ShownReading(const DialectMatch& match) {
-  for (auto it = match.readings.rbegin(); it != match.readings.rend(); ++it) {
-    if (it->hasValue && !it->commandRefused) {
-      return *it;
-    }
-  }
-  return match.readings.back();
 }
 
 std::string LineJson(const corvane::platform::LineSettings& line) {
@@ -183,6 +142,7 @@ std::string TriedJson(const SettingTried& tried) {
   return JsonObject()
       .Json("line", LineJson(tried.line))
       .TextOrNull("polled", PolledName(tried.polled))
+      .Bool("dtrOn", tried.dtrOn)
       .Text("heard", HeardName(verdict.heard))
       .TextOrNull("reason", verdict.reason.empty()
                                 ? std::nullopt
@@ -193,29 +153,16 @@ std::string TriedJson(const SettingTried& tried) {
       .Written();
 }
 
-std::string IdentifiedIn(const Identification& found) {
-  return "identified in " +
-         FixedText(found.seconds, found.seconds < 1.0 ? 2 : 1) + " s";
-}
-
 }  // namespace
-
-const SettingTried* IdentifiedSetting(const Identification& found) {
-  for (const SettingTried& tried : found.tried) {
-    if (tried.verdict.heard == SettingHeard::kIdentified) {
-      return &tried;
-    }
-  }
-  return nullptr;
-}
 
 std::string SetParametersLine(const ProbeTarget& target,
                               const corvane::platform::LineSettings& line,
-                              const Dialect& dialect) {
+                              const Dialect& dialect, bool dtrOn) {
   return TargetParameter(target) + ", Speed " + std::to_string(line.baudRate) +
          ", DataBits " + std::to_string(line.dataBits) + ", Parity \"" +
          corvane::driver::ParityName(line.parity) + "\", StopBits " +
-         std::to_string(line.stopBits) + ", Protocol " + DialectName(dialect);
+         std::to_string(line.stopBits) + ", Protocol " + DialectName(dialect) +
+         (dtrOn ? ", DTR \"On\"" : "");
 }
 
 std::string MatchReadingText(const DialectMatch& match) {
@@ -241,11 +188,9 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   std::vector<std::string> lines;
   const SettingTried* hit = IdentifiedSetting(found);
   if (hit == nullptr) {
-    const bool heardNothing =
-        std::all_of(found.tried.begin(), found.tried.end(),
-                    [](const SettingTried& tried) { return tried.bytes == 0; });
+    const bool heardNothing = !corvane::driver::HeardAnything(found);
     lines.push_back(port + "no scale identified at " +
-                    std::to_string(IdentifySettings().size()) +
+                    std::to_string(corvane::driver::IdentifySettings().size()) +
                     " line settings" +
                     (found.polled ? ", listening and polling" : "") +
                     (heardNothing ? ", nothing heard at any" : "") + " in " +
@@ -262,6 +207,9 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
 
   const std::vector<DialectMatch>& matches = hit->verdict.matches;
   const std::string settings = ShortLineText(hit->line);
+  const std::string dtr = hit->dtrOn ? ", DTR On" : "";
+  const std::string identifiedIn =
+      corvane::driver::IdentifiedInText(found.seconds);
   const std::string polled =
       hit->polled != nullptr
           ? ", polled with " +
@@ -269,15 +217,16 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
           : std::string();
   if (matches.size() == 1) {
     const DialectMatch& match = matches.front();
-    lines.push_back(port + settings + ", dialect " +
+    lines.push_back(port + settings + dtr + ", dialect " +
                     DialectName(*match.dialect) + polled + ", reading " +
-                    MatchReadingText(match) + "; " + IdentifiedIn(found));
-    lines.push_back("Set: " +
-                    SetParametersLine(found.target, hit->line, *match.dialect));
+                    MatchReadingText(match) + "; " + identifiedIn);
+    lines.push_back("Set: " + SetParametersLine(found.target, hit->line,
+                                                *match.dialect, hit->dtrOn));
   } else {
-    lines.push_back(port + settings + ", " + std::to_string(matches.size()) +
+    lines.push_back(port + settings + dtr + ", " +
+                    std::to_string(matches.size()) +
                     " dialects read the same bytes consistently" + polled +
-                    "; " + IdentifiedIn(found));
+                    "; " + identifiedIn);
     for (const DialectMatch& match : matches) {
       lines.push_back("  dialect " + DialectName(*match.dialect) +
                       ", reading " + MatchReadingText(match));
@@ -289,10 +238,15 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
             : "Compare each reading with the scale's display and set the "
               "dialect whose reading it shows:");
     for (const DialectMatch& match : matches) {
-      lines.push_back(
-          "Set for " + DialectName(*match.dialect) + ": " +
-          SetParametersLine(found.target, hit->line, *match.dialect));
+      lines.push_back("Set for " + DialectName(*match.dialect) + ": " +
+                      SetParametersLine(found.target, hit->line, *match.dialect,
+                                        hit->dtrOn));
     }
+  }
+  if (hit->dtrOn) {
+    lines.emplace_back(
+        "Note: the line stays silent unless DTR is on, so the driver must "
+        "raise it: DTR \"On\".");
   }
   for (const corvane::platform::LineSettings& same : hit->sameBytes) {
     lines.push_back("Note: a scale at " + ShortLineText(same) +
@@ -312,6 +266,9 @@ std::string IdentificationJson(const Identification& found) {
       .Bool("identified", hit != nullptr)
       .Number("seconds", Rounded(found.seconds))
       .Json("line", hit != nullptr ? LineJson(hit->line) : "null")
+      .Json("dtrOn", hit == nullptr ? "null"
+                     : hit->dtrOn   ? "true"
+                                    : "false")
       .TextOrNull("polled", PolledName(hit != nullptr ? hit->polled : nullptr));
   std::vector<std::string> protocols;
   std::vector<std::string> sameBytes;
@@ -335,22 +292,6 @@ std::string IdentificationJson(const Identification& found) {
       .Json("tried", JsonArray(tried))
       .Bool("gone", found.gone)
       .Written();
-}
-
-SettingTried TriedSetting(const corvane::platform::LineSettings& line,
-                          const corvane::driver::Dialect* polled,
-                          const SettingEvidence& evidence, double seconds) {
-  SettingTried tried;
-  tried.line = line;
-  tried.polled = polled;
-  tried.verdict = evidence.Verdict();
-  tried.bytes = evidence.Bytes();
-  tried.firstBytes = evidence.FirstBytes();
-  tried.seconds = seconds;
-  if (tried.verdict.heard == SettingHeard::kIdentified) {
-    tried.sameBytes = SameBytesSettings(line, evidence);
-  }
-  return tried;
 }
 
 }  // namespace corvane::tools::scale_probe

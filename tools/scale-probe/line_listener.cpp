@@ -21,8 +21,9 @@ bool LineListener::Open(const ProbeTarget& target,
                         const corvane::platform::LineSettings& line) {
   target_ = target;
   TargetOpening opening;
-  const bool opened = OpenTarget(
-      port_, target, line, corvane::platform::PortAccess::kReadOnly, opening);
+  const bool opened =
+      OpenTarget(port_, target, line, {},
+                 corvane::platform::PortAccess::kReadOnly, opening);
   path_ = opening.devicePath;
   settingsRefused_ = opening.settingsRefused;
   failureText_ = opening.failureText;

@@ -44,6 +44,7 @@ std::vector<ListedDevice> ListDevices() {
 bool OpenTarget(corvane::platform::SerialPort& serial,
                 const ProbeTarget& target,
                 const corvane::platform::LineSettings& line,
+                const corvane::platform::ControlLines& controls,
                 corvane::platform::PortAccess access, TargetOpening& opening) {
   opening = TargetOpening{};
   std::int32_t port = target.port;
@@ -68,8 +69,8 @@ bool OpenTarget(corvane::platform::SerialPort& serial,
   }
   opening.port = port;
   corvane::driver::WeighingEvidence evidence;
-  const bool opened =
-      corvane::driver::OpenScalePort(serial, port, line, access, evidence);
+  const bool opened = corvane::driver::OpenScalePort(
+      serial, port, line, controls, access, evidence);
   if (target.ByNumber()) {
     opening.devicePath = evidence.devicePath;
   }

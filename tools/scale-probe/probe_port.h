@@ -37,12 +37,13 @@ struct TargetOpening {
   std::int32_t port = 0;
 };
 
-// Opens `target` into `serial` at `line` as a weighing does (the
-// exclusive open, for writing too when `access` says so). Returns whether
-// it opened; `opening` says what was opened or why not.
+// Opens `target` into `serial` at `line` and `controls` as a weighing does
+// (the exclusive open, for writing too when `access` says so). Returns
+// whether it opened; `opening` says what was opened or why not.
 bool OpenTarget(corvane::platform::SerialPort& serial,
                 const ProbeTarget& target,
                 const corvane::platform::LineSettings& line,
+                const corvane::platform::ControlLines& controls,
                 corvane::platform::PortAccess access, TargetOpening& opening);
 
 }  // namespace corvane::tools::scale_probe

@@ -119,7 +119,7 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
     if (!port) {
       corvane::platform::SerialPort serial;
       TargetOpening opening;
-      OpenTarget(serial, options.target, options.line,
+      OpenTarget(serial, options.target, options.line, {},
                  corvane::platform::PortAccess::kReadOnly, opening);
       out.Line(opening.failureText);
       return 1;
