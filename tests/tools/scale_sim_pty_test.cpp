@@ -349,4 +349,31 @@ TEST(ScaleSimOnAPty, KeepsStreamingAcrossOpens) {
   }
 }
 
+// While the swap's file exists each new open meets the other scale, and
+// once it is gone the first one again; an open in progress keeps its own.
+TEST(ScaleSimOnAPty, ASwappedScaleIsMetFromTheNextOpen) {
+  char folder[] = "/tmp/scale-sim-swap.XXXXXX";
+  const std::string swap = std::string(::mkdtemp(folder)) + "/swapped";
+  Sim sim({"--frame", "ww0001.000kg", "--swapped-when", swap, "--then",
+           "--frame", "ww0002.000kg", "--speed", "4800"});
+  {
+    Reader reader(sim.Link(), B9600);
+    EXPECT_EQ(reader.Read(13, 1500), "ww0001.000kg\n");
+    const int made = ::open(swap.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    EXPECT_EQ(reader.Read(13, 1500), "ww0001.000kg\n");
+  }
+  {
+    Reader reader(sim.Link(), B4800);
+    EXPECT_EQ(reader.Read(13, 3000), "ww0002.000kg\n");
+  }
+  ::unlink(swap.c_str());
+  {
+    Reader reader(sim.Link(), B9600);
+    EXPECT_EQ(reader.Read(13, 1500), "ww0001.000kg\n");
+  }
+  ::rmdir(folder);
+}
+
 }  // namespace

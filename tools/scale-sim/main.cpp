@@ -447,6 +447,15 @@ bool RunSession(const Config& config, const Device& device, Stream& stream) {
   return true;
 }
 
+// The scale on the line now: the one it was swapped for while the swap's
+// file exists.
+const Config& ScaleNow(const Config& config) {
+  if (config.swapped && ::access(config.swapFile.c_str(), F_OK) == 0) {
+    return *config.swapped;
+  }
+  return config;
+}
+
 int Run(const Config& config) {
   InstallSignalHandlers();
   Device device;
@@ -457,8 +466,9 @@ int Run(const Config& config) {
     return 1;
   }
   std::optional<Stream> stream;
+  const Config* scale = &ScaleNow(config);
   if (config.keepStreaming) {
-    stream.emplace(config);
+    stream.emplace(*scale);
   }
   const auto preload = [&config, &device] {
     if (!config.staleBytes.empty()) {
@@ -470,16 +480,19 @@ int Run(const Config& config) {
       device.WaitForOpen();
       continue;
     }
-    if (!config.keepStreaming) {
-      stream.emplace(config);
+    // A scale swapped for another starts a stream of its own.
+    const Config* now = &ScaleNow(config);
+    if (!config.keepStreaming || now != scale) {
+      scale = now;
+      stream.emplace(*scale);
     }
-    if (RunSession(config, device, *stream)) {
+    if (RunSession(*scale, device, *stream)) {
       device.DiscardPendingInput();
       preload();
       continue;
     }
     if (config.keepStreaming) {
-      stream.emplace(config);  // a new cable, a new stream
+      stream.emplace(*scale);  // a new cable, a new stream
     }
     // The line closes: whoever has the device open loses it. A new device
     // takes its place, and its link, as when a cable is plugged back in.

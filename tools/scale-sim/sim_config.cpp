@@ -87,7 +87,8 @@ constexpr std::string_view kValueOptions[] = {"-f",
                                               "--tag",
                                               "--stale",
                                               "--error",
-                                              "--password"};
+                                              "--password",
+                                              "--swapped-when"};
 
 bool TakesValue(std::string_view option) {
   return std::any_of(std::begin(kCounts), std::end(kCounts),
@@ -211,7 +212,9 @@ std::string Describe(const LineSettings& line) {
          parity + std::to_string(line.stopBits);
 }
 
-ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+namespace {
+
+ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
   ParsedArguments result;
   Config config;
   bool framesGiven = false;
@@ -334,6 +337,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       config.startDelayMs = static_cast<std::uint32_t>(*count);
     } else if (option == "-l" || option == "--link") {
       config.linkPath = value;
+    } else if (option == "--swapped-when") {
+      config.swapFile = value;
     } else if (option == "--seed") {
       config.seed = *count;
     } else if (option == "--chunk") {
@@ -488,6 +493,46 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   return result;
 }
 
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+  // The options after --then describe the scale it is swapped for.
+  const auto then = std::find(arguments.begin(), arguments.end(), "--then");
+  ParsedArguments result = ParseScale({arguments.begin(), then});
+  if (!result.config) {
+    return result;
+  }
+  const bool swaps = !result.config->swapFile.empty();
+  if (then == arguments.end()) {
+    if (swaps) {
+      result.config.reset();
+      result.error =
+          "--swapped-when needs --then and the other scale's options";
+    }
+    return result;
+  }
+  ParsedArguments other = ParseArguments({then + 1, arguments.end()});
+  if (!other.config) {
+    return other;
+  }
+  // The link is the device's, whichever scale is on it; it may come last.
+  Config& swapped = *other.config;
+  if (!swaps || !swapped.swapFile.empty() ||
+      (!swapped.linkPath.empty() && !result.config->linkPath.empty())) {
+    result.config.reset();
+    result.error =
+        "--then comes once, after the options of a scale with "
+        "--swapped-when, before the other scale's options";
+    return result;
+  }
+  if (!swapped.linkPath.empty()) {
+    result.config->linkPath = std::move(swapped.linkPath);
+    swapped.linkPath.clear();
+  }
+  result.config->swapped = std::make_shared<const Config>(*other.config);
+  return result;
+}
+
 std::string HelpText() {
   return R"(Usage: scale-sim [OPTION]...
 A simulated electronic scale on a pseudo-terminal. It prints the device's
@@ -638,6 +683,11 @@ Pace and session:
                          on the device, as the sim takes it
   -l, --link PATH        make PATH a symbolic link to the device, e.g.
                          PORTS_DIR/com3 or WINEPREFIX/dosdevices/com3
+      --swapped-when PATH --then OPTION...
+                         while PATH exists, each new open meets another
+                         scale, the one the options after --then describe
+                         (its protocol, reading and line), as if the scale
+                         had been swapped between two opens
   -h, --help             show this text
       --version          show the version
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ struct Config {
   std::optional<LineSettings> readerFormat;
   // Print each line setting a reader puts on the device to stderr.
   bool showLine = false;
+  // While the file `swapFile` exists, each new stream is `swapped`'s, the
+  // scale that the options after --then describe: as if the scale on the
+  // line had been swapped for another between two opens.
+  std::string swapFile;
+  std::shared_ptr<const Config> swapped;
 
   LineSettings ReaderAssumed() const {
     LineSettings assumed = line;
