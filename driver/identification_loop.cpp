@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,8 +34,10 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Whole milliseconds, rounded (std::llround would need libm, which the
+// component does without).
 std::uint64_t Ms(double seconds) {
-  return static_cast<std::uint64_t>(std::llround(seconds * 1000.0));
+  return static_cast<std::uint64_t>(seconds * 1000.0 + 0.5);
 }
 
 // The errors counted since `before`, where the device counts them.

@@ -41,42 +41,9 @@ constexpr char kSilent[] = "silent";
 // No device is linked as this port on either build.
 constexpr std::int32_t kPortWithoutDevice = 200;
 
-// What a weighing gave: the weight, GetLastError's code and text, and how
-// long it took.
-struct Told {
-  double weight = 0.0;
-  std::int64_t code = -1;
-  std::string text;
-  Clock::duration took{};
-};
-
 class Connections : public Weighing {
  protected:
-  void SetText(const char16_t* name, const std::string& value) {
-    ParameterList parameters;
-    parameters.Text(name).Text(corvane::text::Utf8ToUtf16(value));
-    ASSERT_TRUE(Call(u"SetParameter", parameters))
-        << corvane::text::Utf16ToUtf8(name) << " " << value;
-  }
-
-  void SetNumber(const char16_t* name, std::int32_t value) {
-    ParameterList parameters;
-    parameters.Text(name).Int(value);
-    ASSERT_TRUE(Call(u"SetParameter", parameters));
-  }
-
   void SetAddress(const std::string& address) { SetText(u"Address", address); }
-
-  Told WeighAndTell() {
-    Told told;
-    const Clock::time_point start = Clock::now();
-    told.weight = Weigh();
-    told.took = Clock::now() - start;
-    const auto error = LastError();
-    told.code = error.first;
-    told.text = corvane::text::Utf16ToUtf8(error.second);
-    return told;
-  }
 
   // The device behind the scale on port `port` as an Address takes it: the
   // pseudo-terminal's path on Linux, "COM" and the number under Wine.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,8 +12,18 @@
 #include "loaded_component.h"
 #include "testhost/variant.h"
 #include "tests/driver/scale_ports.h"
+#include "text/utf.h"
 
 namespace corvane::tests {
+
+// What a weighing gave: the weight, GetLastError's code and text, and how
+// long it took.
+struct Told {
+  double weight = 0.0;
+  std::int64_t code = -1;
+  std::string text;
+  std::chrono::steady_clock::duration took{};
+};
 
 class Weighing : public LoadedComponent {
  protected:
@@ -28,6 +39,20 @@ class Weighing : public LoadedComponent {
     const std::int32_t port = corvane::tests::ScalePort(scenario);
     EXPECT_NE(port, 0) << corvane::tests::kNoScales;
     return port;
+  }
+
+  void SetText(const char16_t* name, const std::string& value) {
+    corvane::testhost::ParameterList parameters;
+    parameters.Text(name).Text(corvane::text::Utf8ToUtf16(value));
+    ASSERT_TRUE(Call(u"SetParameter", parameters))
+        << corvane::text::Utf16ToUtf8(name) << " " << value;
+  }
+
+  void SetNumber(const char16_t* name, std::int32_t value) {
+    corvane::testhost::ParameterList parameters;
+    parameters.Text(name).Int(value);
+    ASSERT_TRUE(Call(u"SetParameter", parameters))
+        << corvane::text::Utf16ToUtf8(name);
   }
 
   void SetPort(std::int32_t port) {
@@ -65,6 +90,17 @@ class Weighing : public LoadedComponent {
     EXPECT_EQ(result.vt, VTYPE_I8);
     EXPECT_EQ(parameters[0].vt, VTYPE_PWSTR);
     return {result.llVal, corvane::testhost::TextOf(parameters[0])};
+  }
+
+  Told WeighAndTell() {
+    Told told;
+    const auto start = std::chrono::steady_clock::now();
+    told.weight = Weigh();
+    told.took = std::chrono::steady_clock::now() - start;
+    const auto error = LastError();
+    told.code = error.first;
+    told.text = corvane::text::Utf16ToUtf8(error.second);
+    return told;
   }
 
   tVariant result{};

@@ -349,9 +349,10 @@ TEST(ScaleSimOnAPty, KeepsStreamingAcrossOpens) {
   }
 }
 
-// While the swap's file exists each new open meets the other scale, and
-// once it is gone the first one again; an open in progress keeps its own.
-TEST(ScaleSimOnAPty, ASwappedScaleIsMetFromTheNextOpen) {
+// While the swap's file exists the line has the other scale on it, from
+// the moment the file appears, also for a reader that has the port open
+// all along; once the file is gone, the first scale again.
+TEST(ScaleSimOnAPty, ASwappedScaleIsOnTheLineWhileItsFileExists) {
   char folder[] = "/tmp/scale-sim-swap.XXXXXX";
   const std::string swap = std::string(::mkdtemp(folder)) + "/swapped";
   Sim sim({"--frame", "ww0001.000kg", "--swapped-when", swap, "--then",
@@ -362,16 +363,17 @@ TEST(ScaleSimOnAPty, ASwappedScaleIsMetFromTheNextOpen) {
     const int made = ::open(swap.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(made, 0);
     ::close(made);
-    EXPECT_EQ(reader.Read(13, 1500), "ww0001.000kg\n");
+    reader.SetSpeed(B4800);
+    EXPECT_NE(reader.Read(60, 3000).find("ww0002.000kg\n"), std::string::npos);
   }
   {
     Reader reader(sim.Link(), B4800);
-    EXPECT_EQ(reader.Read(13, 3000), "ww0002.000kg\n");
+    EXPECT_NE(reader.Read(60, 3000).find("ww0002.000kg\n"), std::string::npos);
   }
   ::unlink(swap.c_str());
   {
     Reader reader(sim.Link(), B9600);
-    EXPECT_EQ(reader.Read(13, 1500), "ww0001.000kg\n");
+    EXPECT_NE(reader.Read(60, 1500).find("ww0001.000kg\n"), std::string::npos);
   }
   ::rmdir(folder);
 }

@@ -374,9 +374,27 @@ std::uint64_t MicrosSince(Clock::time_point start) {
                        .count());
 }
 
+// The scale on the line now: the one it was swapped for while the swap's
+// file exists.
+const Config& ScaleNow(const Config& config) {
+  if (config.swapped && ::access(config.swapFile.c_str(), F_OK) == 0) {
+    return *config.swapped;
+  }
+  return config;
+}
+
+// How a session ends.
+enum class SessionEnd {
+  kClosed,      // the reader closed the device
+  kLineClosed,  // the stream closed the line itself (--close-after)
+  kSwapped,     // the scale was swapped for another (--swapped-when)
+};
+
 // While the device is open: from the moment the slave is open until it is
-// closed again (true) or the stream closes the line itself (false).
-bool RunSession(const Config& config, const Device& device, Stream& stream) {
+// closed again, the stream closes the line itself, or the scale on the line
+// is no longer `config` but the other of `root`.
+SessionEnd RunSession(const Config& root, const Config& config,
+                      const Device& device, Stream& stream) {
   Session& session = stream.session;
   std::optional<unsigned char>& next = stream.next;
   const auto dueAt = [&] {
@@ -394,6 +412,11 @@ bool RunSession(const Config& config, const Device& device, Stream& stream) {
   constexpr int kIdlePollMs = 20;
 
   while (!StopSignalled()) {
+    // A swap takes effect at once, as unplugging one scale and plugging in
+    // another would; the reader may have the port open all along.
+    if (&ScaleNow(root) != &config) {
+      return SessionEnd::kSwapped;
+    }
     if (!next) {
       next = session.Next();
     }
@@ -418,7 +441,7 @@ bool RunSession(const Config& config, const Device& device, Stream& stream) {
       closeAt = Clock::now() + std::chrono::milliseconds(config.closeDelayMs);
     }
     if (closeAt && Clock::now() >= *closeAt) {
-      return false;
+      return SessionEnd::kLineClosed;
     }
 
     int timeout = kIdlePollMs;
@@ -441,19 +464,10 @@ bool RunSession(const Config& config, const Device& device, Stream& stream) {
       session.Receive(stream.toScale.TakeReceived(), MicrosSince(stream.start));
     }
     if (!open) {
-      return true;
+      return SessionEnd::kClosed;
     }
   }
-  return true;
-}
-
-// The scale on the line now: the one it was swapped for while the swap's
-// file exists.
-const Config& ScaleNow(const Config& config) {
-  if (config.swapped && ::access(config.swapFile.c_str(), F_OK) == 0) {
-    return *config.swapped;
-  }
-  return config;
+  return SessionEnd::kClosed;
 }
 
 int Run(const Config& config) {
@@ -486,7 +500,11 @@ int Run(const Config& config) {
       scale = now;
       stream.emplace(*scale);
     }
-    if (RunSession(*scale, device, *stream)) {
+    const SessionEnd end = RunSession(config, *scale, device, *stream);
+    if (end == SessionEnd::kSwapped) {
+      continue;
+    }
+    if (end == SessionEnd::kClosed) {
       device.DiscardPendingInput();
       preload();
       continue;

@@ -684,10 +684,10 @@ Pace and session:
   -l, --link PATH        make PATH a symbolic link to the device, e.g.
                          PORTS_DIR/com3 or WINEPREFIX/dosdevices/com3
       --swapped-when PATH --then OPTION...
-                         while PATH exists, each new open meets another
-                         scale, the one the options after --then describe
-                         (its protocol, reading and line), as if the scale
-                         had been swapped between two opens
+                         while PATH exists the line has another scale on
+                         it, the one the options after --then describe (its
+                         protocol, reading and line), from the moment PATH
+                         appears, as if the scale had been swapped
   -h, --help             show this text
       --version          show the version
 

@@ -69,9 +69,9 @@ struct Config {
   std::optional<LineSettings> readerFormat;
   // Print each line setting a reader puts on the device to stderr.
   bool showLine = false;
-  // While the file `swapFile` exists, each new stream is `swapped`'s, the
-  // scale that the options after --then describe: as if the scale on the
-  // line had been swapped for another between two opens.
+  // While the file `swapFile` exists the line has `swapped` on it, the
+  // scale that the options after --then describe: as if the scale had
+  // been swapped for another.
   std::string swapFile;
   std::shared_ptr<const Config> swapped;
 
