@@ -190,6 +190,30 @@ TEST_F(Connections, EachDialectWeighsOverTcp) {
   }
 }
 
+// "Auto" over TCP finds the dialect alone, a continuous one by listening,
+// a polled one by asking the polled dialects in turn.
+TEST_F(Connections, AutoOverTcpFindsTheDialectOnly) {
+  const struct {
+    std::unique_ptr<TcpScale> scale;
+    double weight;
+    const char* found;
+  } cases[] = {
+      {TcpScale::Streaming("ST,GS,+  1.234kg\r\n"), 1.234,
+       "Auto: \"ST,GS\" (identified in "},
+      {TcpScale::Answering("SI\r\n", "S S      1.234 kg\r\n"), 1.234,
+       "Auto: \"SICS\" (identified in "},
+  };
+  SetText(u"Protocol", "Auto");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.found);
+    SetAddress(c.scale->address());
+    const Told told = WeighAndTell();
+    EXPECT_EQ(told.weight, c.weight);
+    EXPECT_EQ(told.code, 0);
+    EXPECT_EQ(told.text.rfind(c.found, 0), 0U) << told.text;
+  }
+}
+
 TEST_F(Connections, ANameIsLookedUpAtTheWeighing) {
   if (!kNameLookupsFollowed) {
     GTEST_SKIP() << kNameLookupsNotFollowed;
