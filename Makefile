@@ -54,17 +54,21 @@ dist: linux windows windows-x64
 # every one; "-" for a space in a name). Then how long scale-probe
 # --identify takes to name a 9600 8N1 scale, and at worst, natively and
 # under 32-bit Wine; and against its targets, at four speeds, with a scan of
-# eight silent ports.
+# eight silent ports. Then Protocol "Auto": its first weighing against
+# --identify's own time on the same scale, and later weighings against
+# weighings with the settings given, natively and under 32-bit Wine.
 BENCH_WINE_DIALECTS ?= Corvane ST,GS SICS Massa-K CAS Shtrih-POS2
 BENCH_WINE := $(filter-out all,$(BENCH_WINE_DIALECTS))
 bench: deps-bench linux windows windows-x64
 	bench/confirm-time.sh $(LINUX)/bin
 	bench/identify-time.sh $(LINUX)/bin
 	bench/probe-time.sh $(LINUX)/bin
+	bench/auto-time.sh $(LINUX)/bin
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS) $(BENCH_WINE)
 	bench/identify-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	bench/probe-time.sh $(LINUX)/bin 5 $(WINDOWS)
+	bench/auto-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	test -d $(WINDOWS_X64)/wineprefix || $(WINDOWS_X64)/wine-run --boot
 	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS_X64) $(BENCH_WINE)
 

@@ -153,14 +153,16 @@ class Identifier {
     std::size_t replies = 0;
     std::vector<Reading> readings;
     for (;;) {
-      // A device that went away fails the next read or open; a request
-      // that could not be written only ends this poll.
-      if (!next.write.empty() && !line_.Write(next.write)) {
-        break;
-      }
+      // Checked before the next request is written: a scale asked once
+      // more would answer into the next step's listen.
       if (next.gaveUp || exchange->UnansweredRequests() > 0 ||
           replies >= kMostRequests || evidence.RuledOutForGood() ||
           (evidence.Settled() && evidence.ReadWeight()) || until_.Passed()) {
+        break;
+      }
+      // A device that went away fails the next read or open; a request
+      // that could not be written only ends this poll.
+      if (!next.write.empty() && !line_.Write(next.write)) {
         break;
       }
       const Deadline wake = Deadline::Earlier(

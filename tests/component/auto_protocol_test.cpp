@@ -25,6 +25,14 @@ constexpr char kSics19200[] = "sim:--protocol:SICS:--speed:19200:--weight:0.75";
 constexpr char kSilent[] = "silent";
 constexpr char kXk3190[] = "sim:--protocol:XK3190";
 
+// A pseudo-terminal has no modem lines: Linux refuses DTR On, and Wine's COM
+// port over it reports it as taken (Wine's limit; the README notes it).
+#if defined(_WIN32)
+constexpr char kDtrWords[] = ", nor with DTR On";
+#else
+constexpr char kDtrWords[] = ", and the port did not take DTR On";
+#endif
+
 // The ST,GS scale at 4800, which is the Toledo one at 2400 while
 // CORVANE_SWAP_FILE exists.
 std::string SwappingScale() {
@@ -172,9 +180,9 @@ TEST_F(AutoProtocol, ASilentPortGivesCode14WithinTheBound) {
                          port + " (Auto): no scale found at 12 line settings, "
                                 "listened to and polled, in "))
       << whole.text;
-  const std::string hint =
-      "; no bytes at any setting, and the port did not take DTR On: check "
-      "the cable and the scale's power";
+  const std::string hint = std::string("; no bytes at any setting") +
+                           kDtrWords +
+                           ": check the cable and the scale's power";
   ASSERT_GT(whole.text.size(), hint.size());
   EXPECT_EQ(whole.text.substr(whole.text.size() - hint.size()), hint);
 }
