@@ -34,10 +34,13 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Whole milliseconds, rounded (std::llround would need libm, which the
-// component does without).
+// Whole milliseconds, rounded (in the clock's types: std::llround would
+// need libm, which the component does without).
 std::uint64_t Ms(double seconds) {
-  return static_cast<std::uint64_t>(seconds * 1000.0 + 0.5);
+  return static_cast<std::uint64_t>(
+      std::chrono::round<std::chrono::milliseconds>(
+          std::chrono::duration<double>(seconds))
+          .count());
 }
 
 // The errors counted since `before`, where the device counts them.

@@ -72,41 +72,34 @@ class ScriptedLine final : public IdentifyingLine {
 
 const LineSettings k4800{4800, 8, Parity::kNone, 1};
 
+// The ST,GS scale at 4800: found there after the garbage of 9600 8N1; or,
+// on a line silent until DTR rises, after twelve silent listens and the one
+// with DTR raised, which hears it, at 9600 and 4800 again with DTR on.
 TEST(IdentificationLoop, NamesTheSettingWhoseBytesOneDialectReads) {
-  ScriptedLine line(k4800, false);
-  IdentifyOptions options;
-  options.tryDtr = true;
-  const IdentificationRecord record =
-      Identify(line, options, Deadline::Never());
-  const SettingTried* hit = IdentifiedSetting(record);
-  ASSERT_NE(hit, nullptr);
-  EXPECT_EQ(hit->line, k4800);
-  EXPECT_FALSE(hit->dtrOn);
-  ASSERT_EQ(hit->verdict.matches.size(), 1U);
-  EXPECT_EQ(hit->verdict.matches.front().dialect->name, "ST,GS");
-  ASSERT_EQ(record.tried.size(), 2U);
-  EXPECT_EQ(record.tried.front().verdict.heard, SettingHeard::kRuledOut);
-  EXPECT_FALSE(record.boundReached || record.gone);
+  for (const bool needsDtr : {false, true}) {
+    SCOPED_TRACE(needsDtr ? "silent until DTR rises" : "streaming");
+    ScriptedLine line(k4800, needsDtr);
+    IdentifyOptions options;
+    options.tryDtr = true;
+    const IdentificationRecord record =
+        Identify(line, options, Deadline::Never());
+    const SettingTried* hit = IdentifiedSetting(record);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->line, k4800);
+    EXPECT_EQ(hit->dtrOn, needsDtr);
+    ASSERT_EQ(hit->verdict.matches.size(), 1U);
+    EXPECT_EQ(hit->verdict.matches.front().dialect->name, "ST,GS");
+    EXPECT_EQ(record.tried.size(),
+              needsDtr ? IdentifySettings().size() + 3 : 2U);
+    EXPECT_EQ(record.tried[record.tried.size() - 2].verdict.heard,
+              SettingHeard::kRuledOut);
+    const SettingTried* dtr = DtrTry(record);
+    EXPECT_EQ(dtr != nullptr && dtr->bytes > 0, needsDtr);
+    EXPECT_FALSE(record.boundReached || record.gone);
+  }
 }
 
-// A line silent until DTR rises: one listen with DTR raised hears it, and
-// every setting is listened to again with DTR on.
-TEST(IdentificationLoop, ALineSilentUntilDtrRisesIsFoundWithDtrOn) {
-  ScriptedLine line(k4800, true);
-  IdentifyOptions options;
-  options.tryDtr = true;
-  const IdentificationRecord record =
-      Identify(line, options, Deadline::Never());
-  const SettingTried* hit = IdentifiedSetting(record);
-  ASSERT_NE(hit, nullptr);
-  EXPECT_EQ(hit->line, k4800);
-  EXPECT_TRUE(hit->dtrOn);
-  const SettingTried* dtr = DtrTry(record);
-  ASSERT_NE(dtr, nullptr);
-  EXPECT_GT(dtr->bytes, 0U);
-  // Twelve silent listens, the one with DTR, then 9600 and 4800 with it.
-  EXPECT_EQ(record.tried.size(), IdentifySettings().size() + 3);
-  // Without the try nothing is found.
+TEST(IdentificationLoop, WithoutTheTryADtrLineStaysSilent) {
   ScriptedLine without(k4800, true);
   const IdentificationRecord none = Identify(without, {}, Deadline::Never());
   EXPECT_EQ(IdentifiedSetting(none), nullptr);

@@ -105,7 +105,8 @@ std::vector<std::string> Polls() {
   return steps;
 }
 
-std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts) {
+std::vector<std::string> Joined(
+    const std::vector<std::vector<std::string>>& parts) {
   std::vector<std::string> all;
   for (const auto& part : parts) {
     all.insert(all.end(), part.begin(), part.end());

@@ -4,6 +4,7 @@
 // step as it begins, and passes on a request to stop.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/identification_loop.h"
@@ -27,9 +28,9 @@ using corvane::platform::SerialPort;
 // setting (odd parity, say) lingers into the next.
 class ProbeLine final : public corvane::driver::IdentifyingLine {
  public:
-  ProbeLine(const ProbeTarget& target, corvane::platform::PortAccess access,
+  ProbeLine(ProbeTarget target, corvane::platform::PortAccess access,
             Output& out)
-      : target_(target), access_(access), out_(out) {}
+      : target_(std::move(target)), access_(access), out_(out) {}
 
   // Opens the port at `line`; false with the driver's text when it does
   // not open.
