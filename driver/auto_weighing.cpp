@@ -59,6 +59,8 @@ class AutoLine final : public IdentifyingLine {
               WeighingEvidence& evidence) {
     at_.reset();
     platform::ControlLines controls = request_.controls;
+    // Every byte is heard, the binary polled dialects' included.
+    controls.everyByteIsData = true;
     if (dtrOn) {
       controls.dtr = platform::LineControl::kOn;
     }
