@@ -4,8 +4,9 @@
 # ST,GS one at 4800, a Toledo one at 2400 and a polled SICS one at 19200.
 # For each, the first weighing with "Auto" (which identifies) against the
 # time scale-probe --identify reports on the same scale (the median of
-# RUNS runs of each), and later weighings (which weigh with what was found)
-# against weighings with the settings given (bench-auto-weight says how).
+# RUNS runs of --identify, BENCH_AUTO_RUNS (default 20) of each weighing),
+# and later weighings (which weigh with what was found) against weighings
+# with the settings given (bench-auto-weight says how).
 #   auto-time.sh BIN_DIR [RUNS [WINDOWS_DIR]]   (see probe-runs.sh)
 # BIN_DIR holds bench-auto-weight too; with WINDOWS_DIR the component and
 # the probe timed are that tree's, under Wine.
@@ -26,7 +27,8 @@ for scale in Corvane:9600 ST,GS:4800 Toledo:2400 SICS:19200; do
   identify=$(identify_median "$scenario" "$poll")
   # shellcheck disable=SC2086 # $where and $weigher are words
   report=$("$here/../tools/with-scales.sh" --sim "$bin/scale-sim" $where \
-    "3:$scenario" -- $weigher --port 3 --runs "$runs" --protocol "$protocol" \
+    "3:$scenario" -- $weigher --port 3 --runs "${BENCH_AUTO_RUNS:-20}" \
+    --protocol "$protocol" \
     --speed "$speed" | tr -d '\r')
   echo "$report"
   case $report in

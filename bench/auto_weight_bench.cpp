@@ -6,7 +6,9 @@
 // "Auto" again, which starts afresh): its median, and the median of the
 // identification's own time as GetLastError gives it. Later weighings
 // weigh with what was found: their median against that of weighings with
-// the same settings given, run by run in turn on the same scale.
+// the same settings given, run by run in turn on the same scale, each pair
+// opening the port at the same point of a frame (the points spread over it
+// as bench-get-weight spreads them, bench/confirm_bench.h).
 // bench/auto-time.sh sets the first against scale-probe --identify.
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/confirm_bench.h"
@@ -93,6 +96,16 @@ class Bench {
   corvane::testhost::Component component_;
 };
 
+// Sleeps so that call `call` opens the port at its point of a frame at
+// `speed`, as bench-get-weight does at the dialect's own speed.
+void PauseBeforeCall(const corvane::bench::BenchDialect* dialect, int speed,
+                     int call) {
+  if (dialect != nullptr) {
+    std::this_thread::sleep_for(corvane::bench::PauseBefore(*dialect, call) *
+                                dialect->speed / speed);
+  }
+}
+
 int Run(int port, int runs, const std::string& protocol, int speed) {
   std::string error;
   const auto library = corvane::testhost::Library::Load(
@@ -127,12 +140,16 @@ int Run(int port, int runs, const std::string& protocol, int speed) {
   // of each in turn, so that both meet the machine alike.
   bench.Set(u"Protocol", "Auto");
   bench.TimedWeighing();
+  const corvane::bench::BenchDialect* frames =
+      corvane::bench::FindDialect(protocol);
   std::vector<double> later;
   std::vector<double> given;
   for (int run = 0; run < runs; ++run) {
+    PauseBeforeCall(frames, speed, run);
     take(later, bench.TimedWeighing());
     bench.Set(u"Protocol", protocol);
     bench.Set(u"Speed", speed);
+    PauseBeforeCall(frames, speed, run);
     take(given, bench.TimedWeighing());
     // Setting it again starts afresh, so the identifying weighing is made
     // outside the runs.
