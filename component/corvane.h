@@ -27,8 +27,9 @@ namespace corvane {
 // What one object knows; it lives as long as the object.
 struct CorvaneState {
   // What the last weighing found (driver/weighing_outcome.h): 0 and an
-  // empty text after a weighing that read a weight, and before the first;
-  // or why the last SetParameter was refused (code 13).
+  // empty text after a weighing that read a weight (with "Auto", what it
+  // found), and before the first; or why the last SetParameter was refused
+  // (code 13).
   std::int32_t lastErrorCode = 0;
   std::u16string lastErrorText;
   std::int32_t portNumber = 0;
