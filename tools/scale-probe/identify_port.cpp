@@ -171,7 +171,9 @@ class Identifier {
         step = exchange->Arrived(buffer.data(), received, nowMs(), readings);
         replies += readings.size();
       } else if (wake.Passed()) {
-        step = exchange->Tick(nowMs());
+        readings.clear();
+        step = exchange->Tick(nowMs(), readings);
+        replies += readings.size();
       } else {
         step.write.clear();
       }
