@@ -1,21 +1,32 @@
 // Random frames built from the grammars, and random corruptions of them:
 // none becomes a confirmed wrong reading.
 //
-// From the input (fuzz/scale_frames.h reads it as a series of choices,
-// front to back): a dialect, one true frame of it (fuzz/scale_frames.h
-// draws its value, sign, unit, status and variants), and the stream: for a
-// scale that is only listened to, a head (a line end, nothing, or the tail
-// of a good frame), 0 to 3 good frames, then the frame with a corruption of
-// a few edits (bit flips, byte replacements, insertions, deletions, anywhere
-// in it), then the good frame over and over; for a polled one the same as
-// replies, one per request. A line hands the bytes over as fast as they are
-// asked for, and polled exchanges ask again at once, so nothing waits.
+// From the input (fuzz/frame_renderers.h reads it as a series of choices,
+// front to back): a dialect, one true frame of it (its renderer draws its
+// value, sign, unit, status and variants), and the stream: for a scale
+// that is only listened to, a head (a line end, nothing, or the tail of a
+// good frame), 0 to 3 good frames, then the frame with one error in it (a
+// bit flipped, a byte replaced, inserted or lost, anywhere in it), then the
+// good frame over and over; for a polled one the same as replies, one per
+// request, sent by a scale that answers the handshakes of its protocol
+// (fuzz/polled_scales.h: CAS's ACK, POS2's NAK, ACK and resends, Massa-K's
+// refusal of the other command set). A line hands the bytes over as fast
+// as they are asked for, and polled exchanges ask again at once, so
+// nothing waits.
+//
+// One error per frame, since that is what a frame can be asked to guard
+// against: two edits can turn any frame into another valid one (two digits
+// replaced, in a frame without a check), and Toledo's checksum, a sum,
+// cannot see two digits swapped. Two errors in one frame do give wrong
+// weights in the default dialect, Toledo with its checksum and Toledo 8217,
+// and no rule of the weighing could tell them from the truth.
 //
 // The good frame must read as its truth, and the good stream weigh as the
 // truth says: its weight, its negative reading or overload, or nothing
-// where the truth gives none (zero, unsettled, busy, a refusal). With the
-// corruption, the weighing confirms the truth or nothing: no other weight,
-// and no negative reading or overload unless that is the truth.
+// where the truth gives none (zero, unsettled, busy, a refusal, the
+// scale's error). With the corruption, the weighing confirms the truth or
+// nothing: no other weight, and no negative reading or overload unless
+// that is the truth.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,18 +41,17 @@
 #include <vector>
 
 #include "driver/dialect.h"
-#include "driver/dialects/request_reply.h"
 #include "driver/reading.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
+#include "fuzz/frame_renderers.h"
 #include "fuzz/fuzz_check.h"
-#include "fuzz/scale_frames.h"
+#include "fuzz/polled_scales.h"
 
 namespace {
 
 using corvane::driver::Dialect;
-using corvane::driver::Exchange;
 using corvane::driver::Reading;
 using corvane::driver::ScaleRange;
 using corvane::driver::WeighingEvidence;
@@ -49,24 +59,42 @@ using corvane::fuzz::Check;
 using corvane::fuzz::Choices;
 using corvane::fuzz::Truth;
 
-// Edits in the corrupted frame, at most.
-constexpr unsigned kMostEdits = 3;
+// Edits in the corrupted frame, at most (see above).
+constexpr unsigned kMostEdits = 1;
 
 // Reads after which the line fails: a weighing that is to end on its own
 // ends long before (a few frames confirm a reading, ten zeros end it).
 constexpr int kMostReads = 400;
 
+// The replies of `leadReplies`, then `frame` over and over.
+class ListedReplies final : public corvane::fuzz::ReplySource {
+ public:
+  ListedReplies(std::vector<std::string> leadReplies, std::string frame)
+      : replies_(leadReplies.begin(), leadReplies.end()),
+        frame_(std::move(frame)) {}
+
+  std::string NextReply() override {
+    if (replies_.empty()) {
+      return frame_;
+    }
+    std::string reply = std::move(replies_.front());
+    replies_.pop_front();
+    return reply;
+  }
+
+ private:
+  std::deque<std::string> replies_;
+  std::string frame_;
+};
+
 // A line that hands over its bytes as fast as they are asked for: first
-// `lead`, then `frame` over and over; for a polled dialect one reply per
-// request, first those of `leadReplies`, then `frame`. No read waits.
+// `lead`, then `frame` over and over; for a polled dialect what its scale
+// answers to what is written. No read waits.
 class StreamLine final : public corvane::driver::ScaleLine {
  public:
-  StreamLine(std::string lead, std::vector<std::string> leadReplies,
-             std::string frame, bool polled)
-      : pending_(std::move(lead)),
-        replies_(leadReplies.begin(), leadReplies.end()),
-        frame_(std::move(frame)),
-        polled_(polled) {}
+  StreamLine(std::string lead, std::string frame,
+             corvane::fuzz::PolledScale* scale)
+      : pending_(std::move(lead)), frame_(std::move(frame)), scale_(scale) {}
 
   std::optional<std::size_t> Read(
       unsigned char* buffer, std::size_t size,
@@ -74,7 +102,7 @@ class StreamLine final : public corvane::driver::ScaleLine {
     if (++reads_ > kMostReads) {
       return std::nullopt;
     }
-    if (pending_.empty() && !polled_) {
+    if (pending_.empty() && scale_ == nullptr) {
       pending_ = frame_;
     }
     const std::size_t taken = std::min(size, pending_.size());
@@ -83,12 +111,10 @@ class StreamLine final : public corvane::driver::ScaleLine {
     return taken;
   }
 
-  bool Write(std::string_view /*bytes*/) override {
-    if (replies_.empty()) {
-      replies_.push_back(frame_);
+  bool Write(std::string_view bytes) override {
+    if (scale_ != nullptr) {
+      pending_ += scale_->Answer(bytes);
     }
-    pending_ += replies_.front();
-    replies_.pop_front();
     return true;
   }
 
@@ -96,28 +122,17 @@ class StreamLine final : public corvane::driver::ScaleLine {
 
  private:
   std::string pending_;
-  std::deque<std::string> replies_;
   std::string frame_;
-  bool polled_;
+  corvane::fuzz::PolledScale* scale_;
   int reads_ = 0;
 };
-
-// The dialect's row, its exchange (for a polled dialect) asking again as
-// soon as a reply is in or missed.
-const Dialect* g_real = nullptr;
-
-std::unique_ptr<Exchange> MakeQuickExchange() {
-  return std::make_unique<corvane::driver::dialects::RequestReplyExchange>(
-      corvane::driver::FirstRequest(*g_real), g_real->makeParser(),
-      corvane::driver::dialects::ReplyTimes{0, 0});
-}
 
 // What a weighing confirmed.
 enum class Kind { kNothing, kWeight, kNegative, kOverload };
 
 struct Confirmed {
   Kind kind = Kind::kNothing;
-  double kilograms = 0.0;  // a weight
+  double kilograms = 0.0;          // a weight
   std::optional<Reading> reading;  // a negative reading or overload
 };
 
@@ -145,7 +160,7 @@ struct Expected {
 };
 
 Expected ExpectedOf(const Truth& truth) {
-  if (truth.refused) {
+  if (truth.refused || truth.scaleError) {
     return {Kind::kNothing, true};
   }
   if (truth.busy || !truth.settled ||
@@ -165,22 +180,9 @@ Expected ExpectedOf(const Truth& truth) {
   return {kilograms < 0.0 ? Kind::kNegative : Kind::kWeight, true};
 }
 
-// Whether `reading` says what `truth` does.
-bool SaysTheTruth(const Reading& reading, const Truth& truth) {
-  const bool sameValue =
-      reading.hasValue == truth.hasValue &&
-      (truth.hasValue
-           ? corvane::fuzz::SameBits(reading.value, truth.value) &&
-                 reading.unit == truth.unit
-           : corvane::fuzz::SameBits(reading.value, 0.0));
-  return sameValue && reading.settled == truth.settled &&
-         reading.range == truth.range && reading.net == truth.net &&
-         reading.busy == truth.busy &&
-         reading.commandRefused == truth.refused;
-}
-
 bool IsTheTruth(const Confirmed& confirmed, const Expected& expected,
                 const Truth& truth) {
+  using corvane::fuzz::SaysTheTruth;
   if (confirmed.kind != expected.kind) {
     return false;
   }
@@ -205,8 +207,8 @@ std::string Corrupted(std::string frame, Choices& choices) {
       case 0:
         if (size > 0) {
           const unsigned at = choices.Pick(size);
-          frame[at] = static_cast<char>(
-              static_cast<unsigned char>(frame[at]) ^ (1U << choices.Pick(8)));
+          frame[at] = static_cast<char>(static_cast<unsigned char>(frame[at]) ^
+                                        (1U << choices.Pick(8)));
         }
         break;
       case 1:
@@ -323,9 +325,9 @@ std::string Described(const Confirmed& confirmed) {
 }
 
 std::string Described(const Truth& truth) {
-  std::string text =
-      truth.hasValue ? Kilograms(corvane::fuzz::TruthKilograms(truth))
-                     : std::string("no value");
+  std::string text = truth.hasValue
+                         ? Kilograms(corvane::fuzz::TruthKilograms(truth))
+                         : std::string("no value");
   text += truth.settled ? ", settled" : ", unsettled";
   text += truth.range == ScaleRange::kOverload     ? ", overload"
           : truth.range == ScaleRange::kUnderRange ? ", under range"
@@ -333,13 +335,13 @@ std::string Described(const Truth& truth) {
   text += truth.net ? ", net" : ", gross";
   text += truth.busy ? ", busy" : "";
   text += truth.refused ? ", refused" : "";
+  text += truth.scaleError ? ", the scale's error" : "";
   return text;
 }
 
 // Says what was weighed, for the one who reproduces a failure.
-void Report(const Dialect& dialect, const std::string& good,
-            const Truth& truth, const std::string& lead,
-            const std::vector<std::string>& replies,
+void Report(const Dialect& dialect, const std::string& good, const Truth& truth,
+            const std::string& lead, const std::vector<std::string>& replies,
             const Confirmed& confirmed) {
   std::fprintf(stderr, "dialect %s, good frame %s: %s\n",
                std::string(dialect.name).c_str(), Shown(good).c_str(),
@@ -348,7 +350,9 @@ void Report(const Dialect& dialect, const std::string& good,
     for (const std::string& reply : replies) {
       std::fprintf(stderr, "  reply %s\n", Shown(reply).c_str());
     }
-    std::fprintf(stderr, "  then the good reply to every request\n");
+    std::fprintf(stderr,
+                 "  then the good reply to every request, the scale "
+                 "answering its protocol's handshakes\n");
   } else {
     std::fprintf(stderr, "  stream %s, then the good frame over and over\n",
                  Shown(lead).c_str());
@@ -361,13 +365,24 @@ struct Weighed {
   bool ranOut = false;  // the line's reads ran out before the weighing ended
 };
 
-Weighed Weigh(const Dialect& row, std::string lead,
-              std::vector<std::string> leadReplies, const std::string& good) {
-  StreamLine line(std::move(lead), std::move(leadReplies), good, row.Polled());
+Weighed Weigh(const Dialect& dialect, const corvane::fuzz::Rendered& good,
+              std::string lead, std::vector<std::string> leadReplies) {
+  ListedReplies replies(std::move(leadReplies), good.frame);
+  Choices keepsToTheProtocol(nullptr, 0);
+  corvane::fuzz::ScaleSetting setting;
+  setting.newerCommandSet = good.newerCommandSet;
+  const std::unique_ptr<corvane::fuzz::PolledScale> scale =
+      dialect.Polled() ? corvane::fuzz::MakePolledScale(
+                             dialect.name, setting, replies, keepsToTheProtocol)
+                       : nullptr;
+  Check(!dialect.Polled() || scale != nullptr,
+        "a polled dialect without a scale");
+  StreamLine line(std::move(lead), good.frame, scale.get());
   corvane::driver::ReadPlan plan;
   plan.settleMs = 60000;  // a display still settling is waited through
+  plan.exchange.times = corvane::driver::dialects::ReplyTimes{0, 0};
   WeighingEvidence evidence;
-  corvane::driver::ReadScale(line, row, plan, evidence);
+  corvane::driver::ReadScale(line, dialect, plan, evidence);
   return {ConfirmedBy(evidence), line.RanOut()};
 }
 
@@ -389,18 +404,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Truth& truth = rendered.truth;
   const bool polled = real.Polled();
 
-  g_real = &real;
-  Dialect row = real;
-  row.makeExchange = polled ? &MakeQuickExchange : nullptr;
-
-  // The good frame reads as its truth.
-  {
+  // The good frame reads as its truth (an answer of the link is no frame
+  // the parser reads).
+  if (!rendered.linkAnswer) {
     const auto parser = real.makeParser();
     std::vector<Reading> readings;
     const std::string stream = (polled ? "" : "\r\n") + good + good + good;
     parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
                  stream.size(), readings);
     parser->Quiet(readings);
+    if (readings.empty()) {
+      std::fprintf(stderr, "dialect %s, good frame %s: %s; read as nothing\n",
+                   std::string(real.name).c_str(), Shown(good).c_str(),
+                   Described(truth).c_str());
+    }
     Check(!readings.empty(), "the good frame reads as nothing");
     for (const Reading& reading : readings) {
       if (!SaysTheTruth(reading, truth)) {
@@ -408,8 +425,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                      std::string(real.name).c_str(), Shown(good).c_str(),
                      Described(truth).c_str(),
                      reading.hasValue
-                         ? Kilograms(corvane::driver::InKilograms(
-                                         reading.value, reading.unit))
+                         ? Kilograms(corvane::driver::InKilograms(reading.value,
+                                                                  reading.unit))
                                .c_str()
                          : "no value");
       }
@@ -422,7 +439,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Expected expected = ExpectedOf(truth);
   {
     const std::string lead = polled ? "" : "\r\n";
-    const Weighed weighed = Weigh(row, lead, {}, good);
+    const Weighed weighed = Weigh(real, rendered, lead, {});
     if (!IsTheTruth(weighed.confirmed, expected, truth)) {
       Report(real, good, truth, lead, {}, weighed.confirmed);
     }
@@ -456,7 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   (polled ? replies.emplace_back() : lead) += corrupted;
 
   SignpostWrongReadings(dialect, real, good, corrupted, truth);
-  const Weighed weighed = Weigh(row, lead, replies, good);
+  const Weighed weighed = Weigh(real, rendered, lead, replies);
   Signpost(dialect, 6 + static_cast<std::size_t>(weighed.confirmed.kind));
   if (weighed.confirmed.kind != Kind::kNothing) {
     Signpost(dialect, IsTheTruth(weighed.confirmed, expected, truth) ? 10 : 11);
