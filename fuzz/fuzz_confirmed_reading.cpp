@@ -6,8 +6,9 @@
 // value, sign, unit, status and variants), and the stream: for a scale
 // that is only listened to, a head (a line end, nothing, or the tail of a
 // good frame), 0 to 3 good frames, then the frame with one error in it (a
-// bit flipped, a byte replaced, inserted or lost, anywhere in it), then the
-// good frame over and over; for a polled one the same as replies, one per
+// bit flipped, a byte replaced, inserted or lost, anywhere in it; the byte
+// put in the input's, or the worst of all 256), then the good frame over
+// and over; for a polled one the same as replies, one per
 // request, sent by a scale that answers the handshakes of its protocol
 // (fuzz/polled_scales.h: CAS's ACK, POS2's NAK, ACK and resends, Massa-K's
 // refusal of the other command set). A line hands the bytes over as fast
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,7 +201,69 @@ bool IsTheTruth(const Confirmed& confirmed, const Expected& expected,
   return false;
 }
 
-std::string Corrupted(std::string frame, Choices& choices) {
+// The readings of `corrupted` between good frames that are not the truth.
+std::vector<Reading> WrongReadings(const Dialect& real, const std::string& good,
+                                   const std::string& corrupted,
+                                   const Truth& truth) {
+  const auto parser = real.makeParser();
+  std::vector<Reading> readings;
+  const std::string stream =
+      (real.Polled() ? "" : "\r\n") + good + corrupted + good + good;
+  parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
+               stream.size(), readings);
+  std::vector<Reading> wrong;
+  for (const Reading& reading : readings) {
+    if (!corvane::fuzz::SaysTheTruth(reading, truth)) {
+      wrong.push_back(reading);
+    }
+  }
+  return wrong;
+}
+
+// How near a wrong weight a corrupted frame comes: 2 for a wrong settled
+// reading with a right checksum (it counts alone), 1 for another wrong
+// settled reading, 0 for none.
+using HarmOf = std::function<int(const std::string& corrupted)>;
+
+HarmOf HarmAmid(const Dialect& real, const std::string& good,
+                const Truth& truth) {
+  return [&real, &good, &truth](const std::string& corrupted) {
+    int harm = 0;
+    for (const Reading& reading : WrongReadings(real, good, corrupted, truth)) {
+      if (reading.settled) {
+        harm = std::max(harm, reading.checked ? 2 : 1);
+      }
+    }
+    return harm;
+  };
+}
+
+// The byte that `edit` puts in: the input's, or when it asks for the worst,
+// the first of all 256 that does the most harm. The fuzzer meets a frame
+// that one byte turns into another with a right checksum at most once in
+// the 256 values the byte may take (Massa-K's CRC, POS2's LRC); trying them
+// all, it meets every such frame.
+template <typename Edit>
+unsigned char EditedByte(Choices& choices, const HarmOf& harm, Edit edit) {
+  const bool worst = choices.Flag();
+  unsigned char chosen = choices.Byte();
+  if (!worst) {
+    return chosen;
+  }
+  int most = harm(edit(chosen));
+  for (unsigned byte = 0; byte < 256 && most < 2; ++byte) {
+    const int done = harm(edit(static_cast<unsigned char>(byte)));
+    if (done > most) {
+      most = done;
+      chosen = static_cast<unsigned char>(byte);
+    }
+  }
+  return chosen;
+}
+
+// `frame` with kMostEdits edits at most: bits flipped, bytes replaced,
+// inserted or lost, where the input says.
+std::string Corrupted(std::string frame, Choices& choices, const HarmOf& harm) {
   const unsigned edits = 1 + choices.Pick(kMostEdits);
   for (unsigned i = 0; i < edits; ++i) {
     const auto size = static_cast<unsigned>(frame.size());
@@ -214,12 +278,23 @@ std::string Corrupted(std::string frame, Choices& choices) {
       case 1:
         if (size > 0) {
           const unsigned at = choices.Pick(size);
-          frame[at] = static_cast<char>(choices.Byte());
+          frame[at] = static_cast<char>(
+              EditedByte(choices, harm, [&frame, at](unsigned char byte) {
+                std::string edited = frame;
+                edited[at] = static_cast<char>(byte);
+                return edited;
+              }));
         }
         break;
       case 2: {
         const unsigned at = choices.Pick(size + 1);
-        frame.insert(frame.begin() + at, static_cast<char>(choices.Byte()));
+        frame.insert(at, 1,
+                     static_cast<char>(EditedByte(
+                         choices, harm, [&frame, at](unsigned char byte) {
+                           std::string edited = frame;
+                           edited.insert(at, 1, static_cast<char>(byte));
+                           return edited;
+                         })));
         break;
       }
       default:
@@ -250,23 +325,9 @@ void Signpost(std::size_t dialect, std::size_t signpost) {
   }
 }
 
-// The readings of the corrupted frame between good ones that are not the
-// truth.
-void SignpostWrongReadings(std::size_t dialect, const Dialect& real,
-                           const std::string& good,
-                           const std::string& corrupted, const Truth& truth) {
-  const auto parser = real.makeParser();
-  std::vector<Reading> readings;
-  const std::string stream =
-      (real.Polled() ? "" : "\r\n") + good + corrupted + good + good;
-  parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
-               stream.size(), readings);
-  std::vector<Reading> wrong;
-  for (const Reading& reading : readings) {
-    if (!SaysTheTruth(reading, truth)) {
-      wrong.push_back(reading);
-    }
-  }
+// What the corrupted frame's wrong readings were.
+void SignpostWrongReadings(std::size_t dialect,
+                           const std::vector<Reading>& wrong) {
   Signpost(dialect, wrong.size() < 3 ? wrong.size() : 3);
   for (std::size_t i = 0; i < wrong.size(); ++i) {
     if (wrong[i].checked) {
@@ -464,7 +525,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   const unsigned goodBefore = choices.Pick(4);
-  const std::string corrupted = Corrupted(good, choices);
+  const std::string corrupted =
+      Corrupted(good, choices, HarmAmid(real, good, truth));
   std::vector<std::string> replies;
   std::string lead = head;
   for (unsigned i = 0; i < goodBefore; ++i) {
@@ -472,7 +534,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   (polled ? replies.emplace_back() : lead) += corrupted;
 
-  SignpostWrongReadings(dialect, real, good, corrupted, truth);
+  SignpostWrongReadings(dialect, WrongReadings(real, good, corrupted, truth));
   const Weighed weighed = Weigh(real, rendered, lead, replies);
   Signpost(dialect, 6 + static_cast<std::size_t>(weighed.confirmed.kind));
   if (weighed.confirmed.kind != Kind::kNothing) {

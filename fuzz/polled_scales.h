@@ -129,7 +129,12 @@ class CasScale final : public PolledScale {
     for (const char byte : written) {
       if (byte == kEnq) {
         frame_ = NextReply();
-        sent += AsSent(frame_.size() == 1 ? frame_ : std::string(1, kAck));
+        if (frame_.size() == 1) {
+          sent += AsSent(frame_);
+          frame_.clear();
+        } else {
+          sent += AsSent(std::string(1, kAck));
+        }
       } else if (byte == kDc1) {
         sent += AsSent(frame_.empty() ? NextReply() : frame_);
         frame_.clear();
