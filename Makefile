@@ -51,16 +51,20 @@ dist: linux windows windows-x64
 # beside a raw termios reader doing the same confirmation in the same run,
 # with the CPU time and system calls (strace) of a weighing of each; under
 # 32-bit and 64-bit Wine the dialects of BENCH_WINE_DIALECTS ("all" for
-# every one). Then how long scale-probe --identify takes to name a 9600 8N1
-# scale, and at worst, natively and under 32-bit Wine.
-BENCH_WINE_DIALECTS ?= Corvane ST,GS SICS
+# every one; "-" for a space in a name). Then how long scale-probe
+# --identify takes to name a 9600 8N1 scale, and at worst, natively and
+# under 32-bit Wine; and against its targets, at four speeds, with a scan of
+# eight silent ports.
+BENCH_WINE_DIALECTS ?= Corvane ST,GS SICS Massa-K CAS Shtrih-POS2
 BENCH_WINE := $(filter-out all,$(BENCH_WINE_DIALECTS))
 bench: deps-bench linux windows windows-x64
 	bench/confirm-time.sh $(LINUX)/bin
 	bench/identify-time.sh $(LINUX)/bin
+	bench/probe-time.sh $(LINUX)/bin
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS) $(BENCH_WINE)
 	bench/identify-time.sh $(LINUX)/bin 5 $(WINDOWS)
+	bench/probe-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	test -d $(WINDOWS_X64)/wineprefix || $(WINDOWS_X64)/wine-run --boot
 	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS_X64) $(BENCH_WINE)
 

@@ -1,9 +1,10 @@
 #!/bin/sh
 # The confirmed weighing's time and cost, dialect by dialect, on simulated
-# scales that keep streaming across opens (9600 8N1, the simulator's
-# default reading): bench-get-weight through the loaded component, and
-# natively beside it, in the same run on the same scale, bench-raw-confirm,
-# a raw termios reader doing the same confirmation. Each program weighs
+# scales that keep streaming across opens (each at its scales' usual line:
+# 9600 8N1, Massa-K 57600 8N1; the simulator's default reading):
+# bench-get-weight through the loaded component, and natively beside it,
+# in the same run on the same scale, bench-raw-confirm, a raw termios
+# reader doing the same confirmation. Each program weighs
 # BENCH_RUNS times in BENCH_ROUNDS turns, one after the other, so that
 # both share what the machine is doing; each call opens the port at
 # another point of the stream (bench/confirm_bench.h says how, and which
@@ -12,11 +13,13 @@
 # BIN_DIR holds the native scale-sim, bench-get-weight and
 # bench-raw-confirm; with WINDOWS_DIR (a Windows build tree with its Wine
 # prefix) the component timed is that tree's, bench-get-weight.exe under
-# Wine, alone. No DIALECT: every one (bench-get-weight --list).
+# Wine, alone. No DIALECT: every one (bench-get-weight --list); a "-" in a
+# DIALECT may stand for a space (Shtrih-POS2).
 # Natively it prints two tables: the medians, against the wire time of two
-# frames and the floor, and against each other; then the CPU time
-# (getrusage, user + system, over the runs) and the system calls (strace
-# -c -f: the difference between a run of BENCH_STRACE_RUNS weighings and
+# frames (a polled dialect: of its exchanges, two, or one whose reply
+# carries a checksum) and the floor, and against each other; then the CPU
+# time (getrusage, user + system, over the runs) and the system calls
+# (strace -c -f: the difference between a run of BENCH_STRACE_RUNS weighings and
 # one of BENCH_STRACE_FEW, so that starting the program does not count)
 # per weighing. The programs' own pause before each call (a
 # clock_nanosleep) is left out of the system calls; it is in both
@@ -60,8 +63,10 @@ median() {
 # The line of the report that prints the floor: its milliseconds, from
 # the program's own words ("(32.81 ms)").
 floor_of() { sed -n 's/.*\/ floor, .*(\([0-9.]*\) ms) = .*/\1/p' "$1" | head -n 1; }
-two_of() {
-  sed -n 's/.*\/ two [a-z]* on the wire (.*, \([0-9.]*\) ms) = .*/\1/p' "$1" |
+# The wire time a weighing is measured against ("/ two frames on the
+# wire (..., 27.08 ms)", "/ one exchange on the wire (...)").
+wire_of() {
+  sed -n 's/.*\/ [a-z]* [a-z]* on the wire (.*, \([0-9.]*\) ms) = .*/\1/p' "$1" |
     head -n 1
 }
 # The CPU time per weighing of the component ($1) and of the raw reader
@@ -120,14 +125,16 @@ if [ -n "$windows" ]; then
   if grep -q '^WINEARCH=win32' "$windows/wine-run"; then
     build="Windows 32-bit under Wine"
   fi
-  echo "Confirmed weighing, $build: $runs weighings each, 9600 8N1, a simulated scale that keeps streaming"
-  echo "The median weighing, against the wire time of two frames (polled: two"
-  echo "exchanges, request and reply) and against the floor (bench/confirm_bench.h)"
-  printf '%-16s %9s %9s   %8s %6s %6s\n' dialect "two frames" floor median \
-    /2fr /floor
+  echo "Confirmed weighing, $build: $runs weighings each, each dialect at its line, a simulated scale that keeps streaming"
+  echo "The median weighing, against the wire time of two frames (polled: of the"
+  echo "exchanges, requests and replies, two or one with a checksum) and against the"
+  echo "floor (bench/confirm_bench.h)"
+  printf '%-16s %9s %9s   %8s %6s %6s\n' dialect wire floor median /wire \
+    /floor
   echo "$dialects" | while IFS= read -r dialect; do
     [ -n "$dialect" ] || continue
     scenario=$("$bin/bench-get-weight" --scenario "$dialect")
+    name=$("$bin/bench-get-weight" --name "$dialect")
     rm -f "$work/times" "$work/out"
     # shellcheck disable=SC2086 # $where is words
     "$with_scales" --sim "$bin/scale-sim" $where "3:$scenario" -- \
@@ -137,14 +144,14 @@ if [ -n "$windows" ]; then
     tr -d '\r' < "$work/out" > "$work/report"
     if [ ! -s "$work/times" ]; then
       cat "$work/report" >&2
-      echo "confirm-time.sh: $dialect under Wine gave no times" >&2
+      echo "confirm-time.sh: $name under Wine gave no times" >&2
       exit 1
     fi
     m=$(median "$work/times")
-    two=$(two_of "$work/report")
+    wire=$(wire_of "$work/report")
     floor=$(floor_of "$work/report")
     failed=$(failed_of "$work/report")
-    awk -v d="$dialect" -v m="$m" -v t="$two" -v f="$floor" -v x="$failed" 'BEGIN {
+    awk -v d="$name" -v m="$m" -v t="$wire" -v f="$floor" -v x="$failed" 'BEGIN {
       printf "%-16s %6.2f ms %6.2f ms   %5.2f ms %6.3f %6.3f%s\n", d, t, f, m,
         m / t, m / f, (x > 0) ? "  (" x " failed)" : "" }'
   done
@@ -154,10 +161,11 @@ fi
 have_strace=no
 command -v strace > /dev/null 2>&1 && have_strace=yes
 
-echo "Confirmed weighing natively: $runs weighings each way in $rounds rounds, 9600 8N1, a simulated scale that keeps streaming"
+echo "Confirmed weighing natively: $runs weighings each way in $rounds rounds, each dialect at its line, a simulated scale that keeps streaming"
 echo "$dialects" | while IFS= read -r dialect; do
   [ -n "$dialect" ] || continue
   scenario=$("$bin/bench-get-weight" --scenario "$dialect")
+  name=$("$bin/bench-get-weight" --name "$dialect")
   dir=$work/$(echo "$dialect" | tr -c 'A-Za-z0-9\n' '_')
   mkdir -p "$dir"
   # shellcheck disable=SC2016 # the inner script's own variables
@@ -186,12 +194,12 @@ echo "$dialects" | while IFS= read -r dialect; do
   for side in lib raw; do
     if [ ! -s "$dir/$side.times" ]; then
       cat "$dir/$side.out" >&2 || true
-      echo "confirm-time.sh: $dialect ($side) gave no times" >&2
+      echo "confirm-time.sh: $name ($side) gave no times" >&2
       exit 1
     fi
   done
   {
-    printf '%s\t%s\t%s\t%s\t%s\t' "$dialect" "$(two_of "$dir/lib.out")" \
+    printf '%s\t%s\t%s\t%s\t%s\t' "$name" "$(wire_of "$dir/lib.out")" \
       "$(floor_of "$dir/lib.out")" "$(median "$dir/lib.times")" \
       "$(median "$dir/raw.times")"
     printf '%s\t%s\t%s\t' "$(cpu_of "$dir/lib.out" "$dir/raw.out")" \
@@ -207,13 +215,13 @@ echo "$dialects" | while IFS= read -r dialect; do
 done
 
 echo
-echo "Time: the median weighing, against the wire time of two frames (polled: two"
-echo "exchanges, request and reply) and against the floor (bench/confirm_bench.h),"
-echo "and the component's against the raw reader's"
-printf '%-16s %9s %9s   %-22s   %-22s %9s\n' "" "two" "" "component" \
+echo "Time: the median weighing, against the wire time of two frames (polled: of the"
+echo "exchanges, requests and replies, two or one with a checksum) and against the"
+echo "floor (bench/confirm_bench.h), and the component's against the raw reader's"
+printf '%-16s %9s %9s   %-22s   %-22s %9s\n' "" "" "" "component" \
   "raw reader" "component"
-printf '%-16s %9s %9s   %8s %6s %6s   %8s %6s %6s %9s\n' dialect frames floor \
-  median /2fr /floor median /2fr /floor "/ raw"
+printf '%-16s %9s %9s   %8s %6s %6s   %8s %6s %6s %9s\n' dialect wire floor \
+  median /wire /floor median /wire /floor "/ raw"
 awk -F '\t' '{
   printf "%-16s %6.2f ms %6.2f ms   %5.2f ms %6.3f %6.3f   %5.2f ms %6.3f %6.3f %9.3f%s\n",
     $1, $2, $3, $4, $4 / $2, $4 / $3, $5, $5 / $2, $5 / $3, $4 / $5,

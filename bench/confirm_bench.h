@@ -1,27 +1,27 @@
 // What the confirmed-weighing benchmarks share: the dialects as the
 // simulated scale sends them (every frame's bytes, what completes a frame,
-// how many frames a weighing needs), the wire times a weighing is measured
-// against, the points of the stream at which the calls open the port, and
-// the report both programs print. bench-get-weight weighs through the
-// loaded component, bench-raw-confirm (Linux) with a minimal termios reader
-// doing the same confirmation; bench/confirm-time.sh runs them side by side.
+// how many frames a weighing needs, a polled dialect's exchange), the wire
+// times a weighing is measured against, the points of the stream at which
+// the calls open the port, and the report both programs print.
+// bench-get-weight weighs through the loaded component, bench-raw-confirm
+// (Linux) with a minimal termios reader doing the same confirmation;
+// bench/confirm-time.sh runs them side by side.
 //
-// All of it is at 9600 baud 8N1, the simulator's and the driver's default:
-// one character is 10 bits, 1.0417 ms on the wire.
+// Each dialect is at the line its scales use, always 8N1: one character is
+// 10 bits, 1.0417 ms on the wire at 9600 baud, 0.1736 ms at 57600.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace corvane::bench {
-
-inline constexpr double kCharacterMs = 10.0 * 1000.0 / 9600.0;
 
 // How a minimal reader cuts the stream into frames.
 enum class Splitter {
@@ -29,6 +29,9 @@ enum class Splitter {
   kMark,      // a frame runs from one "=" to the next
   kStxCr,     // a frame runs from STX to CR
   kStxCrSum,  // from STX to CR and the checksum byte after it
+  kMassaK,    // F8 55 CE, a 2-byte length (LE), as many bytes, a 2-byte CRC
+  kCas,       // SOH STX, then 13 bytes: status to unit, BCC, ETX, EOT
+  kPos2,      // STX, LEN, as many bytes, LRC
 };
 
 // How a weighing's reading counts.
@@ -37,12 +40,49 @@ enum class Confirmation {
   kChecksum,  // a frame whose checksum is right counts alone
 };
 
+// The answer of a polled exchange's last step: the reply frame.
+inline constexpr char kReplyFrame = '\0';
+
+// One step of a polled exchange: what the reader writes, then what it waits
+// for: the control byte that answers it (ACK, NAK), or the reply frame.
+struct PollStep {
+  std::string_view write;  // "" for nothing: the answer is still coming
+  char answer;
+};
+
+// A polled dialect's steps, in order; no steps for a continuous dialect.
+struct Exchange {
+  const PollStep* steps = nullptr;
+  std::size_t count = 0;
+};
+
+template <std::size_t N>
+constexpr Exchange ExchangeOf(const PollStep (&steps)[N]) {
+  return Exchange{steps, N};
+}
+
+inline constexpr PollStep kToledo8217Steps[] = {{"W", kReplyFrame}};
+inline constexpr PollStep kSicsSteps[] = {{"SI\r\n", kReplyFrame}};
+// The classic weight request, F8 55 CE, length 1, command 23, its CRC.
+inline constexpr PollStep kMassaKSteps[] = {
+    {std::string_view("\xF8\x55\xCE\x01\x00\x23\x23\x00", 8), kReplyFrame}};
+// ENQ, answered by ACK; DC1, answered by the frame.
+inline constexpr PollStep kCasSteps[] = {{"\x05", '\x06'},
+                                         {"\x11", kReplyFrame}};
+// ENQ, answered by NAK (ready); the weight command 3A with the password
+// "0030", answered by ACK and then the reply frame.
+inline constexpr PollStep kPos2Steps[] = {
+    {"\x05", '\x15'},
+    {"\x02\x05\x3A\x30\x30\x33\x30\x3C", '\x06'},
+    {"", kReplyFrame}};
+
 struct BenchDialect {
   const char* name;      // as the bench programs take it (--dialect)
   const char* protocol;  // SetParameter("Protocol", ...)
   // The simulated scale, as tools/with-scales.sh takes a SCALE after the
   // port: the simulator's default reading (12.345 kg), streaming across
-  // opens as a real scale does.
+  // opens as a real scale does (a polled one keeping its state, as a
+  // reply it still holds, across opens).
   const char* scenario;
   Splitter splitter;
   Confirmation confirmation;
@@ -50,82 +90,181 @@ struct BenchDialect {
   // next one's (the frame with its separator). A polled one: the reply's.
   int frameBytes;
   // The byte that completes a frame, counted from the frame's last byte: 0
-  // the last byte itself (LF, CR, the checksum), -1 the CR before a
+  // the last byte itself (LF, CR, the checksum, EOT), -1 the CR before a
   // closing LF, +1 the next frame's first byte (a "=" frame has no end of
   // its own: it is whole when the next mark comes).
   int completingByte;
-  // A polled dialect's request (empty for a continuous one).
-  const char* request;
-  // A frame (a polled dialect: the request; the reply) as the simulator
-  // sends it, for the report.
+  // A frame (a polled dialect: its exchange) as the simulator sends it,
+  // for the report.
   const char* example;
+  Exchange exchange = {};
+  int speed = 9600;  // baud, 8N1
+  // The simulated scale's quiet before each answer (scale-sim
+  // --reply-delay).
+  int replyDelayMs = 0;
+  // What the reader writes after each reply frame it takes: POS2's ACK.
+  std::string_view acknowledgement = {};
+  // Written with the acknowledgement, and the byte that answers it, where
+  // a reply counts only once the scale answers the next request and
+  // nothing came before that answer: POS2's ENQ and NAK (its LRC misses a
+  // stray byte inside a reply, whose own LRC would then follow it).
+  std::string_view silenceCheck = {};
+  char silenceAnswer = 0;
 };
 
 // The dialects as scale-sim sends them with its default reading. What
 // completes a frame is what any reader of these bytes must wait for; the
 // driver waits a character longer in two dialects, by their rules: a
 // "Toledo" frame without a checksum is known to have none at the next
-// STX, and a "Print" line counts only when seen from its start.
+// STX, and a "Print" line counts only when seen from its start. The binary
+// and handshake replies of 12.345 kg hold no XON or XOFF byte (0x11,
+// 0x13), which a port with software flow control on would swallow.
 inline constexpr BenchDialect kDialects[] = {
     {"Corvane", "Corvane", "live", Splitter::kLineEnd, Confirmation::kTwoAlike,
-     13, 0, "", "ww0012.345kg LF"},
+     13, 0, "ww0012.345kg LF"},
     {"ST,GS", "ST,GS", "sim:--protocol:ST,GS:--keep-streaming",
-     Splitter::kLineEnd, Confirmation::kTwoAlike, 18, -1, "",
+     Splitter::kLineEnd, Confirmation::kTwoAlike, 18, -1,
      "ST,GS,+ 12.345kg CR LF"},
     {"Toledo", "Toledo", "sim:--protocol:Toledo:--keep-streaming",
-     Splitter::kStxCr, Confirmation::kTwoAlike, 17, 0, "",
+     Splitter::kStxCr, Confirmation::kTwoAlike, 17, 0,
      "STX %0 012345000000 CR"},
     {"Toledo checksum", "Toledo",
      "sim:--protocol:Toledo:--checksum:--keep-streaming", Splitter::kStxCrSum,
-     Confirmation::kChecksum, 18, 0, "", "STX %0 012345000000 CR sum"},
+     Confirmation::kChecksum, 18, 0, "STX %0 012345000000 CR sum"},
     {"XK3190 reversed", "XK3190 reversed",
      "sim:--protocol:XK3190-reversed:--keep-streaming", Splitter::kMark,
-     Confirmation::kTwoAlike, 9, 1, "", "=543.2100"},
+     Confirmation::kTwoAlike, 9, 1, "=543.2100"},
     {"XK3190", "XK3190", "sim:--protocol:XK3190:--keep-streaming",
-     Splitter::kMark, Confirmation::kTwoAlike, 9, 1, "", "=0012.345"},
+     Splitter::kMark, Confirmation::kTwoAlike, 9, 1, "=0012.345"},
     {"Print", "Print", "sim:--protocol:Print:--keep-streaming",
-     Splitter::kLineEnd, Confirmation::kTwoAlike, 16, -1, "",
+     Splitter::kLineEnd, Confirmation::kTwoAlike, 16, -1,
      "+    12.345 kg CR LF"},
     {"Toledo 8217", "Toledo 8217",
      "sim:--protocol:Toledo-8217:--keep-streaming", Splitter::kStxCr,
-     Confirmation::kTwoAlike, 9, 0, "W", "W; STX 012.345 CR"},
+     Confirmation::kTwoAlike, 9, 0, "W; STX 012.345 CR",
+     ExchangeOf(kToledo8217Steps)},
     {"SICS", "SICS", "sim:--protocol:SICS:--keep-streaming", Splitter::kLineEnd,
-     Confirmation::kTwoAlike, 19, -1, "SI\r\n",
-     "SI CR LF; S S     12.345 kg CR LF"},
+     Confirmation::kTwoAlike, 19, -1, "SI CR LF; S S     12.345 kg CR LF",
+     ExchangeOf(kSicsSteps)},
+    {"Massa-K", "Massa-K",
+     "sim:--protocol:Massa-K:--speed:57600:--keep-streaming", Splitter::kMassaK,
+     Confirmation::kChecksum, 16, 0,
+     "F8 55 CE 01 00 23 23 00; F8 55 CE 09 00 24 39 30 00 00 01 01 00 00 A0 "
+     "E7",
+     ExchangeOf(kMassaKSteps), 57600},
+    {"CAS", "CAS", "sim:--protocol:CAS:--keep-streaming", Splitter::kCas,
+     Confirmation::kChecksum, 15, 0,
+     "ENQ; ACK; DC1; SOH STX S 12.345kg BCC ETX EOT", ExchangeOf(kCasSteps)},
+    {"Shtrih POS2", "Shtrih POS2",
+     "sim:--protocol:Shtrih-POS2:--keep-streaming", Splitter::kPos2,
+     Confirmation::kChecksum, 13, 0,
+     "ENQ; NAK; 02 05 3A 30 30 33 30 3C; ACK, 02 0A 3A 00 15 00 39 30 00 00 00 "
+     "00 2C; ACK ENQ; NAK",
+     ExchangeOf(kPos2Steps), 9600, 0, "\x06", "\x05", '\x15'},
 };
 
+// The dialect `name` names: its own name, or that name with "-" for each
+// space (for lists of words, as make's).
 inline const BenchDialect* FindDialect(const std::string& name) {
+  std::string spaced = name;
+  std::replace(spaced.begin(), spaced.end(), '-', ' ');
   for (const BenchDialect& dialect : kDialects) {
     if (name == dialect.name) {
+      return &dialect;
+    }
+  }
+  for (const BenchDialect& dialect : kDialects) {
+    if (spaced == dialect.name) {
       return &dialect;
     }
   }
   return nullptr;
 }
 
+// The simulated scale as tools/with-scales.sh takes it, the answer delay
+// included.
+inline std::string Scenario(const BenchDialect& dialect) {
+  std::string scenario = dialect.scenario;
+  if (dialect.replyDelayMs > 0) {
+    scenario += ":--reply-delay:" + std::to_string(dialect.replyDelayMs);
+  }
+  return scenario;
+}
+
 inline bool Polled(const BenchDialect& dialect) {
-  return dialect.request[0] != '\0';
+  return dialect.exchange.count > 0;
 }
 
 inline int Frames(const BenchDialect& dialect) {
   return dialect.confirmation == Confirmation::kChecksum ? 1 : 2;
 }
 
+inline double CharacterMs(const BenchDialect& dialect) {
+  return 10.0 * 1000.0 / dialect.speed;
+}
+
 inline double FrameMs(const BenchDialect& dialect) {
-  return dialect.frameBytes * kCharacterMs;
+  return dialect.frameBytes * CharacterMs(dialect);
+}
+
+// A polled exchange's bytes: what the reader writes before the reply
+// counts (an acknowledgement alone is not waited for)...
+inline int WrittenBytes(const BenchDialect& dialect) {
+  int bytes = dialect.silenceCheck.empty()
+                  ? 0
+                  : static_cast<int>(dialect.acknowledgement.size() +
+                                     dialect.silenceCheck.size());
+  for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
+    bytes += static_cast<int>(dialect.exchange.steps[i].write.size());
+  }
+  return bytes;
+}
+
+// ...what the scale sends: the control bytes that answer a step, and the
+// reply...
+inline int ReadBytes(const BenchDialect& dialect) {
+  int bytes = dialect.frameBytes + (dialect.silenceCheck.empty() ? 0 : 1);
+  for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
+    bytes += dialect.exchange.steps[i].answer == kReplyFrame ? 0 : 1;
+  }
+  return bytes;
+}
+
+// ...and the writes the scale answers, each after its answer delay.
+inline int Answers(const BenchDialect& dialect) {
+  int answers = dialect.silenceCheck.empty() ? 0 : 1;
+  for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
+    answers += dialect.exchange.steps[i].write.empty() ? 0 : 1;
+  }
+  return answers;
+}
+
+inline double AnswerDelaysMs(const BenchDialect& dialect) {
+  return static_cast<double>(Answers(dialect) * dialect.replyDelayMs);
+}
+
+// One exchange on a real line: every byte both ways, one after the other,
+// and the scale's answer delays.
+inline double ExchangeMs(const BenchDialect& dialect) {
+  return (WrittenBytes(dialect) + ReadBytes(dialect)) * CharacterMs(dialect) +
+         AnswerDelaysMs(dialect);
 }
 
 // What a weighing is measured against: for a continuous dialect the wire
-// time of two frames; for a polled one of two exchanges, each its request
-// and its reply.
-inline double TwoFramesMs(const BenchDialect& dialect) {
+// time of two frames; for a polled one of its exchanges, two, or one whose
+// reply carries a checksum.
+inline double WireMs(const BenchDialect& dialect) {
   if (Polled(dialect)) {
-    return 2.0 *
-           (static_cast<double>(std::strlen(dialect.request)) +
-            dialect.frameBytes) *
-           kCharacterMs;
+    return Frames(dialect) * ExchangeMs(dialect);
   }
   return 2.0 * FrameMs(dialect);
+}
+
+inline std::string WireWords(const BenchDialect& dialect) {
+  if (!Polled(dialect)) {
+    return "two frames";
+  }
+  return Frames(dialect) == 1 ? "one exchange" : "two exchanges";
 }
 
 // The least a weighing can take, at the median of calls that open the port
@@ -138,21 +277,25 @@ inline double TwoFramesMs(const BenchDialect& dialect) {
 // arrived at the open is read whole. So (frames + 1/2) frames + (completing
 // byte - 1) characters.
 //
-// Polled: the simulated line hands a request to the scale at once (a
-// pseudo-terminal has no wire), so two replies on the wire, to the byte
-// that completes the second: the next request goes out as soon as a reply
-// is complete.
+// Polled: the simulated line hands what the reader writes to the scale at
+// once (a pseudo-terminal has no wire), so what the scale sends in the
+// exchanges, after its answer delays, to the byte that completes the last
+// reply: the next write goes out as soon as an answer is complete.
 inline double FloorMs(const BenchDialect& dialect) {
   if (Polled(dialect)) {
-    return (2.0 * dialect.frameBytes + dialect.completingByte) * kCharacterMs;
+    return Frames(dialect) * (ReadBytes(dialect) * CharacterMs(dialect) +
+                              AnswerDelaysMs(dialect)) +
+           dialect.completingByte * CharacterMs(dialect);
   }
   return (Frames(dialect) + 0.5) * FrameMs(dialect) +
-         (dialect.completingByte - 1) * kCharacterMs;
+         (dialect.completingByte - 1) * CharacterMs(dialect);
 }
 
 inline std::string FloorWords(const BenchDialect& dialect) {
   if (Polled(dialect)) {
-    return "two replies, the requests handed over at once";
+    return std::string(Frames(dialect) == 1 ? "the scale's answers"
+                                            : "two replies") +
+           ", the writes handed over at once";
   }
   std::string words = "rest of the frame in progress + ";
   words += Frames(dialect) == 1 ? "one frame" : "two frames";
@@ -219,24 +362,29 @@ inline void PrintReport(const char* what, const BenchDialect& dialect,
                         double cpuMs) {
   const double median = Median(millis);
   const auto [low, high] = std::minmax_element(millis.begin(), millis.end());
-  std::printf("%s, dialect %s (%s): %zu weighings, %d failed\n", what,
-              dialect.name, dialect.example, millis.size(), failed);
+  std::printf("%s, dialect %s (%s) at %d 8N1: %zu weighings, %d failed\n", what,
+              dialect.name, dialect.example, dialect.speed, millis.size(),
+              failed);
   std::printf("  median %.2f ms (min %.2f, max %.2f)", median, *low, *high);
   if (cpuMs >= 0.0) {
     std::printf("; CPU per weighing %.3f ms (user + system)", cpuMs);
   }
   std::printf("\n");
+  std::string bytes;
   if (Polled(dialect)) {
-    std::printf(
-        "  / two exchanges on the wire (2 x (%zu + %d) bytes, "
-        "%.2f ms) = %.3f\n",
-        std::strlen(dialect.request), dialect.frameBytes, TwoFramesMs(dialect),
-        median / TwoFramesMs(dialect));
+    bytes = std::to_string(Frames(dialect)) + " x (" +
+            std::to_string(WrittenBytes(dialect)) + " written + " +
+            std::to_string(ReadBytes(dialect)) + " read) bytes";
+    if (dialect.replyDelayMs > 0) {
+      bytes += " + " + std::to_string(Frames(dialect) * Answers(dialect)) +
+               " answers x " + std::to_string(dialect.replyDelayMs) + " ms";
+    }
   } else {
-    std::printf("  / two frames on the wire (2 x %d bytes, %.2f ms) = %.3f\n",
-                dialect.frameBytes, TwoFramesMs(dialect),
-                median / TwoFramesMs(dialect));
+    bytes = "2 x " + std::to_string(dialect.frameBytes) + " bytes";
   }
+  std::printf("  / %s on the wire (%s, %.2f ms) = %.3f\n",
+              WireWords(dialect).c_str(), bytes.c_str(), WireMs(dialect),
+              median / WireMs(dialect));
   std::printf("  / floor, %s (%.2f ms) = %.3f\n", FloorWords(dialect).c_str(),
               FloorMs(dialect), median / FloorMs(dialect));
 }

@@ -5,10 +5,12 @@
 //       bench-get-weight --port 3 --dialect ST,GS
 // A weighing ends at the reading the next frame agrees with (one frame
 // with a right checksum counts alone; a polled scale is asked again and its
-// next reply must agree). Each call opens the port at another point of the
-// stream (bench/confirm_bench.h), so a call first loses the rest of the
-// frame in progress: the median is printed against the wire time of two
-// frames and against that floor, and with the CPU time per call (POSIX).
+// next reply must agree, unless the reply carries a checksum). Each call
+// opens the port at another point of the stream (bench/confirm_bench.h),
+// so a call first loses the rest of the frame in progress: the median is
+// printed against the wire time of two frames (a polled dialect: of its
+// exchanges) and against the floor, and with the CPU time per call
+// (POSIX).
 // bench/confirm-time.sh sets it beside a raw termios reader.
 #include <chrono>
 #include <cstdio>
@@ -36,17 +38,18 @@ int Usage() {
       stderr,
       "usage: bench-get-weight [--port N] [--runs N] [--dialect NAME]\n"
       "                        [--first-call N] [--times FILE]\n"
-      "       bench-get-weight --scenario NAME | --list\n"
+      "       bench-get-weight --scenario NAME | --name NAME | --list\n"
       "Times GetWeight through the component library beside this program "
       "against a\nsimulated scale on port N (default 3) that keeps "
       "streaming, N runs (default\n100) in dialect NAME (default "
-      "Corvane), and prints the median against the\nwire time of two "
-      "frames and against the floor, the rest of the frame in\nprogress "
-      "plus the frames that confirm. --first-call numbers the first call "
-      "of\nthe spread of open points (for runs that continue one "
-      "another); --times\nappends each call's milliseconds to FILE. "
-      "--scenario prints the simulated\nscale for NAME as "
-      "tools/with-scales.sh takes it after PORT:, --list the\n"
+      "Corvane; \"-\" may stand for a space), and prints\nthe median "
+      "against the wire time of two frames (a polled dialect: of its\n"
+      "exchanges) and against the floor, the least a weighing can take "
+      "on the\nsimulated line. --first-call numbers the first call of the "
+      "spread of open\npoints (for runs that continue one another); "
+      "--times appends each call's\nmilliseconds to FILE. --scenario "
+      "prints the simulated scale for NAME as\ntools/with-scales.sh takes "
+      "it after PORT:, --name the dialect's own name,\n--list the "
       "dialects.\n");
   return 2;
 }
@@ -107,6 +110,12 @@ int Run(int port, int runs, const BenchDialect& dialect, long firstCall,
                  dialect.protocol);
     return 1;
   }
+  corvane::testhost::ParameterList setSpeed;
+  setSpeed.Text(u"Speed").Int(dialect.speed);
+  if (!Call(component, u"SetParameter", setSpeed)) {
+    std::fprintf(stderr, "bench-get-weight: no speed %d\n", dialect.speed);
+    return 1;
+  }
 
   std::vector<double> millis;
   millis.reserve(static_cast<std::size_t>(runs));
@@ -157,12 +166,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--scenario") == 0) {
+  const bool scenario = argc == 3 && std::strcmp(argv[1], "--scenario") == 0;
+  if (scenario || (argc == 3 && std::strcmp(argv[1], "--name") == 0)) {
     const BenchDialect* dialect = corvane::bench::FindDialect(argv[2]);
     if (dialect == nullptr) {
       return Usage();
     }
-    std::printf("%s\n", dialect->scenario);
+    std::printf("%s\n", scenario ? corvane::bench::Scenario(*dialect).c_str()
+                                 : dialect->name);
     return 0;
   }
   int port = 3;

@@ -1,16 +1,18 @@
 // The same confirmed weighing as bench-get-weight, done by the least a
 // program can do with termios (Linux), to set the component's time and
-// CPU beside: open the port's device, set it raw 9600 8N1 with tcgetattr
-// and tcsetattr, drop its input with tcflush, read with poll and read
-// whatever has arrived, cut the bytes into frames by the dialect's framing
-// alone (bench/confirm_bench.h: a line end, the "=" mark, STX to CR), stop
-// at the first frame that is the same, byte for byte, as the one before it
-// (or whose checksum is right, where the dialect carries one; a polled
-// scale is asked again until two replies in a row agree), and close. No
-// lock, no settings put back, no grammar: nothing a driver must do beyond
-// that. The first bytes after the open count as the start of a frame, so a
-// frame whose first byte arrives after the open is read whole; a tail is
-// never the same as the whole frame after it.
+// CPU beside: open the port's device, set it raw at the dialect's line
+// (8N1) with tcgetattr and tcsetattr, drop its input with tcflush, read
+// with poll and read whatever has arrived, cut the bytes into frames by the
+// dialect's framing alone (bench/raw_frames.h: a line end, the "=" mark,
+// STX to CR, a header and a length), stop at the first frame that is the
+// same, byte for byte, as the one before it, or whose checksum is right
+// where the dialect's frames carry one, and close. A polled scale is asked
+// through its exchange's steps (bench/confirm_bench.h), and again after a
+// reply that does not confirm. No lock, no settings put back, no grammar:
+// nothing a driver must do beyond that. The first bytes after the open
+// count as the start of a frame, so a frame whose first byte arrives after
+// the open is read whole; a tail is never the same as the whole frame
+// after it.
 //   tools/with-scales.sh 3:sim:--protocol:ST,GS:--keep-streaming --
 //       bench-raw-confirm --port 3 --dialect ST,GS
 #include <fcntl.h>
@@ -29,11 +31,15 @@
 #include <vector>
 
 #include "bench/confirm_bench.h"
+#include "bench/raw_frames.h"
 
 namespace {
 
 using corvane::bench::BenchDialect;
-using corvane::bench::Splitter;
+using corvane::bench::ChecksumRight;
+using corvane::bench::FrameSplitter;
+using corvane::bench::kReplyFrame;
+using corvane::bench::Polled;
 using Clock = std::chrono::steady_clock;
 
 // A weighing that has confirmed nothing after this long has failed.
@@ -62,99 +68,115 @@ double CpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Cuts a stream into frames by its framing alone.
-class FrameSplitter {
+// One weighing's reads and writes, told each byte as it arrives: what to
+// write next, and when a frame confirms. A continuous dialect writes
+// nothing.
+class RawWeighing {
  public:
-  explicit FrameSplitter(Splitter kind) : kind_(kind) {
-    // The first byte after the open may begin a line.
-    collecting_ = kind == Splitter::kLineEnd;
-  }
+  explicit RawWeighing(const BenchDialect& dialect)
+      : dialect_(dialect), splitter_(dialect.splitter) {}
 
-  // Whether `byte` completed a frame, which frame() then holds.
-  bool Take(unsigned char byte) {
-    switch (kind_) {
-      case Splitter::kLineEnd:
-        if (byte == '\r' || byte == '\n') {
-          frame_.swap(piece_);
-          piece_.clear();
-          return !frame_.empty();
-        }
-        piece_.push_back(static_cast<char>(byte));
-        return false;
-      case Splitter::kMark:
-        if (byte == '=') {
-          const bool whole = collecting_;
-          frame_.swap(piece_);
-          piece_.assign(1, '=');
-          collecting_ = true;
-          return whole;
-        }
-        if (collecting_) {
-          piece_.push_back(static_cast<char>(byte));
-        }
-        return false;
-      case Splitter::kStxCr:
-      case Splitter::kStxCrSum:
-        if (sumDue_) {
-          sumDue_ = false;
-          piece_.push_back(static_cast<char>(byte));
-          return Complete();
-        }
-        if (byte == 0x02) {
-          piece_.assign(1, '\x02');
-          collecting_ = true;
-          return false;
-        }
-        if (!collecting_) {
-          return false;
-        }
-        piece_.push_back(static_cast<char>(byte));
-        if (byte != '\r') {
-          return false;
-        }
-        if (kind_ == Splitter::kStxCrSum) {
-          sumDue_ = true;
-          return false;
-        }
-        return Complete();
-    }
-    return false;
-  }
+  // What to write once the port is open.
+  std::string Start() { return Polled(dialect_) ? Ask() : std::string(); }
+  // Takes one byte; returns what to write now.
+  std::string Take(unsigned char byte);
 
-  const std::string& frame() const { return frame_; }
+  bool Ended() const { return confirmed_.has_value() || failed_; }
+  const std::optional<std::string>& confirmed() const { return confirmed_; }
 
  private:
-  bool Complete() {
-    frame_.swap(piece_);
-    piece_.clear();
-    collecting_ = false;
-    return true;
+  std::string Ask() {
+    step_ = 0;
+    return std::string(dialect_.exchange.steps[0].write);
   }
+  std::string TakeAnswer(char byte);
 
-  Splitter kind_;
-  bool collecting_ = false;
-  bool sumDue_ = false;
-  std::string piece_;
-  std::string frame_;
+  const BenchDialect& dialect_;
+  FrameSplitter splitter_;
+  std::size_t step_ = 0;     // of the exchange, while polled
+  bool fromBefore_ = false;  // the frame coming is a reply from before
+  bool failed_ = false;
+  std::optional<std::string> previous_;
+  std::optional<std::string> confirmed_;
+  // A reply that counts once the scale answers the silence check.
+  std::optional<std::string> held_;
 };
 
-// Whether the frame's bytes, the checksum included, sum to 0 in 7 bits.
-bool ChecksumRight(const std::string& frame) {
-  unsigned sum = 0;
-  for (const char byte : frame) {
-    sum += static_cast<unsigned char>(byte);
+std::string RawWeighing::Take(unsigned char byte) {
+  if (held_) {
+    if (byte == dialect_.silenceAnswer) {
+      confirmed_ = held_;
+    } else {
+      failed_ = true;
+    }
+    return {};
   }
-  return (sum & 0x7F) == 0;
+  if (Polled(dialect_) && !splitter_.InFrame() &&
+      dialect_.exchange.steps[step_].answer != kReplyFrame) {
+    return TakeAnswer(static_cast<char>(byte));
+  }
+  if (!splitter_.Take(byte)) {
+    return {};
+  }
+  const std::string& frame = splitter_.frame();
+  std::string acknowledgement(dialect_.acknowledgement);
+  if (fromBefore_) {
+    fromBefore_ = false;
+    return acknowledgement + Ask();
+  }
+  if (dialect_.confirmation == corvane::bench::Confirmation::kChecksum
+          ? ChecksumRight(dialect_.splitter, frame)
+          : previous_ == frame) {
+    if (!dialect_.silenceCheck.empty()) {
+      held_ = frame;
+      return acknowledgement + std::string(dialect_.silenceCheck);
+    }
+    confirmed_ = frame;
+    return acknowledgement;
+  }
+  previous_ = frame;
+  return Polled(dialect_) ? Ask() : std::string();
 }
 
-int OpenRaw(const std::string& path, bool polled) {
-  const int fd = ::open(path.c_str(), (polled ? O_RDWR : O_RDONLY) | O_NOCTTY |
-                                          O_NONBLOCK | O_CLOEXEC);
+// The control byte that answers a step: the next step's write. POS2's
+// scale answers the first step with the acknowledgement instead when it
+// still holds a reply, which comes next: it is taken and acknowledged,
+// and then the scale is asked.
+std::string RawWeighing::TakeAnswer(char byte) {
+  if (byte == dialect_.exchange.steps[step_].answer) {
+    ++step_;
+    return std::string(dialect_.exchange.steps[step_].write);
+  }
+  if (step_ == 0 && !dialect_.acknowledgement.empty() &&
+      byte == dialect_.acknowledgement.front()) {
+    fromBefore_ = true;
+    step_ = dialect_.exchange.count - 1;  // the reply frame's
+    return {};
+  }
+  failed_ = true;
+  return {};
+}
+
+speed_t SpeedOf(int baud) {
+  switch (baud) {
+    case 9600:
+      return B9600;
+    case 57600:
+      return B57600;
+    default:
+      return B0;
+  }
+}
+
+int OpenRaw(const std::string& path, const BenchDialect& dialect) {
+  const speed_t speed = SpeedOf(dialect.speed);
+  const int fd = ::open(path.c_str(), (Polled(dialect) ? O_RDWR : O_RDONLY) |
+                                          O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return -1;
   }
   termios settings{};
-  if (::tcgetattr(fd, &settings) != 0) {
+  if (speed == B0 || ::tcgetattr(fd, &settings) != 0) {
     ::close(fd);
     return -1;
   }
@@ -163,8 +185,8 @@ int OpenRaw(const std::string& path, bool polled) {
   settings.c_cflag |= CS8 | CREAD | CLOCAL;
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
-  ::cfsetispeed(&settings, B9600);
-  ::cfsetospeed(&settings, B9600);
+  ::cfsetispeed(&settings, speed);
+  ::cfsetospeed(&settings, speed);
   if (::tcsetattr(fd, TCSANOW, &settings) != 0 ||
       ::tcflush(fd, TCIFLUSH) != 0) {
     ::close(fd);
@@ -173,17 +195,18 @@ int OpenRaw(const std::string& path, bool polled) {
   return fd;
 }
 
-bool WriteAll(int fd, const char* bytes) {
-  std::size_t left = std::strlen(bytes);
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t put = ::write(fd, bytes, left);
+    const ssize_t put = ::write(fd, next, left);
     if (put < 0 && errno == EINTR) {
       continue;
     }
     if (put <= 0) {
       return false;
     }
-    bytes += put;
+    next += put;
     left -= static_cast<std::size_t>(put);
   }
   return true;
@@ -192,18 +215,15 @@ bool WriteAll(int fd, const char* bytes) {
 // One weighing: the confirmed frame, or nullopt.
 std::optional<std::string> Weigh(const std::string& path,
                                  const BenchDialect& dialect) {
-  const bool polled = corvane::bench::Polled(dialect);
-  const int fd = OpenRaw(path, polled);
+  const int fd = OpenRaw(path, dialect);
   if (fd < 0) {
     return std::nullopt;
   }
   const Clock::time_point giveUp = Clock::now() + kGiveUp;
-  FrameSplitter splitter(dialect.splitter);
-  std::optional<std::string> previous;
-  std::optional<std::string> confirmed;
-  bool asked = !polled || WriteAll(fd, dialect.request);
+  RawWeighing weighing(dialect);
+  bool written = WriteAll(fd, weighing.Start());
   unsigned char buffer[256];
-  while (asked && !confirmed) {
+  while (written && !weighing.Ended()) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now());
     if (left.count() <= 0) {
@@ -224,25 +244,12 @@ std::optional<std::string> Weigh(const std::string& path,
     if (got <= 0) {
       break;
     }
-    for (ssize_t i = 0; i < got && !confirmed; ++i) {
-      if (!splitter.Take(buffer[i])) {
-        continue;
-      }
-      const std::string& frame = splitter.frame();
-      if (dialect.confirmation == corvane::bench::Confirmation::kChecksum
-              ? ChecksumRight(frame)
-              : previous == frame) {
-        confirmed = frame;
-      } else {
-        previous = frame;
-        if (polled) {
-          asked = WriteAll(fd, dialect.request);
-        }
-      }
+    for (ssize_t i = 0; i < got && written && !weighing.Ended(); ++i) {
+      written = WriteAll(fd, weighing.Take(buffer[i]));
     }
   }
   ::close(fd);
-  return confirmed;
+  return weighing.confirmed();
 }
 
 // The frame as text, control bytes as \xHH.

@@ -12,9 +12,11 @@
 #include "component/module_state.h"
 #include "driver/dialect.h"
 #include "driver/driver_info.h"
+#include "driver/scale_address.h"
 #include "host/component_base.h"
 #include "host/connection.h"
 #include "host/memory_manager.h"
+#include "platform/control_lines.h"
 #include "platform/line_settings.h"
 #include "services/timer_events.h"
 
@@ -39,6 +41,11 @@ struct CorvaneState {
   const driver::Dialect* dialect = &driver::DefaultDialect();
   // SetParameter("Password"): a polled scale's protocol password.
   std::string password{driver::kDefaultPassword};
+  // SetParameter("Address"): where the scale is when the port number does
+  // not say it (a device path, or a TCP host and port).
+  driver::ScaleAddress address;
+  // SetParameter("DTR", "RTS", "FlowControl").
+  platform::ControlLines controls;
   IAddInDefBase* connection = nullptr;
   IMemoryManager* memoryManager = nullptr;
   bool enabled = false;

@@ -33,8 +33,10 @@ void Record(CorvaneState& state, driver::WeighingFault fault,
 driver::WeighingOutcome WeighOnce(const CorvaneState& state, double tare) {
   driver::WeighingRequest request;
   request.port = state.portNumber;
+  request.address = state.address;
   request.tare = tare;
   request.line = state.line;
+  request.controls = state.controls;
   request.dialect = state.dialect;
   request.timeoutMs = state.timeoutMs;
   request.password = state.password;
@@ -70,6 +72,23 @@ std::optional<std::string> TextOf(const tVariant& value) {
     return std::nullopt;
   }
   return text::Utf16ToUtf8(TemporaryText::FromHost(value.pwstrVal).view());
+}
+
+// Sets `target` to what `parse` makes of a text value; false, with
+// `target` as it was, for a value of another type or a text `parse`
+// refuses (nullopt).
+template <typename Parse, typename Target>
+bool SetFromText(const tVariant& value, Parse parse, Target& target) {
+  const std::optional<std::string> text = TextOf(value);
+  if (!text) {
+    return false;
+  }
+  const auto parsed = parse(*text);
+  if (!parsed) {
+    return false;
+  }
+  target = *parsed;
+  return true;
 }
 
 // Sets the parameter at index `parameter` of kParameterNames to `value`; a
@@ -117,16 +136,8 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.line.stopBits = *bits;
       return true;
     }
-    case driver::kParityParameterIndex: {
-      const std::optional<std::string> name = TextOf(value);
-      const std::optional<platform::Parity> parity =
-          name ? driver::ParityNamed(*name) : std::nullopt;
-      if (!parity) {
-        return false;
-      }
-      state.line.parity = *parity;
-      return true;
-    }
+    case driver::kParityParameterIndex:
+      return SetFromText(value, driver::ParityNamed, state.line.parity);
     case driver::kProtocolParameterIndex: {
       const std::optional<std::string> name = TextOf(value);
       const driver::Dialect* dialect =
@@ -137,16 +148,17 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
       state.dialect = dialect;
       return true;
     }
-    case driver::kPasswordParameterIndex: {
-      const std::optional<std::string> text = TextOf(value);
-      const std::optional<std::string> password =
-          text ? driver::PasswordOf(*text) : std::nullopt;
-      if (!password) {
-        return false;
-      }
-      state.password = *password;
-      return true;
-    }
+    case driver::kPasswordParameterIndex:
+      return SetFromText(value, driver::PasswordOf, state.password);
+    case driver::kAddressParameterIndex:
+      // Only sorted here: nothing is looked up or opened before a weighing.
+      return SetFromText(value, driver::ParseScaleAddress, state.address);
+    case driver::kDtrParameterIndex:
+      return SetFromText(value, driver::LineControlNamed, state.controls.dtr);
+    case driver::kRtsParameterIndex:
+      return SetFromText(value, driver::LineControlNamed, state.controls.rts);
+    case driver::kFlowControlParameterIndex:
+      return SetFromText(value, driver::FlowControlNamed, state.controls.flow);
     default:
       return true;  // "EquipmentType": accepted, changes nothing
   }

@@ -13,6 +13,35 @@ using platform::Parity;
 
 constexpr std::array<Parity, 3> kParities{Parity::kNone, Parity::kEven,
                                           Parity::kOdd};
+constexpr std::array<platform::LineControl, 3> kLineControls{
+    platform::LineControl::kOn, platform::LineControl::kOff,
+    platform::LineControl::kUnchanged};
+constexpr std::array<platform::FlowControl, 4> kFlowControls{
+    platform::FlowControl::kNone, platform::FlowControl::kRtsCts,
+    platform::FlowControl::kXonXoff, platform::FlowControl::kUnchanged};
+
+// The value of `choices` whose name is `name`, exactly.
+template <typename Choices, typename Name>
+auto Named(const Choices& choices, Name name, std::string_view wanted)
+    -> std::optional<typename Choices::value_type> {
+  for (const auto choice : choices) {
+    if (wanted == name(choice)) {
+      return choice;
+    }
+  }
+  return std::nullopt;
+}
+
+// The names of `choices`, as the settings form lists them.
+template <typename Choices, typename Name>
+std::vector<std::u16string> Names(const Choices& choices, Name name) {
+  std::vector<std::u16string> names;
+  names.reserve(choices.size());
+  for (const auto choice : choices) {
+    names.push_back(text::Utf8ToUtf16(name(choice)));
+  }
+  return names;
+}
 
 std::u16string Wide(std::string_view text) { return text::Utf8ToUtf16(text); }
 
@@ -97,6 +126,25 @@ std::string Accepted(long parameter) {
           true);
     case kPasswordParameterIndex:
       return "four digits, such as \"0030\"";
+    case kAddressParameterIndex:
+      return "a device path (such as /dev/ttyUSB0 or COM3), host:port (such "
+             "as 192.168.1.50:4001, or [fe80::1]:4001), or empty for the "
+             "port number";
+    case kDtrParameterIndex:
+    case kRtsParameterIndex:
+      return OneOf(
+          kLineControls,
+          [](platform::LineControl c) {
+            return std::string(LineControlName(c));
+          },
+          true);
+    case kFlowControlParameterIndex:
+      return OneOf(
+          kFlowControls,
+          [](platform::FlowControl f) {
+            return std::string(FlowControlName(f));
+          },
+          true);
     default:
       return "anything";
   }
@@ -145,33 +193,73 @@ const char* ParityName(Parity parity) noexcept {
 }
 
 std::optional<Parity> ParityNamed(std::string_view name) noexcept {
-  for (const Parity parity : kParities) {
-    if (name == ParityName(parity)) {
-      return parity;
-    }
+  return Named(kParities, ParityName, name);
+}
+
+const char* LineControlName(platform::LineControl control) noexcept {
+  switch (control) {
+    case platform::LineControl::kOn:
+      return "On";
+    case platform::LineControl::kOff:
+      return "Off";
+    case platform::LineControl::kUnchanged:
+      break;
   }
-  return std::nullopt;
+  return "Unchanged";
+}
+
+std::optional<platform::LineControl> LineControlNamed(
+    std::string_view name) noexcept {
+  return Named(kLineControls, LineControlName, name);
+}
+
+const char* FlowControlName(platform::FlowControl flow) noexcept {
+  switch (flow) {
+    case platform::FlowControl::kNone:
+      return "None";
+    case platform::FlowControl::kRtsCts:
+      return "RTS/CTS";
+    case platform::FlowControl::kXonXoff:
+      return "XON/XOFF";
+    case platform::FlowControl::kUnchanged:
+      break;
+  }
+  return "Unchanged";
+}
+
+std::optional<platform::FlowControl> FlowControlNamed(
+    std::string_view name) noexcept {
+  return Named(kFlowControls, FlowControlName, name);
 }
 
 std::vector<std::u16string> SettingsPieces() {
   const platform::LineSettings defaults;
   std::vector<std::u16string> pieces(kPortSettingsPieces.begin(),
                                      kPortSettingsPieces.end());
+  pieces.push_back(ParameterHead(
+      u"Address", u"Address (device path or host:port; empty: the COM port)",
+      u"String", u""));
+  pieces.emplace_back(u"</Parameter>");
   AddChoice(pieces, u"Speed", u"Speed (baud)", u"Number",
             NumberText(defaults.baudRate), NumberTexts(platform::kBaudRates));
   AddChoice(pieces, u"DataBits", u"Data bits", u"Number",
             NumberText(defaults.dataBits),
             NumberTexts(platform::kDataBitsChoices));
-  std::vector<std::u16string> parities;
-  parities.reserve(kParities.size());
-  for (const Parity parity : kParities) {
-    parities.push_back(Wide(ParityName(parity)));
-  }
   AddChoice(pieces, u"Parity", u"Parity", u"String",
-            Wide(ParityName(defaults.parity)), parities);
+            Wide(ParityName(defaults.parity)), Names(kParities, ParityName));
   AddChoice(pieces, u"StopBits", u"Stop bits", u"Number",
             NumberText(defaults.stopBits),
             NumberTexts(platform::kStopBitsChoices));
+  const platform::ControlLines controls;
+  AddChoice(pieces, u"DTR", u"DTR line", u"String",
+            Wide(LineControlName(controls.dtr)),
+            Names(kLineControls, LineControlName));
+  AddChoice(pieces, u"RTS", u"RTS line", u"String",
+            Wide(LineControlName(controls.rts)),
+            Names(kLineControls, LineControlName));
+  AddChoice(pieces, u"FlowControl", u"Flow control", u"String",
+            Wide(FlowControlName(controls.flow)),
+            Names(kFlowControls, FlowControlName));
   pieces.emplace_back(u"</Group>");
   pieces.emplace_back(u"<Group Caption = \"Scale protocol\">");
   std::vector<std::u16string> dialects;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corvane/version.h"
+#include "platform/control_lines.h"
 #include "platform/line_settings.h"
 
 namespace corvane::driver {
@@ -30,10 +31,13 @@ inline constexpr std::int64_t kDriverRevision = 2000;
 // that change a setting are below ("EquipmentType" is accepted and changes
 // nothing). "Timeout" bounds a whole weighing; "Speed", "DataBits",
 // "Parity" and "StopBits" set the line; "Protocol" names the dialect;
-// "Password" is the protocol password of a scale that asks for one.
-inline constexpr std::array<const char16_t*, 9> kParameterNames{
-    u"EquipmentType", u"Port",     u"Timeout",  u"Speed",   u"DataBits",
-    u"Parity",        u"StopBits", u"Protocol", u"Password"};
+// "Password" is the protocol password of a scale that asks for one;
+// "Address" names the scale where the port number does not (a device path
+// or host:port); "DTR", "RTS" and "FlowControl" set the control lines.
+inline constexpr std::array<const char16_t*, 13> kParameterNames{
+    u"EquipmentType", u"Port",     u"Timeout",    u"Speed",    u"DataBits",
+    u"Parity",        u"StopBits", u"Protocol",   u"Password", u"Address",
+    u"DTR",           u"RTS",      u"FlowControl"};
 inline constexpr long kPortParameterIndex = 1;
 inline constexpr long kTimeoutParameterIndex = 2;
 inline constexpr long kSpeedParameterIndex = 3;
@@ -42,6 +46,10 @@ inline constexpr long kParityParameterIndex = 5;
 inline constexpr long kStopBitsParameterIndex = 6;
 inline constexpr long kProtocolParameterIndex = 7;
 inline constexpr long kPasswordParameterIndex = 8;
+inline constexpr long kAddressParameterIndex = 9;
+inline constexpr long kDtrParameterIndex = 10;
+inline constexpr long kRtsParameterIndex = 11;
+inline constexpr long kFlowControlParameterIndex = 12;
 
 // The protocol password a scale has unless someone changed it.
 inline constexpr std::string_view kDefaultPassword = "0030";
@@ -62,6 +70,17 @@ std::string NoSuchParameterText(std::string_view given);
 // The names "Parity" takes: "None", "Even", "Odd".
 const char* ParityName(platform::Parity parity) noexcept;
 std::optional<platform::Parity> ParityNamed(std::string_view name) noexcept;
+
+// The names "DTR" and "RTS" take: "On", "Off", "Unchanged".
+const char* LineControlName(platform::LineControl control) noexcept;
+std::optional<platform::LineControl> LineControlNamed(
+    std::string_view name) noexcept;
+
+// The names "FlowControl" takes: "None", "RTS/CTS", "XON/XOFF",
+// "Unchanged".
+const char* FlowControlName(platform::FlowControl flow) noexcept;
+std::optional<platform::FlowControl> FlowControlNamed(
+    std::string_view name) noexcept;
 
 // The settings description's first pieces, in order, up to the end of the
 // port's parameter; the line's parameters, the dialect's group and the
@@ -100,8 +119,9 @@ inline constexpr std::array<std::u16string_view, 27> kPortSettingsPieces{
 inline constexpr std::u16string_view kSettingsSeparator = u"\t\t\t\t\t";
 
 // Every piece of the settings description, in order: the port's pieces;
-// "Speed", "DataBits", "Parity" and "StopBits" in the connection group,
-// each with its choice list and default; a group of its own with
+// "Address", a text (default empty), then "Speed", "DataBits", "Parity",
+// "StopBits", "DTR", "RTS" and "FlowControl" in the connection group, each
+// with its choice list and default; a group of its own with
 // "Protocol", a choice list of every dialect (default "Corvane"),
 // "Timeout", a number (default 0), and "Password", a text (default
 // "0030"); the closing pieces.

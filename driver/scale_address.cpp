@@ -62,6 +62,53 @@ bool IsHostName(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsNameCharacter);
 }
 
+// Whether `label` reads as a number: digits, or "0x" and hex digits.
+bool IsNumberLabel(std::string_view label) {
+  if (label.size() > 2 && label[0] == '0' &&
+      (label[1] == 'x' || label[1] == 'X')) {
+    return std::all_of(label.begin() + 2, label.end(), [](char c) {
+      return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+  }
+  return AllDigits(label);
+}
+
+// Four numbers from 0 to 255, written in decimal without leading zeros.
+bool IsDottedDecimal(std::string_view text) {
+  int parts = 0;
+  for (std::size_t start = 0; start <= text.size(); ++parts) {
+    const std::size_t dot = std::min(text.find('.', start), text.size());
+    const std::string_view part = text.substr(start, dot - start);
+    if (!AllDigits(part) || part.size() > 3 ||
+        (part.size() > 1 && part[0] == '0')) {
+      return false;
+    }
+    int value = 0;
+    for (const char c : part) {
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) {
+      return false;
+    }
+    start = dot + 1;
+  }
+  return parts == 4;
+}
+
+// A host whose last label is a number is an IPv4 address, as resolvers
+// read it; they also take the old forms (010 in octal, 0x7f, fewer than
+// four parts), which would reach another device than the one meant, so
+// only the plain dotted decimal one is taken.
+bool IsHostOrIpv4(std::string_view text) {
+  if (!IsHostName(text)) {
+    return false;
+  }
+  const std::size_t lastDot = text.rfind('.');
+  const std::string_view last =
+      lastDot == std::string_view::npos ? text : text.substr(lastDot + 1);
+  return !IsNumberLabel(last) || IsDottedDecimal(text);
+}
+
 // What may stand between the brackets: hex digits, colons, and the dots of
 // an embedded IPv4 address; at least two colons. A zone ("%eth0") is
 // allowed after it.
@@ -105,7 +152,7 @@ std::optional<ScaleAddress> TcpAddressOf(std::string_view text) {
     }
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
-    if (!IsHostName(host)) {
+    if (!IsHostOrIpv4(host)) {
       return std::nullopt;
     }
   }
@@ -142,7 +189,7 @@ std::optional<ScaleAddress> ParseScaleAddress(std::string_view text) {
   if (IsComName(text)) {
     return DevicePath(text);
   }
-  constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+  constexpr std::string_view kDeviceNamespace = R"(\\.\)";
   if (text.substr(0, kDeviceNamespace.size()) == kDeviceNamespace) {
     return IsComName(text.substr(kDeviceNamespace.size()))
                ? std::optional(DevicePath(text))

@@ -37,8 +37,10 @@ struct ScaleAddress {
 // - an absolute POSIX path ("/dev/ttyUSB0", "/dev/serial/by-id/usb-...");
 // - a Windows port name, "COM12" or "\\.\COM12" (any case);
 // - "host:port", where host is a name of letters, digits, '-', '_' and '.',
-//   an IPv4 address, or an IPv6 address in brackets ("[fe80::1]:4001"),
-//   and port is 1 to 65535.
+//   an IPv4 address in plain dotted decimal (a host whose last part is a
+//   number must be one: "192.168.1.050", octal to a resolver, is refused),
+//   or an IPv6 address in brackets ("[fe80::1]:4001"), and port is 1 to
+//   65535.
 // Anything else, and any text holding a control character, is refused
 // (nullopt).
 std::optional<ScaleAddress> ParseScaleAddress(std::string_view text);

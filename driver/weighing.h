@@ -1,19 +1,23 @@
 // One weighing as the driver does it, with everything it saw: the road
 // that the component's driver methods and scale-probe take. Weigh opens
-// the port, configures its line, reads in the chosen dialect until a
-// reading ends the weighing (driver/weighing_loop.h), closes the port and
-// returns the net weight (the reading minus the tare, never below zero)
-// with the fault code and text of what went wrong
-// (driver/weighing_outcome.h). Weigh blocks the calling thread and shares
-// no state, so any thread may call it; the observers run on that thread.
+// the port (or connects to the scale on the network), configures its line,
+// reads in the chosen dialect until a reading ends the weighing
+// (driver/weighing_loop.h), closes the port and returns the net weight
+// (the reading minus the tare, never below zero) with the fault code and
+// text of what went wrong (driver/weighing_outcome.h). Weigh blocks the
+// calling thread and shares no state, so any thread may call it; the
+// observers run on that thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "driver/dialect.h"
+#include "driver/scale_address.h"
+#include "driver/scale_connection.h"
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
+#include "platform/control_lines.h"
 #include "platform/line_settings.h"
 #include "platform/serial_port.h"
 
@@ -25,8 +29,13 @@ inline constexpr std::uint32_t kLongestBoundMs = 2147483647;
 
 struct WeighingRequest {
   std::int32_t port = 0;
+  // Where the scale is when the port number does not say it: a device
+  // path, or a TCP host and port, which has no line settings or control
+  // lines to set.
+  ScaleAddress address;
   double tare = 0.0;
   platform::LineSettings line;
+  platform::ControlLines controls;
   // The dialect the scale speaks: a row of the dialect table.
   const Dialect* dialect = &DefaultDialect();
   // How long a read waits for a byte; the scale's unless a test or tool
@@ -49,15 +58,6 @@ struct WeighingOutcome {
 };
 
 WeighingOutcome Weigh(const WeighingRequest& request);
-
-// Opens port `port` into `serial` as a weighing does: the driver's port
-// numbers, its exclusive open (for writing too when `access` says so) and
-// `line`. Notes in `evidence` the port, its device path, the line, and the
-// open's failure or the settings refused (a port that refuses them stays
-// open and is read all the same). Returns whether the port is open.
-bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
-                   const platform::LineSettings& line,
-                   platform::PortAccess access, WeighingEvidence& evidence);
 
 // The net weight for a reading and a tare: never below zero.
 double NetWeight(double reading, double tare);

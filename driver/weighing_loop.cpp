@@ -365,8 +365,9 @@ class WeighingReads {
     return reading.hasValue ? InKilograms(reading.value, reading.unit) : 0.0;
   }
 
-  // The reading that decides the weighing.
-  void Count(const Reading& reading) {
+  // The reading that decides the weighing. Taken by value: it may be the
+  // pending reading, which is dropped here.
+  void Count(Reading reading) {
     pending_.reset();
     End();
     if (reading.range == ScaleRange::kOverload) {

@@ -1,21 +1,31 @@
 #include "driver/weighing_outcome.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "driver/driver_info.h"
 #include "platform/c_numbers.h"
 #include "text/utf.h"
 
 namespace corvane::driver {
 namespace {
 
+using platform::ConnectFailureKind;
 using platform::OpenFailureKind;
 
+// "Port 3", or "Address /dev/ttyUSB0" where an Address named the scale.
 std::string PortName(const WeighingEvidence& evidence) {
-  std::string name = "Port " + std::to_string(evidence.port);
+  std::string name = evidence.address.empty()
+                         ? "Port " + std::to_string(evidence.port)
+                         : "Address " + PrintableName(evidence.address);
   if (!evidence.dialect.empty()) {
     name += " (" + evidence.dialect + ")";
   }
   return name;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string Quoted(const std::string& bytes) {
@@ -33,8 +43,17 @@ std::string ReadingWords(const Reading& reading) {
   return SentWords(reading);
 }
 
+// Whether the Address given is `path` itself, so that a text need not name
+// it twice.
+bool NamedByPath(const WeighingEvidence& evidence, const std::string& path) {
+  return !evidence.address.empty() && path == evidence.address;
+}
+
 // "/dev/ttyS2", or the port number's own words when it names no device.
 std::string Device(const WeighingEvidence& evidence) {
+  if (NamedByPath(evidence, evidence.devicePath)) {
+    return "the device";
+  }
   return evidence.devicePath.empty() ? "the port"
                                      : PrintableName(evidence.devicePath);
 }
@@ -73,28 +92,140 @@ std::string OpenReason(const platform::OpenFailure& failure,
 std::string OpenFailureText(const WeighingEvidence& evidence,
                             const platform::OpenFailure& failure) {
   const std::string port = PortName(evidence);
-  const std::string path = PrintableName(failure.path);
+  const bool named = NamedByPath(evidence, failure.path);
+  // "Port 3: /dev/ttyS2 exists ...", or "Address /dev/ttyUSB0: the device
+  // exists ...".
+  const std::string subject =
+      port + ": " + (named ? "the device" : PrintableName(failure.path));
   switch (failure.kind) {
     case OpenFailureKind::kNoDevice:
       if (failure.path.empty()) {
-        return port + ": no such device (port numbers start at 1)";
+        return port + ": no such device (" +
+               (evidence.address.empty() ? "port numbers start at 1"
+                                         : PrintableName(failure.systemText)) +
+               ")";
       }
-      return port + ": no such device (tried " + path + ")";
+      return named ? port + ": no such device"
+                   : port + ": no such device (tried " +
+                         PrintableName(failure.path) + ")";
     case OpenFailureKind::kNotSerialDevice:
-      return port + ": " + path + " is not a serial device (" +
-             failure.systemText + ")";
+      return (named ? port + ": not" : subject + " is not") +
+             " a serial device (" + failure.systemText + ")";
     case OpenFailureKind::kLookupFailed:
-      return port + ": " + path + " could not be looked up: " +
+      // A port's entry in the ports folder would otherwise give way to
+      // another device; an Address has none to give way to.
+      return subject + " could not be looked up: " +
              OpenReason(failure, evidence.userName) +
-             "; no other device was tried";
+             (evidence.address.empty() ? "; no other device was tried" : "");
     case OpenFailureKind::kHeld:
     case OpenFailureKind::kBusy:
     case OpenFailureKind::kPermissionDenied:
     case OpenFailureKind::kOther:
       break;
   }
-  return port + ": " + path + " exists but could not be opened: " +
+  return subject + " exists but could not be opened: " +
          OpenReason(failure, evidence.userName);
+}
+
+std::string ConnectFailureText(const WeighingEvidence& evidence,
+                               const platform::ConnectFailure& failure) {
+  const std::string address = PortName(evidence) + ": ";
+  const std::string system = failure.systemText.empty()
+                                 ? std::string("the system gave no reason")
+                                 : PrintableName(failure.systemText);
+  const std::string limit = std::to_string(evidence.connectLimitMs) + " ms";
+  switch (failure.kind) {
+    case ConnectFailureKind::kNameNotFound:
+      return address +
+             "no such host: the name does not resolve; check the name, or "
+             "give the scale's IP address";
+    case ConnectFailureKind::kNameFailed:
+      return address + "the name could not be resolved (" + system +
+             "): check the network's name server, or give the scale's IP "
+             "address";
+    case ConnectFailureKind::kNameTimedOut:
+      return address + "the name did not resolve within " + limit +
+             ": the name server does not answer; give the scale's IP address";
+    case ConnectFailureKind::kRefused:
+      return address +
+             "the connection was refused: nothing accepts connections on "
+             "that TCP port; check the port the scale or its device server "
+             "listens on";
+    case ConnectFailureKind::kTimedOut:
+      return address + "no answer within " + limit +
+             ": is the scale, or its device server, switched on and on this "
+             "network, and is the address right?";
+    case ConnectFailureKind::kUnreachable:
+      return address + "the network or host cannot be reached (" + system +
+             "): check the address and the network";
+    case ConnectFailureKind::kOther:
+      break;
+  }
+  return address + "could not connect: " + system;
+}
+
+WeighingFault ConnectFault(const platform::ConnectFailure& failure) {
+  switch (failure.kind) {
+    case ConnectFailureKind::kNameNotFound:
+    case ConnectFailureKind::kNameFailed:
+      return WeighingFault::kNoDevice;
+    case ConnectFailureKind::kNameTimedOut:
+    case ConnectFailureKind::kTimedOut:
+      return WeighingFault::kTimedOut;
+    case ConnectFailureKind::kRefused:
+    case ConnectFailureKind::kUnreachable:
+    case ConnectFailureKind::kOther:
+      break;
+  }
+  return WeighingFault::kCannotOpen;
+}
+
+// The device vanishing, or for a TCP connection the peer closing it: one
+// closed before any byte came was most likely never the scale's (a device
+// server that serves one client at a time closes each other at once).
+WeighingVerdict GoneVerdict(const WeighingEvidence& evidence) {
+  const std::string port = PortName(evidence);
+  if (!evidence.network) {
+    return {WeighingFault::kVanished,
+            port +
+                ": the device vanished during the weighing (unplugged, "
+                "or the line closed)"};
+  }
+  if (evidence.bytesReceived == 0) {
+    return {WeighingFault::kCannotOpen,
+            port +
+                ": the connection was closed before any byte arrived: the "
+                "device server may be serving another client, or the port "
+                "is not the scale's"};
+  }
+  return {WeighingFault::kVanished,
+          port + ": the connection was closed during the weighing, after " +
+              Plural(evidence.bytesReceived, "byte", "bytes") +
+              " (the scale or its device server ended it)"};
+}
+
+// "DTR On, RTS Off and RTS/CTS flow control": what the port did not take.
+std::string RefusedControlsWords(const WeighingEvidence& evidence) {
+  const platform::ControlLines& asked = evidence.controls;
+  const platform::RefusedControls& refused = evidence.controlsRefused;
+  std::vector<std::string> words;
+  if (refused.dtr) {
+    words.push_back(std::string("DTR ") + LineControlName(asked.dtr));
+  }
+  if (refused.rts) {
+    words.push_back(std::string("RTS ") + LineControlName(asked.rts));
+  }
+  if (refused.flow) {
+    words.push_back(asked.flow == platform::FlowControl::kNone
+                        ? std::string("no flow control")
+                        : std::string(FlowControlName(asked.flow)) +
+                              " flow control");
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    joined += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+  }
+  return joined;
 }
 
 WeighingFault OpenFault(const platform::OpenFailure& failure) {
@@ -111,10 +242,6 @@ WeighingFault OpenFault(const platform::OpenFailure& failure) {
       break;
   }
   return WeighingFault::kCannotOpen;
-}
-
-std::string Plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // What bytes without a frame suggest about the scale's set-up.
@@ -174,9 +301,7 @@ std::string WhatArrived(const WeighingEvidence& evidence) {
   return "no bytes arrived";
 }
 
-}  // namespace
-
-WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
+WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
   if (evidence.reading) {
     return {};
   }
@@ -184,6 +309,10 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
   if (evidence.openFailure) {
     return {OpenFault(*evidence.openFailure),
             OpenFailureText(evidence, *evidence.openFailure)};
+  }
+  if (evidence.connectFailure) {
+    return {ConnectFault(*evidence.connectFailure),
+            ConnectFailureText(evidence, *evidence.connectFailure)};
   }
   if (evidence.overload) {
     const Reading& overload = *evidence.overload;
@@ -211,10 +340,7 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
     return {WeighingFault::kNoFrame, port + ": " + evidence.scaleError};
   }
   if (evidence.deviceGone) {
-    return {WeighingFault::kVanished,
-            port +
-                ": the device vanished during the weighing (unplugged, "
-                "or the line closed)"};
+    return GoneVerdict(evidence);
   }
   if (evidence.unsettled && (evidence.settleTimeRanOut || evidence.timedOut)) {
     const std::uint32_t waited = SettleWaitMs(evidence);
@@ -281,6 +407,23 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
           port +
               ": no bytes arrived within the time-outs: is the scale "
               "switched on and its cable connected?"};
+}
+
+}  // namespace
+
+WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
+  WeighingVerdict verdict = ClassifyRead(evidence);
+  // A line that stays silent or sends nothing readable may be waiting for
+  // a control line the port could not set.
+  const bool lineFault = verdict.fault == WeighingFault::kSilent ||
+                         verdict.fault == WeighingFault::kNoFrame ||
+                         verdict.fault == WeighingFault::kTimedOut;
+  if (lineFault && evidence.controlsRefused.Any()) {
+    verdict.text += verdict.text.back() == '?' ? " " : ". ";
+    verdict.text += "The port did not take " + RefusedControlsWords(evidence) +
+                    " (a port without modem lines cannot)";
+  }
+  return verdict;
 }
 
 std::string ShortestNumber(double value) {

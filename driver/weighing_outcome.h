@@ -2,8 +2,9 @@
 // fixed fault codes and their one-line texts, which the component keeps as
 // its last-error record and scale-probe prints.
 //
-// Each code's text (UTF-8, one line, always naming the port number) is
-// listed in README.md's fault table, which a test holds to ClassifyWeighing.
+// Each code's text (UTF-8, one line, always naming the port number, or the
+// Address where one was given) is listed in README.md's fault table, which
+// a test holds to ClassifyWeighing.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,10 @@
 #include <string_view>
 
 #include "driver/reading.h"
+#include "platform/control_lines.h"
 #include "platform/line_settings.h"
 #include "platform/serial_port.h"
+#include "platform/tcp_connection.h"
 
 namespace corvane::driver {
 
@@ -41,6 +44,14 @@ inline constexpr std::size_t kQuotedBytes = 16;
 // Everything a weighing learnt, filled in as it goes.
 struct WeighingEvidence {
   std::int32_t port = 0;
+  // How long connecting to a scale on the network might take: the connect
+  // limit, or less when the bound was lower.
+  std::uint32_t connectLimitMs = 0;
+  // The Address the scale was named by, as texts give it (AddressText):
+  // a device path or host:port; empty when `port` names it.
+  std::string address;
+  std::optional<platform::ConnectFailure> connectFailure;
+  bool network = false;  // whether the address is a TCP connection
   // The dialect's name where texts give it (Dialect::namedInTexts), else
   // empty.
   std::string dialect;
@@ -52,6 +63,9 @@ struct WeighingEvidence {
   // permission hint names that user.
   std::string userName;
   bool settingsRefused = false;
+  // The control lines asked for, and those the port did not take.
+  platform::ControlLines controls;
+  platform::RefusedControls controlsRefused;
   int attempts = 0;     // reads started
   int failedReads = 0;  // reads that failed outright
   std::size_t bytesReceived = 0;
@@ -103,11 +117,13 @@ struct WeighingVerdict {
 };
 
 // The fault and its text for what a weighing saw. Pure. When several
-// faults apply, the most specific wins: the open's failure; what the scale
-// said last (an overload, a negative reading); the device vanishing; a
-// weight that did not settle in time, or a scale that stayed busy; the
-// bound running out; refused settings; zero readings; a refused request;
-// a line that sends back what was written; bytes without a frame; silence.
+// faults apply, the most specific wins: the open's or the connect's
+// failure; what the scale said last (an overload, a negative reading); the
+// device vanishing, or the connection closing; a weight that did not
+// settle in time, or a scale that stayed busy; the bound running out;
+// refused settings; zero readings; a refused request; a line that sends
+// back what was written; bytes without a frame; silence. A control line
+// the port did not take is added to a silent or unreadable line's text.
 WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence);
 
 // The verdict of a weighing that was to take the tare and gave no reading

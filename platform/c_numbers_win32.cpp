@@ -41,7 +41,21 @@ std::string FixedNumber(double value, int decimals) {
 std::string ExactNumber(double value) {
   char text[40] = {};
   ::_snprintf_l(text, sizeof text - 1, "%.17g", CLocale(), value);
-  return text;
+  // The C runtime writes at least three digits of exponent ("e-021"); the
+  // texts give them as every other build does ("e-21").
+  std::string written = text;
+  const std::size_t exponent = written.find_first_of("eE");
+  if (exponent != std::string::npos) {
+    std::size_t digits = exponent + 1;
+    if (digits < written.size() &&
+        (written[digits] == '+' || written[digits] == '-')) {
+      ++digits;
+    }
+    while (written.size() - digits > 2 && written[digits] == '0') {
+      written.erase(digits, 1);
+    }
+  }
+  return written;
 }
 
 double ParseNumber(const std::string& text) {

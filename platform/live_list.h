@@ -1,10 +1,12 @@
-// The queues a library has created and not yet deleted, as an intrusive
-// list: each queue carries its own links, so linking never allocates, and
-// the list needs no destruction, so it stays usable while the library's
-// other static objects are being destroyed. Not locked: its owner guards it.
+// What a library has made and not yet ended (timer queues, abandoned name
+// look-ups), as an intrusive list: each node carries its own links, so
+// linking never allocates, and the list needs no destruction, so it stays
+// usable while the library's other static objects are being destroyed. Not
+// locked: its owner guards it.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -49,6 +51,21 @@ struct LiveList {
     links = {};
     --count;
     return true;
+  }
+
+  // Unlinks every node `ended` says has ended, and returns them.
+  template <typename Ended>
+  std::vector<Node*> UnlinkIf(Ended ended) {
+    std::vector<Node*> unlinked;
+    for (Node* node = head; node != nullptr;) {
+      Node* next = node->liveLinks.next;
+      if (ended(*node)) {
+        Unlink(node);
+        unlinked.push_back(node);
+      }
+      node = next;
+    }
+    return unlinked;
   }
 };
 

@@ -1,9 +1,10 @@
-// A serial port opened by number, one weighing at a time: open, line
-// settings, read, write, close. Every operation on a port that
-// is not open fails at once and touches nothing, so a caller may run the
-// whole sequence without checking each step, as the weight reader does.
-// The object is used on one thread at a time; it closes the device when it
-// is destroyed. SerialPortPath says which device a port number names.
+// A serial port opened by number or by its device path, one weighing at a
+// time: open, line settings and control lines, read, write, close. Every
+// operation on a port that is not open fails at once and touches nothing,
+// so a caller may run the whole sequence without checking each step, as the
+// weight reader does. The object is used on one thread at a time; it closes
+// the device when it is destroyed. SerialPortPath says which device a port
+// number names, SerialDevicePath which one a path given by a user names.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/control_lines.h"
 #include "platform/deadline.h"
 #include "platform/line_settings.h"
 
@@ -19,7 +22,8 @@ namespace corvane::platform {
 
 // Why Open failed.
 enum class OpenFailureKind {
-  kNoDevice,          // the port number names no device, or nothing is there
+  kNoDevice,          // the number or path names no device, or nothing is
+                      // there
   kNotSerialDevice,   // something is there, but not a serial device
   kHeld,              // another program (or another weighing) holds the port
   kBusy,              // the system reports the device busy
@@ -41,7 +45,8 @@ struct DeviceAccess {
 
 struct OpenFailure {
   OpenFailureKind kind = OpenFailureKind::kOther;
-  // The device path tried (UTF-8), empty when the number names none.
+  // The device path tried (UTF-8), empty when the number or the path given
+  // names none on this system (systemText then says why).
   std::string path;
   // The system's own text for the refusal (UTF-8), or what the path turned
   // out to be for kNotSerialDevice ("a regular file", "a FIFO", ...).
@@ -64,6 +69,13 @@ struct LineErrorCounts {
 // looked up; the rules by which numbers name devices are in INSTALL and the
 // README.
 std::string SerialPortPath(std::int32_t number);
+
+// The device path that a path given by a user opens (UTF-8): on POSIX an
+// absolute path, as it is; on Windows "COM12" or "\\.\COM12", any case, as
+// the device "\\.\Com12". Empty for anything else, which names no device
+// on this system (a Windows port name on POSIX, a POSIX path on Windows), so
+// that it is never taken for a file relative to the current folder.
+std::string SerialDevicePath(std::string_view given);
 
 // A write of N bytes gives up once 50 ms + 10 ms x N have passed: a
 // request is a few bytes, and a line that does not take them in that time
@@ -92,18 +104,34 @@ class SerialPort {
   // open is closed first.
   bool Open(std::int32_t number, OpenFailure* why = nullptr,
             PortAccess access = PortAccess::kReadOnly);
+  // The same for the device a path names (SerialDevicePath): the same
+  // exclusive claim, the same check that it is a serial device, the same
+  // failures.
+  bool OpenPath(std::string_view path, OpenFailure* why = nullptr,
+                PortAccess access = PortAccess::kReadOnly);
   bool IsOpen() const noexcept;
 
   // Sets the speed, data bits, parity and stop bits of `line` (by default
   // 9600 baud, 8 data bits, no parity, one stop bit) and no abort on
   // errors; on POSIX also raw input and output (no line editing, echo,
-  // signal characters or translation). Every other setting - flow control,
-  // modem lines, the rest - stays as the port had it. Then drops what the
-  // port received before: bytes decoded at the old settings, or kept by an
-  // adapter from an earlier opener. Returns false when the port's settings
-  // could not be read or written, or `line` holds a value the port cannot
-  // take.
-  bool ConfigureLine(const LineSettings& line = LineSettings{}) noexcept;
+  // signal characters or translation). Then sets what `controls` asks of
+  // DTR, RTS and the flow control; one left "Unchanged" is not asked of
+  // the port at all. Every other setting stays as the port had it. Then
+  // drops what the port received before: bytes decoded at the old
+  // settings, or kept by an adapter from an earlier opener. Returns false
+  // when the port's settings could not be read or written, or `line` holds
+  // a value the port cannot take. A control setting the port does not take
+  // fails nothing: ControlsRefused says which.
+  bool ConfigureLine(const LineSettings& line = LineSettings{},
+                     const ControlLines& controls = ControlLines{}) noexcept;
+
+  // The control settings the last ConfigureLine asked for and the port did
+  // not take (the system refused them, or reads back another value).
+  RefusedControls ControlsRefused() const noexcept;
+
+  // What the port reports of its control lines now; all unknown for a port
+  // that is not open.
+  ReportedControls ReportControls() noexcept;
 
   // Drops the bytes received but not yet read, as after a change of the
   // line settings, when they were decoded at the old ones.
@@ -133,16 +161,23 @@ class SerialPort {
   // counters, a port that is not open).
   std::optional<LineErrorCounts> LineErrors() noexcept;
 
-  // Closes the port, first putting back the line settings it found at the
-  // open.
+  // Closes the port, first putting back the line settings and control
+  // lines it found at the open.
   void Close() noexcept;
 
  private:
+  // The open that Open and OpenPath share, of device path `path`, which
+  // they have looked up into `device` (POSIX; nothing on Windows).
+  struct DeviceEntry;
+  bool OpenDevice(const std::string& path, const DeviceEntry& device,
+                  OpenFailure* why, PortAccess access);
+
   // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
   std::intptr_t handle_ = -1;
   bool gone_ = false;
-  // What an open port keeps until it is closed: the settings found at the
-  // open, to put back; the error counters; on Windows also the port's claim.
+  // What an open port keeps until it is closed: the settings and control
+  // lines found at the open, to put back; what the port refused; the error
+  // counters; on Windows also the port's claim.
   struct OpenState;
   std::unique_ptr<OpenState> open_;
 };

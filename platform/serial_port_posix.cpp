@@ -22,6 +22,7 @@
 #include "platform/deadline.h"
 #include "platform/file_open.h"
 #include "platform/serial_port.h"
+#include "platform/system_text.h"
 #include "text/utf.h"
 
 namespace corvane::platform {
@@ -101,11 +102,6 @@ DeviceAccess AccessOf(const struct stat& device) {
                       static_cast<std::uint32_t>(device.st_mode & 0777)};
 }
 
-// The system's text for error number `error`, in UTF-8.
-std::string SystemText(int error) {
-  return text::Utf16ToUtf8(ErrorMessage(error));
-}
-
 void Report(OpenFailure* why, OpenFailureKind kind, const std::string& path,
             std::string text, std::optional<DeviceAccess> access = {}) {
   if (why != nullptr) {
@@ -141,6 +137,102 @@ std::optional<speed_t> SpeedOf(std::uint32_t baudRate) {
       return B115200;
     default:
       return std::nullopt;
+  }
+}
+
+// The termios flags of a flow control: CRTSCTS for RTS/CTS, IXON and IXOFF
+// with the usual DC1 and DC3 for XON/XOFF, neither for none.
+void PutFlowControl(termios& settings, FlowControl flow) {
+  settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  if (flow == FlowControl::kRtsCts) {
+    settings.c_cflag |= CRTSCTS;
+  } else if (flow == FlowControl::kXonXoff) {
+    settings.c_iflag |= IXON | IXOFF;
+    settings.c_cc[VSTART] = 0x11;
+    settings.c_cc[VSTOP] = 0x13;
+  }
+}
+
+std::optional<FlowControl> FlowControlOf(const termios& settings) {
+  const bool rtsCts = (settings.c_cflag & CRTSCTS) != 0;
+  const tcflag_t xonXoff = settings.c_iflag & (IXON | IXOFF);
+  if (!rtsCts && xonXoff == 0) {
+    return FlowControl::kNone;
+  }
+  if (rtsCts && xonXoff == 0) {
+    return FlowControl::kRtsCts;
+  }
+  if (!rtsCts && xonXoff == (IXON | IXOFF)) {
+    return FlowControl::kXonXoff;
+  }
+  return std::nullopt;
+}
+
+// Whether the port took the flow control asked: a driver may take the
+// settings and keep its own flags.
+bool SetFlowControl(int fd, termios settings, FlowControl flow) {
+  PutFlowControl(settings, flow);
+  termios now{};
+  return ::tcsetattr(fd, TCSANOW, &settings) == 0 &&
+         ::tcgetattr(fd, &now) == 0 && FlowControlOf(now) == flow;
+}
+
+// What SetModemLines did: the lines as it found them, where the port
+// reports them, the lines it changed, and those the port refused.
+struct ModemChange {
+  std::optional<int> found;
+  int changed = 0;
+  bool dtrRefused = false;
+  bool rtsRefused = false;
+};
+
+// One TIOCMBIS or TIOCMBIC per line asked on or off; nothing for a line
+// left unchanged, or for RTS while RTS/CTS handshaking drives it.
+ModemChange SetModemLines(int fd, const ControlLines& controls) {
+  ModemChange change;
+  const bool rtsAsked = controls.rts != LineControl::kUnchanged &&
+                        controls.flow != FlowControl::kRtsCts;
+  if (controls.dtr == LineControl::kUnchanged && !rtsAsked) {
+    return change;
+  }
+  int found = 0;
+  if (::ioctl(fd, TIOCMGET, &found) == 0) {
+    change.found = found;
+  }
+  const auto apply = [&](LineControl wanted, int line) {
+    const bool on = wanted == LineControl::kOn;
+    int bits = line;
+    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits) != 0) {
+      return false;
+    }
+    // Only a line that was otherwise needs putting back.
+    if (!change.found || ((*change.found & line) != 0) != on) {
+      change.changed |= line;
+    }
+    return true;
+  };
+  if (controls.dtr != LineControl::kUnchanged) {
+    change.dtrRefused = !apply(controls.dtr, TIOCM_DTR);
+  }
+  if (rtsAsked) {
+    change.rtsRefused = !apply(controls.rts, TIOCM_RTS);
+  }
+  return change;
+}
+
+// Puts the `changed` lines back as they were `found`.
+void RestoreModemLines(int fd, const std::optional<int>& found, int changed) {
+  if (!found || changed == 0) {
+    return;
+  }
+  int on = *found & changed;
+  int off = ~*found & changed;
+  if (on != 0) {
+    ::ioctl(fd, TIOCMBIS, &on);
+  }
+  if (off != 0) {
+    ::ioctl(fd, TIOCMBIC, &off);
   }
 }
 
@@ -189,6 +281,11 @@ struct SerialPort::OpenState {
   bool changedSettings = false;
   bool writable = false;
   std::optional<serial_icounter_struct> counters;
+  // The modem lines as ConfigureLine found them, where the port reports
+  // them, and those it changed: what Close puts back.
+  std::optional<int> modemLines;
+  int changedModemLines = 0;
+  RefusedControls refused;
 };
 
 namespace {
@@ -252,32 +349,67 @@ std::string SerialPortPath(std::int32_t number) {
   return LookUpPort(number).path;
 }
 
+std::string SerialDevicePath(std::string_view given) {
+  return !given.empty() && given.front() == '/' ? std::string(given)
+                                                : std::string();
+}
+
 SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
+
+// What a device path names, as the open looked it up: a port's number
+// looks it up with the ports folder's entry, a path given on its own.
+struct SerialPort::DeviceEntry {
+  struct stat found {};  // when `error` is 0
+  int error = 0;         // why it could not be looked up
+};
 
 bool SerialPort::Open(std::int32_t number, OpenFailure* why,
                       PortAccess access) {
   Close();
-  // Only a character device is opened at all: opening a FIFO, or some other
-  // kinds of device, has effects of its own.
-  struct stat entry {};
-  const PortPath port = LookUpPort(number, &entry);
-  const std::string& path = port.path;
-  if (path.empty()) {
-    Report(why, OpenFailureKind::kNoDevice, path, "no device has this number");
+  DeviceEntry device;
+  const PortPath port = LookUpPort(number, &device.found);
+  if (port.path.empty()) {
+    Report(why, OpenFailureKind::kNoDevice, port.path,
+           "no device has this number");
     return false;
   }
   if (port.lookupError != 0) {
-    Report(why, OpenFailureKind::kLookupFailed, path,
-           SystemText(port.lookupError));
+    Report(why, OpenFailureKind::kLookupFailed, port.path,
+           SystemErrorText(port.lookupError));
     return false;
   }
-  if (port.deviceError != 0) {
-    const int error = port.deviceError;
+  device.error = port.deviceError;
+  return OpenDevice(port.path, device, why, access);
+}
+
+bool SerialPort::OpenPath(std::string_view path, OpenFailure* why,
+                          PortAccess access) {
+  Close();
+  const std::string devicePath = SerialDevicePath(path);
+  if (devicePath.empty()) {
+    Report(why, OpenFailureKind::kNoDevice, devicePath,
+           "a device here is named by its path, such as /dev/ttyUSB0");
+    return false;
+  }
+  DeviceEntry device;
+  if (::stat(devicePath.c_str(), &device.found) != 0) {
+    device.error = errno;
+  }
+  return OpenDevice(devicePath, device, why, access);
+}
+
+bool SerialPort::OpenDevice(const std::string& path, const DeviceEntry& device,
+                            OpenFailure* why, PortAccess access) {
+  // Only a character device is opened at all: opening a FIFO, or some other
+  // kinds of device, has effects of its own.
+  const struct stat& entry = device.found;
+  if (device.error != 0) {
+    const int error = device.error;
     Report(why,
            NothingThere(error) ? OpenFailureKind::kNoDevice
                                : OpenFailureKind::kLookupFailed,
-           path, SystemText(error));
+           path, SystemErrorText(error));
     return false;
   }
   if (!S_ISCHR(entry.st_mode)) {
@@ -296,7 +428,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
   if (fd < 0) {
     const int error = errno;
     const OpenFailureKind kind = KindOfError(error);
-    Report(why, kind, path, SystemText(error),
+    Report(why, kind, path, SystemErrorText(error),
            kind == OpenFailureKind::kPermissionDenied
                ? std::optional<DeviceAccess>(AccessOf(entry))
                : std::nullopt);
@@ -323,7 +455,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     Report(
         why,
         error == EWOULDBLOCK ? OpenFailureKind::kHeld : OpenFailureKind::kOther,
-        path, SystemText(error));
+        path, SystemErrorText(error));
     return false;
   }
   ::ioctl(fd, TIOCEXCL);
@@ -340,7 +472,8 @@ bool SerialPort::IsOpen() const noexcept { return handle_ >= 0; }
 // These act on the device, so they are not const even where the compiler
 // would allow it.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
+bool SerialPort::ConfigureLine(const LineSettings& line,
+                               const ControlLines& controls) noexcept {
   if (!IsOpen()) {
     return false;
   }
@@ -380,10 +513,49 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
   open_->changedSettings = true;
-  const bool set = ::tcsetattr(Fd(handle_), TCSANOW, &settings) == 0;
+  const int fd = Fd(handle_);
+  const bool set = ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  // The control settings go on apart, so that one the port refuses leaves
+  // the line settings in place.
+  RefusedControls& refused = open_->refused;
+  refused = {};
+  if (controls.flow != FlowControl::kUnchanged) {
+    refused.flow =
+        !SetFlowControl(fd, set ? settings : open_->settings, controls.flow);
+  }
+  const ModemChange modem = SetModemLines(fd, controls);
+  if (!open_->modemLines) {
+    open_->modemLines = modem.found;
+  }
+  open_->changedModemLines |= modem.changed;
+  refused.dtr = modem.dtrRefused;
+  refused.rts = modem.rtsRefused;
   // Not TCSAFLUSH: that leaves bytes the system has not yet handed to the
   // line discipline, which a flush of its own drops too.
-  return ::tcflush(Fd(handle_), TCIFLUSH) == 0 && set;
+  return ::tcflush(fd, TCIFLUSH) == 0 && set;
+}
+
+RefusedControls SerialPort::ControlsRefused() const noexcept {
+  return IsOpen() ? open_->refused : RefusedControls{};
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const)
+ReportedControls SerialPort::ReportControls() noexcept {
+  ReportedControls reported;
+  if (!IsOpen()) {
+    return reported;
+  }
+  const int fd = Fd(handle_);
+  int lines = 0;
+  if (::ioctl(fd, TIOCMGET, &lines) == 0) {
+    reported.dtr = (lines & TIOCM_DTR) != 0;
+    reported.rts = (lines & TIOCM_RTS) != 0;
+  }
+  termios now{};
+  if (::tcgetattr(fd, &now) == 0) {
+    reported.flow = FlowControlOf(now);
+  }
+  return reported;
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)
@@ -485,6 +657,7 @@ void SerialPort::Close() noexcept {
   }
   const int fd = Fd(handle_);
   if (open_->changedSettings && !gone_) {
+    RestoreModemLines(fd, open_->modemLines, open_->changedModemLines);
     ::tcsetattr(fd, TCSANOW, &open_->settings);
   }
   ::ioctl(fd, TIOCNXCL);

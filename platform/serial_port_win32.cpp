@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/serial_port.h"
+#include "platform/system_text.h"
 #include "text/utf.h"
 
 namespace corvane::platform {
@@ -22,8 +23,35 @@ HANDLE Handle(std::intptr_t handle) {
 
 // A bare "ComN" resolves only for N from 1 to 9; the device namespace
 // names every port.
-std::wstring DeviceName(std::int32_t number) {
-  return L"\\\\.\\Com" + std::to_wstring(number);
+constexpr char kDeviceNamespace[] = "\\\\.\\";
+
+std::string DeviceName(const std::string& number) {
+  return kDeviceNamespace + ("Com" + number);
+}
+
+// Whether `text` is "COM" and a number from 1, in any case, as Windows
+// names its ports; *number gets the digits.
+bool IsComName(std::string_view text, std::string* number) {
+  constexpr std::size_t kLongestNumber = 3;
+  if (text.size() < 4 || text.size() > 3 + kLongestNumber ||
+      (text[0] != 'C' && text[0] != 'c') ||
+      (text[1] != 'O' && text[1] != 'o') ||
+      (text[2] != 'M' && text[2] != 'm') || text[3] == '0') {
+    return false;
+  }
+  const std::string_view digits = text.substr(3);
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  *number = std::string(digits);
+  return true;
+}
+
+std::wstring Wide(const std::string& text) {
+  const std::u16string wide = text::Utf8ToUtf16(text);
+  return {wide.begin(), wide.end()};
 }
 
 // The device's time-outs while the driver has it: a read waits for its
@@ -47,31 +75,6 @@ DWORD WaitMs(const Deadline& until) {
   return static_cast<DWORD>(std::clamp<std::uint64_t>(*left, 1, MAXDWORD - 1));
 }
 
-// The system's text for an error code, on one line.
-std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string message;
-  if (length != 0 && text != nullptr) {
-    message.assign(reinterpret_cast<const char16_t*>(text), length);
-  }
-  if (text != nullptr) {
-    ::LocalFree(text);
-  }
-  while (!message.empty() &&
-         (message.back() == u'\r' || message.back() == u'\n' ||
-          message.back() == u' ' || message.back() == u'.')) {
-    message.pop_back();
-  }
-  if (message.empty()) {
-    return "system error " + std::to_string(error);
-  }
-  return text::Utf16ToUtf8(message);
-}
-
 // Windows gives a serial device to one opener at a time; Wine does not, and
 // two openers there share the byte stream. A named semaphore per port, taken
 // for as long as the port is open, keeps the driver's own openers apart on
@@ -82,9 +85,10 @@ std::string SystemText(DWORD error) {
 // at once would make one of them report the port held.
 constexpr DWORD kClaimWaitMs = 200;
 
-HANDLE ClaimPort(std::int32_t number, DWORD* error) {
-  const std::wstring name =
-      L"Local\\Corvane.SerialPort.Com" + std::to_wstring(number);
+// The claim of device `path` ("\\.\Com12"), named after the port.
+HANDLE ClaimPort(const std::string& path, DWORD* error) {
+  const std::wstring name = L"Local\\Corvane.SerialPort." +
+                            Wide(path.substr(sizeof kDeviceNamespace - 1));
   HANDLE claim = ::CreateSemaphoreW(nullptr, 1, 1, name.c_str());
   if (claim == nullptr) {
     *error = ::GetLastError();
@@ -113,6 +117,90 @@ BYTE ParityOf(Parity parity) {
       break;
   }
   return NOPARITY;
+}
+
+// The settings record with the control settings asked for: DTR and RTS
+// enabled or disabled, RTS/CTS handshaking (the port drives RTS), XON/XOFF
+// with the usual DC1 and DC3, or no handshaking at all, which also ends a
+// handshake that DTR or RTS had.
+void PutControls(DCB& settings, const ControlLines& controls) {
+  const auto enabled = [](LineControl line) {
+    return line == LineControl::kOn;
+  };
+  if (controls.flow != FlowControl::kUnchanged) {
+    settings.fOutxCtsFlow = controls.flow == FlowControl::kRtsCts;
+    settings.fOutxDsrFlow = FALSE;
+    settings.fOutX = settings.fInX = controls.flow == FlowControl::kXonXoff;
+    if (controls.flow == FlowControl::kRtsCts) {
+      settings.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    } else if (settings.fRtsControl == RTS_CONTROL_HANDSHAKE ||
+               settings.fRtsControl == RTS_CONTROL_TOGGLE) {
+      settings.fRtsControl = RTS_CONTROL_ENABLE;
+    }
+    if (settings.fDtrControl == DTR_CONTROL_HANDSHAKE) {
+      settings.fDtrControl = DTR_CONTROL_ENABLE;
+    }
+    if (controls.flow == FlowControl::kXonXoff) {
+      settings.XonChar = 0x11;
+      settings.XoffChar = 0x13;
+    }
+  }
+  if (controls.dtr != LineControl::kUnchanged) {
+    settings.fDtrControl =
+        enabled(controls.dtr) ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  }
+  if (controls.rts != LineControl::kUnchanged &&
+      controls.flow != FlowControl::kRtsCts) {
+    settings.fRtsControl =
+        enabled(controls.rts) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  }
+}
+
+ReportedControls ControlsOf(const DCB& settings) {
+  ReportedControls reported;
+  if (settings.fDtrControl != DTR_CONTROL_HANDSHAKE) {
+    reported.dtr = settings.fDtrControl == DTR_CONTROL_ENABLE;
+  }
+  if (settings.fRtsControl == RTS_CONTROL_ENABLE ||
+      settings.fRtsControl == RTS_CONTROL_DISABLE) {
+    reported.rts = settings.fRtsControl == RTS_CONTROL_ENABLE;
+  }
+  const bool cts = settings.fOutxCtsFlow != FALSE;
+  const bool xon = settings.fOutX != FALSE && settings.fInX != FALSE;
+  const bool anyXon = settings.fOutX != FALSE || settings.fInX != FALSE;
+  if (!cts && !anyXon) {
+    reported.flow = FlowControl::kNone;
+  } else if (cts && !anyXon) {
+    reported.flow = FlowControl::kRtsCts;
+  } else if (!cts && xon) {
+    reported.flow = FlowControl::kXonXoff;
+  }
+  return reported;
+}
+
+// Puts the control settings asked on the port, over `settings`, what it
+// has, and reads them back: a driver may take the record and keep its own
+// lines (Wine's does for a pseudo-terminal, which has no modem lines).
+// Nothing is written when nothing is asked.
+RefusedControls SetControls(HANDLE device, DCB settings,
+                            const ControlLines& controls) {
+  const bool dtrAsked = controls.dtr != LineControl::kUnchanged;
+  const bool rtsAsked = controls.rts != LineControl::kUnchanged &&
+                        controls.flow != FlowControl::kRtsCts;
+  const bool flowAsked = controls.flow != FlowControl::kUnchanged;
+  if (!dtrAsked && !rtsAsked && !flowAsked) {
+    return {};
+  }
+  PutControls(settings, controls);
+  DCB now{};
+  now.DCBlength = sizeof now;
+  const bool read = ::SetCommState(device, &settings) != FALSE &&
+                    ::GetCommState(device, &now) != FALSE;
+  const ReportedControls wanted = ControlsOf(settings);
+  const ReportedControls got = ControlsOf(now);
+  return RefusedControls{dtrAsked && !(read && got.dtr == wanted.dtr),
+                         rtsAsked && !(read && got.rts == wanted.rts),
+                         flowAsked && !(read && got.flow == wanted.flow)};
 }
 
 OpenFailureKind KindOfError(DWORD error) {
@@ -149,6 +237,7 @@ struct SerialPort::OpenState {
   // when it changes; 0 before the first.
   DWORD firstByteMs = 0;
   LineErrorCounts seen;
+  RefusedControls refused;
 };
 
 namespace {
@@ -179,26 +268,59 @@ bool MeansGone(DWORD error) {
 }  // namespace
 
 std::string SerialPortPath(std::int32_t number) {
-  return text::Utf16ToUtf8(std::u16string(
-      reinterpret_cast<const char16_t*>(DeviceName(number).c_str())));
+  return DeviceName(std::to_string(number));
+}
+
+std::string SerialDevicePath(std::string_view given) {
+  const std::string_view prefix = kDeviceNamespace;
+  if (given.substr(0, prefix.size()) == prefix) {
+    given.remove_prefix(prefix.size());
+  }
+  std::string number;
+  return IsComName(given, &number) ? DeviceName(number) : std::string();
 }
 
 SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
+// Windows looks nothing up before the open.
+struct SerialPort::DeviceEntry {};
+
 bool SerialPort::Open(std::int32_t number, OpenFailure* why,
                       PortAccess access) {
   Close();
+  return OpenDevice(SerialPortPath(number), DeviceEntry{}, why, access);
+}
+
+bool SerialPort::OpenPath(std::string_view path, OpenFailure* why,
+                          PortAccess access) {
+  Close();
+  const std::string device = SerialDevicePath(path);
+  if (device.empty()) {
+    if (why != nullptr) {
+      *why = OpenFailure{OpenFailureKind::kNoDevice, device,
+                         "a port here is named COM and its number, such as "
+                         "COM3",
+                         std::nullopt};
+    }
+    return false;
+  }
+  return OpenDevice(device, DeviceEntry{}, why, access);
+}
+
+bool SerialPort::OpenDevice(const std::string& path,
+                            const DeviceEntry& /*device*/, OpenFailure* why,
+                            PortAccess access) {
   // The claim comes first, so a second opener never touches a device that
   // another weighing reads. No sharing: a serial device has one opener.
   DWORD error = ERROR_SUCCESS;
-  HANDLE claim = ClaimPort(number, &error);
+  HANDLE claim = ClaimPort(path, &error);
   HANDLE device = INVALID_HANDLE_VALUE;
   if (claim != nullptr) {
     const DWORD rights = access == PortAccess::kReadWrite
                              ? GENERIC_READ | GENERIC_WRITE
                              : GENERIC_READ;
-    device = ::CreateFileW(DeviceName(number).c_str(), rights, 0, nullptr,
+    device = ::CreateFileW(Wide(path).c_str(), rights, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();
@@ -207,8 +329,8 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
   }
   if (device == INVALID_HANDLE_VALUE) {
     if (why != nullptr) {
-      *why = OpenFailure{KindOfError(error), SerialPortPath(number),
-                         SystemText(error), std::nullopt};
+      *why = OpenFailure{KindOfError(error), path, SystemErrorText(error),
+                         std::nullopt};
     }
     return false;
   }
@@ -217,9 +339,8 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     ReleaseClaim(claim);
     ::CloseHandle(device);
     if (why != nullptr) {
-      *why =
-          OpenFailure{OpenFailureKind::kNotSerialDevice, SerialPortPath(number),
-                      "not a character device", std::nullopt};
+      *why = OpenFailure{OpenFailureKind::kNotSerialDevice, path,
+                         "not a character device", std::nullopt};
     }
     return false;
   }
@@ -242,7 +363,8 @@ bool SerialPort::IsOpen() const noexcept { return handle_ != -1; }
 // These act on the device, so they are not const even where the compiler
 // would allow it.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
+bool SerialPort::ConfigureLine(const LineSettings& line,
+                               const ControlLines& controls) noexcept {
   if (!IsOpen() || !IsSupported(line)) {
     return false;
   }
@@ -259,11 +381,27 @@ bool SerialPort::ConfigureLine(const LineSettings& line) noexcept {
   open_->changed = true;
   const HANDLE device = Handle(handle_);
   const bool lineSet = ::SetCommState(device, &settings) != FALSE;
+  open_->refused =
+      SetControls(device, lineSet ? settings : open_->settings, controls);
   COMMTIMEOUTS timeouts = CommTimeouts(1);
   const bool timeoutsSet = ::SetCommTimeouts(device, &timeouts) != FALSE;
   open_->firstByteMs = timeoutsSet ? 1 : 0;
   const bool purged = ::PurgeComm(device, PURGE_RXCLEAR) != FALSE;
   return open_->haveSettings && lineSet && timeoutsSet && purged;
+}
+
+RefusedControls SerialPort::ControlsRefused() const noexcept {
+  return IsOpen() ? open_->refused : RefusedControls{};
+}
+
+ReportedControls SerialPort::ReportControls() noexcept {
+  ReportedControls reported;
+  DCB now{};
+  now.DCBlength = sizeof now;
+  if (IsOpen() && ::GetCommState(Handle(handle_), &now) != FALSE) {
+    reported = ControlsOf(now);
+  }
+  return reported;
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const)

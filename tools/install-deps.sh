@@ -2,7 +2,9 @@
 # Installs what the builds need, when it is missing.
 #   install-deps.sh linux   - the native build (cmake, g++, GoogleTest,
 #                             valgrind for the library's unload test,
-#                             locale sources for a decimal-comma test)
+#                             locale sources for a decimal-comma test,
+#                             python3 whose json module reads the tools'
+#                             --json output in the CLI tests)
 #   install-deps.sh all     - also the 32-bit and 64-bit Windows cross-builds
 #                             and Wine for both
 #   install-deps.sh bench   - all that, and strace, with which make bench
@@ -30,6 +32,7 @@ have_cmd g++ || add g++
 have_cmd make || add make
 [ -f /usr/src/googletest/CMakeLists.txt ] || add googletest
 have_cmd valgrind || add valgrind
+have_cmd python3 || add python3
 # The sources a test builds a locale with a decimal comma from.
 [ -f /usr/share/i18n/locales/ru_RU ] && have_cmd localedef || add locales
 # A fuzz target links only when clang has libFuzzer's runtime and the

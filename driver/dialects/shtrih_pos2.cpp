@@ -243,8 +243,7 @@ class Pos2Exchange final : public PollingExchange {
           break;
         case State::kReply:
         case State::kStaleReply:
-          if (std::optional<ExchangeStep> step =
-                  TakeReplyByte(byte, nowMs, readings)) {
+          if (std::optional<ExchangeStep> step = TakeReplyByte(byte, nowMs)) {
             if (i + 1 < count) {
               held_.reset();  // bytes came after the reply, unasked
             }
@@ -274,10 +273,9 @@ class Pos2Exchange final : public PollingExchange {
   }
 
   // A byte of a reply frame: what to do once the frame is whole, or
-  // nothing yet.
+  // nothing yet. The reply's reading is held (held_).
   std::optional<ExchangeStep> TakeReplyByte(unsigned char byte,
-                                            std::uint64_t nowMs,
-                                            std::vector<Reading>& readings) {
+                                            std::uint64_t nowMs) {
     const std::size_t bad = frames_.BadFrames();
     std::vector<Pos2Message> messages;
     frames_.Feed(&byte, 1, messages);
@@ -300,12 +298,9 @@ class Pos2Exchange final : public PollingExchange {
     if (!reading) {
       return Ask(nowMs, ack);
     }
-    // An error reply needs no holding: it ends the weighing, and gives no
-    // weight.
-    if (!reading->scaleError.empty()) {
-      readings.push_back(std::move(*reading));
-      return Answered(nowMs, readings.back(), ack);
-    }
+    // An error reply is held as well, so that its ACK goes out before it
+    // ends the weighing: a reply the scale was not told it delivered waits
+    // for the next weighing.
     held_ = std::move(reading);
     return Answered(nowMs, *held_, ack);
   }

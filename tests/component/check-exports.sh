@@ -31,6 +31,8 @@ case "$library" in
   for dll in $imports; do
     case $(echo "$dll" | tr 'A-Z' 'a-z') in
     kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+    # Winsock, for scales on the network.
+    ws2_32.dll) ;;
     *) echo "imports a non-system DLL: $dll" >&2; exit 1 ;;
     esac
   done

@@ -93,7 +93,7 @@ TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
 }
 
 // The length of the settings description in UTF-16 units.
-constexpr std::size_t kSettingsLength = 2925;
+constexpr std::size_t kSettingsLength = 3894;
 
 // The settings description as the host's settings form expects it, written
 // out here on its own rather than taken from the driver's pieces, so a typo
@@ -128,6 +128,10 @@ std::u16string ExpectedSettingsDescription() {
       u"<Item Value=\"18\">COM18</Item>",
       u"<Item Value=\"19\">COM19</Item>",
       u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"Address\" Caption=\"Address (device path or host:port; empty: the COM port)\" TypeValue=\"String\" DefaultValue=\"\">",
+      // clang-format on
       u"</Parameter>",
       // clang-format off
       u"<Parameter Name=\"Speed\" Caption=\"Speed (baud)\" TypeValue=\"Number\" DefaultValue=\"9600\">",
@@ -166,6 +170,34 @@ std::u16string ExpectedSettingsDescription() {
       u"<ChoiceList>",
       u"<Item Value=\"1\">1</Item>",
       u"<Item Value=\"2\">2</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"DTR\" Caption=\"DTR line\" TypeValue=\"String\" DefaultValue=\"Unchanged\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"On\">On</Item>",
+      u"<Item Value=\"Off\">Off</Item>",
+      u"<Item Value=\"Unchanged\">Unchanged</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"RTS\" Caption=\"RTS line\" TypeValue=\"String\" DefaultValue=\"Unchanged\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"On\">On</Item>",
+      u"<Item Value=\"Off\">Off</Item>",
+      u"<Item Value=\"Unchanged\">Unchanged</Item>",
+      u"</ChoiceList>",
+      u"</Parameter>",
+      // clang-format off
+      u"<Parameter Name=\"FlowControl\" Caption=\"Flow control\" TypeValue=\"String\" DefaultValue=\"Unchanged\">",
+      // clang-format on
+      u"<ChoiceList>",
+      u"<Item Value=\"None\">None</Item>",
+      u"<Item Value=\"RTS/CTS\">RTS/CTS</Item>",
+      u"<Item Value=\"XON/XOFF\">XON/XOFF</Item>",
+      u"<Item Value=\"Unchanged\">Unchanged</Item>",
       u"</ChoiceList>",
       u"</Parameter>",
       u"</Group>",

@@ -181,6 +181,10 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
       {u"Parity", {}, {IntVariant(0), DoubleVariant(1.0)}},
       {u"Protocol", {}, {IntVariant(0), IntVariant(1)}},
       {u"Password", {}, {IntVariant(30), DoubleVariant(30.0)}},
+      {u"Address", {}, {IntVariant(3), DoubleVariant(3.0)}},
+      {u"DTR", {}, {IntVariant(1), corvane::testhost::BoolVariant(true)}},
+      {u"RTS", {}, {IntVariant(0)}},
+      {u"FlowControl", {}, {IntVariant(1)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.name));
@@ -213,6 +217,38 @@ TEST_F(WeighingRecord, TheLineParametersTakeTheirValuesOnly) {
   for (const char16_t* wrong : {u"030", u"00300", u"abcd", u"", u"12 4"}) {
     ExpectRefused(u"SetParameter",
                   ParameterList().Text(u"Password").Text(wrong));
+  }
+  // Texts, each of them exact.
+  const struct {
+    const char16_t* name;
+    std::vector<const char16_t*> accepted;
+    std::vector<const char16_t*> refused;
+  } texts[] = {
+      {u"DTR",
+       {u"On", u"Off", u"Unchanged"},
+       {u"on", u"ON", u"1", u"", u"Unchanged ", u"High"}},
+      {u"RTS", {u"On", u"Off", u"Unchanged"}, {u"off", u"true"}},
+      {u"FlowControl",
+       {u"None", u"RTS/CTS", u"XON/XOFF", u"Unchanged"},
+       {u"rts/cts", u"RTS-CTS", u"Hardware", u"XON", u"", u"none"}},
+      {u"Address",
+       {u"/dev/ttyUSB0", u"COM12", u"\\\\.\\COM12", u"192.168.1.50:4001",
+        u"scale-3.local:5001", u"[fe80::1]:4001", u""},
+       {u"ttyUSB0", u"192.168.1.50", u"host:0", u"host:65536",
+        u"192.168.1.050:4001", u"/dev/tty\tUSB0", u"\\\\.\\pipe\\x",
+        u" /dev/ttyUSB0"}},
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(Shown(t.name));
+    for (const char16_t* value : t.accepted) {
+      SCOPED_TRACE(Shown(value));
+      EXPECT_TRUE(
+          Call(u"SetParameter", ParameterList().Text(t.name).Text(value)));
+    }
+    for (const char16_t* value : t.refused) {
+      SCOPED_TRACE(Shown(value));
+      ExpectRefused(u"SetParameter", ParameterList().Text(t.name).Text(value));
+    }
   }
 }
 
@@ -255,11 +291,38 @@ TEST_F(WeighingRecord, ARefusedParameterSaysWhyInTheLastError) {
       {u"Password",
        u"30",
        {},
-       "Password: \"30\" is not four digits, such as \"0030\""},
+       R"(Password: "30" is not four digits, such as "0030")"},
+      {u"Address",
+       u"ttyUSB0",
+       {},
+       "Address: \"ttyUSB0\" is not a device path (such as /dev/ttyUSB0 or "
+       "COM3), host:port (such as 192.168.1.50:4001, or [fe80::1]:4001), or "
+       "empty for the port number"},
+      {u"Address",
+       u"/dev/tty\nUSB0",
+       {},
+       "Address: \"/dev/tty\\nUSB0\" is not a device path (such as "
+       "/dev/ttyUSB0 or COM3), host:port (such as 192.168.1.50:4001, or "
+       "[fe80::1]:4001), or empty for the port number"},
+      {u"Address", nullptr, IntVariant(3),
+       "Address: 3 is not a device path (such as /dev/ttyUSB0 or COM3), "
+       "host:port (such as 192.168.1.50:4001, or [fe80::1]:4001), or empty "
+       "for the port number"},
+      {u"DTR",
+       u"on",
+       {},
+       R"(DTR: "on" is not one of "On", "Off", "Unchanged" (names are exact))"},
+      {u"RTS", nullptr, IntVariant(1),
+       R"(RTS: 1 is not one of "On", "Off", "Unchanged" (names are exact))"},
+      {u"FlowControl",
+       u"Hardware",
+       {},
+       "FlowControl: \"Hardware\" is not one of \"None\", \"RTS/CTS\", "
+       "\"XON/XOFF\", \"Unchanged\" (names are exact)"},
       {u"port", nullptr, IntVariant(3),
        "\"port\" is not a parameter; the parameters are EquipmentType, Port, "
-       "Timeout, Speed, DataBits, Parity, StopBits, Protocol, Password (names "
-       "are exact)"},
+       "Timeout, Speed, DataBits, Parity, StopBits, Protocol, Password, "
+       "Address, DTR, RTS, FlowControl (names are exact)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -321,6 +384,37 @@ TEST_F(WeighingRecord, TheSettingsDescriptionOffersTheTimeout) {
   EXPECT_NE(xml.find(u"<Parameter Name=\"Timeout\""), std::u16string::npos);
   EXPECT_NE(xml.find(u"TypeValue=\"Number\" DefaultValue=\"0\">"),
             std::u16string::npos);
+}
+
+// The Address comes right after the port in the connection group, the
+// control lines after the line settings, before the group ends.
+TEST_F(WeighingRecord, TheSettingsDescriptionOffersTheConnectionsParameters) {
+  ParameterList parameters;
+  parameters.Empty();
+  ASSERT_TRUE(Call(u"GetParameters", parameters));
+  const std::u16string xml = corvane::testhost::TextOf(parameters[0]);
+  const auto at = [&xml](const char16_t* piece) { return xml.find(piece); };
+  const std::size_t group = at(u"<Group Caption = \"Connection parameters\">");
+  const std::size_t groupEnd = at(u"</Group>");
+  const std::size_t portEnd = xml.find(u"</Parameter>", at(u"Name=\"Port\""));
+  ASSERT_NE(group, std::u16string::npos);
+  ASSERT_NE(portEnd, std::u16string::npos);
+  EXPECT_EQ(xml.find(u"<Parameter", portEnd),
+            at(u"<Parameter Name=\"Address\""))
+      << "Address follows the port";
+  EXPECT_NE(at(u"Name=\"Address\" Caption=\"Address (device path or "
+               u"host:port; empty: the COM port)\" TypeValue=\"String\" "
+               u"DefaultValue=\"\">"),
+            std::u16string::npos);
+  std::size_t previous = at(u"Name=\"StopBits\"");
+  for (const char16_t* name :
+       {u"Name=\"DTR\"", u"Name=\"RTS\"", u"Name=\"FlowControl\""}) {
+    SCOPED_TRACE(Shown(name));
+    const std::size_t here = at(name);
+    EXPECT_GT(here, previous);
+    EXPECT_LT(here, groupEnd);
+    previous = here;
+  }
 }
 
 TEST_F(WeighingRecord, APortArrivesAsAWholeNumberOfAnyNumericType) {

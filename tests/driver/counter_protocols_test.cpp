@@ -442,6 +442,30 @@ TEST(ShtrihPos2, TheLinkAcknowledgesAndRetries) {
               nullptr, options);
 }
 
+// The scale's error ends the weighing, but only once it was acknowledged:
+// a reply the scale was not told it delivered would wait for the next
+// weighing.
+TEST(ShtrihPos2, AnErrorReplyIsAcknowledgedBeforeItCounts) {
+  const std::string enq = "\x05";
+  const std::string ack = "\x06";
+  const std::string nak = "\x15";
+  const std::string command = dialects::Pos2Frame(0x3A, "0030");
+  const std::string wrongPassword =
+      dialects::Pos2Frame(0x3A, std::string(1, static_cast<char>(122)));
+  std::vector<Reading> readings;
+  RunExchange("Shtrih POS2", enq,
+              {
+                  {5, nak, command, 1005},
+                  {10, ack, "", 1005},
+                  {20, wrongPassword, ack, 120},
+                  {120, std::nullopt, enq, 1120},
+                  {125, nak, command, 1125, 1},
+              },
+              &readings);
+  ASSERT_EQ(readings.size(), 1U);
+  EXPECT_NE(readings[0].scaleError.find("error 122"), std::string::npos);
+}
+
 TEST(ShtrihPos2, ACommandRefusedThreeTimesIsAskedAgainLater) {
   const std::string enq = "\x05";
   const std::string nak = "\x15";

@@ -40,7 +40,7 @@ TEST(ScaleAddress, SortsEachFormAndRefusesTheRest) {
       {"/dev/ttyACM0", Path("/dev/ttyACM0")},
       {"COM12", Path("COM12")},
       {"com3", Path("com3")},
-      {"\\\\.\\COM12", Path("\\\\.\\COM12")},
+      {R"(\\.\COM12)", Path(R"(\\.\COM12)")},
       {"192.168.1.50:4001", Tcp("192.168.1.50", 4001)},
       {"scale-3.local:5001", Tcp("scale-3.local", 5001)},
       {"[fe80::1]:4001", Tcp("fe80::1", 4001)},
@@ -54,9 +54,9 @@ TEST(ScaleAddress, SortsEachFormAndRefusesTheRest) {
       {"COM0", std::nullopt},
       {"COM", std::nullopt},
       {"COM1x", std::nullopt},
-      {"\\\\.\\", std::nullopt},
-      {"\\\\.\\pipe\\scale", std::nullopt},
-      {"C:\\scale.txt", std::nullopt},
+      {R"(\\.\)", std::nullopt},
+      {R"(\\.\pipe\scale)", std::nullopt},
+      {R"(C:\scale.txt)", std::nullopt},
       {"fe80::1:4001", std::nullopt},
       {"[fe80::1]4001", std::nullopt},
       {"[fe80::1]:", std::nullopt},
@@ -68,6 +68,22 @@ TEST(ScaleAddress, SortsEachFormAndRefusesTheRest) {
       {".host:4001", std::nullopt},
       {"host name:4001", std::nullopt},
       {"host;rm -rf:4001", std::nullopt},
+      // A host that ends in a number is an IPv4 address, in plain dotted
+      // decimal only: resolvers read leading zeros as octal, 0x as hex,
+      // and fill in missing parts, each another address than the one meant.
+      {"10.0.0.255:4001", Tcp("10.0.0.255", 4001)},
+      {"0.0.0.0:1", Tcp("0.0.0.0", 1)},
+      {"scale-3:4001", Tcp("scale-3", 4001)},
+      {"3com.local:4001", Tcp("3com.local", 4001)},
+      {"192.168.1.050:4001", std::nullopt},
+      {"192.168.001.50:4001", std::nullopt},
+      {"192.168.1.256:4001", std::nullopt},
+      {"192.168.1:4001", std::nullopt},
+      {"192.168.1.50.7:4001", std::nullopt},
+      {"3232235826:4001", std::nullopt},
+      {"0x7f.0.0.1:4001", std::nullopt},
+      {"scale.0x10:4001", std::nullopt},
+      {"scale.17:4001", std::nullopt},
       // Port numbers out of range or not plain digits.
       {"host:0", std::nullopt},
       {"host:65536", std::nullopt},
@@ -94,7 +110,7 @@ TEST(ScaleAddress, TextNamesPathsAndHostsAsTheTechnicianWroteThem) {
   EXPECT_EQ(AddressText(Tcp("192.168.1.50", 4001)), "192.168.1.50:4001");
   EXPECT_EQ(AddressText(Tcp("fe80::1", 4001)), "[fe80::1]:4001");
   for (const char* text :
-       {"scale-3.local:5001", "[fe80::1%eth0]:4001", "\\\\.\\COM12"}) {
+       {"scale-3.local:5001", "[fe80::1%eth0]:4001", R"(\\.\COM12)"}) {
     const std::optional<ScaleAddress> address = ParseScaleAddress(text);
     ASSERT_TRUE(address) << text;
     EXPECT_EQ(AddressText(*address), text);

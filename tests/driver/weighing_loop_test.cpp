@@ -240,6 +240,16 @@ TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
   EXPECT_EQ(ReadOn(presses, DefaultDialect(), plan).reading, 12.3);
 }
 
+// What a frame that counts alone said is kept whole in the evidence, an
+// overload printed once as much as any other.
+TEST(WeighingLoop, ALoneFrameKeepsWhatTheScaleSent) {
+  ScriptedLine single;
+  single.pieces = {"", "OL,GS,+ 99.999kg\r\n"};
+  const WeighingEvidence alone = ReadOn(single, Named("ST,GS"));
+  ASSERT_TRUE(alone.overload);
+  EXPECT_EQ(alone.overload->text, "+ 99.999");
+}
+
 // A frame whose checksum is right counts on its own, at once.
 TEST(WeighingLoop, ACheckedFrameCountsAlone) {
   ScriptedLine line;

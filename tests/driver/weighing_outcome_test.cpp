@@ -108,10 +108,10 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        WeighingFault::kCannotOpen,
        {"Port 3: ", "permission denied", "(usermod -aG dialout pos)"}},
       {"permission denied where nothing tells who may open it",
-       NotOpened(OpenFailureKind::kPermissionDenied, "\\\\.\\COM3",
+       NotOpened(OpenFailureKind::kPermissionDenied, R"(\\.\COM3)",
                  "Access is denied."),
        WeighingFault::kCannotOpen,
-       {"Port 3: \\\\.\\COM3 exists", "permission denied; Access is denied."}},
+       {R"(Port 3: \\.\COM3 exists)", "permission denied; Access is denied."}},
       {"the ports folder may not be searched",
        NotOpened(OpenFailureKind::kLookupFailed, "/srv/ports/com3",
                  "Permission denied"),
@@ -389,6 +389,224 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
       }
     }
   }
+}
+
+// The evidence of a scale named by its Address (a device path, or host:port
+// over TCP), with nothing read.
+WeighingEvidence AtAddress(std::string address, bool network = false) {
+  WeighingEvidence evidence;
+  evidence.port = 3;  // whatever Port says, the Address names the scale
+  evidence.address = std::move(address);
+  evidence.network = network;
+  if (network) {
+    evidence.connectLimitMs = 1500;
+  } else {
+    evidence.devicePath = evidence.address;
+  }
+  return evidence;
+}
+
+WeighingEvidence NotOpenedAt(std::string address, OpenFailureKind kind,
+                             std::string path, std::string system) {
+  WeighingEvidence evidence = AtAddress(std::move(address));
+  evidence.devicePath = path;
+  evidence.openFailure =
+      OpenFailure{kind, std::move(path), std::move(system), std::nullopt};
+  return evidence;
+}
+
+WeighingEvidence NotConnected(platform::ConnectFailureKind kind,
+                              std::string system = {}) {
+  WeighingEvidence evidence = AtAddress("192.168.1.50:4001", true);
+  evidence.connectFailure = platform::ConnectFailure{kind, std::move(system)};
+  return evidence;
+}
+
+// Each text names the Address in place of the port number, says the path
+// once where the Address is that path, and never claims a port number.
+TEST(ClassifyWeighing, AnAddressNamesTheScaleInEachText) {
+  using platform::ConnectFailureKind;
+  const struct {
+    const char* what;
+    WeighingEvidence evidence;
+    WeighingFault fault;
+    std::string text;
+  } cases[] = {
+      {"a device path that names nothing",
+       NotOpenedAt("/dev/ttyUSB0", OpenFailureKind::kNoDevice, "/dev/ttyUSB0",
+                   "No such file or directory"),
+       WeighingFault::kNoDevice, "Address /dev/ttyUSB0: no such device"},
+      {"a Windows port name, opened in the device namespace",
+       NotOpenedAt("COM12", OpenFailureKind::kNoDevice, R"(\\.\Com12)",
+                   "The system cannot find the file specified"),
+       WeighingFault::kNoDevice,
+       R"(Address COM12: no such device (tried \\.\Com12))"},
+      {"a name of the other system",
+       NotOpenedAt("COM3", OpenFailureKind::kNoDevice, "",
+                   "a device here is named by its path, such as /dev/ttyUSB0"),
+       WeighingFault::kNoDevice,
+       "Address COM3: no such device (a device here is named by its path, "
+       "such as /dev/ttyUSB0)"},
+      {"a FIFO",
+       NotOpenedAt("/tmp/scale", OpenFailureKind::kNotSerialDevice,
+                   "/tmp/scale", "a FIFO"),
+       WeighingFault::kNotSerialDevice,
+       "Address /tmp/scale: not a serial device (a FIFO)"},
+      {"held",
+       NotOpenedAt("/dev/ttyUSB0", OpenFailureKind::kHeld, "/dev/ttyUSB0", ""),
+       WeighingFault::kCannotOpen,
+       "Address /dev/ttyUSB0: the device exists but could not be opened: "
+       "another program holds it"},
+      {"a path that cannot be looked up",
+       NotOpenedAt("/srv/scale/tty", OpenFailureKind::kLookupFailed,
+                   "/srv/scale/tty", "Permission denied"),
+       WeighingFault::kCannotOpen,
+       "Address /srv/scale/tty: the device could not be looked up: "
+       "Permission denied"},
+      {"refused line settings",
+       With(AtAddress("/dev/ttyUSB0"),
+            [](auto& e) { e.settingsRefused = true; }),
+       WeighingFault::kSettingsRefused,
+       "Address /dev/ttyUSB0: the device refused the line settings (9600 "
+       "baud, 8 data bits, no parity, 1 stop bit)"},
+      {"a silent device, in a named dialect",
+       With(AtAddress("/dev/ttyACM0"), [](auto& e) { e.dialect = "SICS"; }),
+       WeighingFault::kSilent,
+       "Address /dev/ttyACM0 (SICS): no bytes arrived within the time-outs: "
+       "is the scale switched on and its cable connected?"},
+      {"a name that does not resolve",
+       NotConnected(ConnectFailureKind::kNameNotFound),
+       WeighingFault::kNoDevice,
+       "Address 192.168.1.50:4001: no such host: the name does not resolve; "
+       "check the name, or give the scale's IP address"},
+      {"a resolver that fails",
+       NotConnected(ConnectFailureKind::kNameFailed,
+                    "Temporary failure in name resolution"),
+       WeighingFault::kNoDevice,
+       "Address 192.168.1.50:4001: the name could not be resolved (Temporary "
+       "failure in name resolution): check the network's name server, or "
+       "give the scale's IP address"},
+      {"a name server that does not answer",
+       NotConnected(ConnectFailureKind::kNameTimedOut),
+       WeighingFault::kTimedOut,
+       "Address 192.168.1.50:4001: the name did not resolve within 1500 ms: "
+       "the name server does not answer; give the scale's IP address"},
+      {"a refused connection", NotConnected(ConnectFailureKind::kRefused),
+       WeighingFault::kCannotOpen,
+       "Address 192.168.1.50:4001: the connection was refused: nothing "
+       "accepts connections on that TCP port; check the port the scale or "
+       "its device server listens on"},
+      {"an address that never answers",
+       NotConnected(ConnectFailureKind::kTimedOut), WeighingFault::kTimedOut,
+       "Address 192.168.1.50:4001: no answer within 1500 ms: is the scale, or "
+       "its device server, switched on and on this network, and is the "
+       "address right?"},
+      {"no route",
+       NotConnected(ConnectFailureKind::kUnreachable, "No route to host"),
+       WeighingFault::kCannotOpen,
+       "Address 192.168.1.50:4001: the network or host cannot be reached (No "
+       "route to host): check the address and the network"},
+      {"another connect failure",
+       NotConnected(ConnectFailureKind::kOther, "Address in use"),
+       WeighingFault::kCannotOpen,
+       "Address 192.168.1.50:4001: could not connect: Address in use"},
+      {"a connection closed before any byte",
+       With(AtAddress("192.168.1.50:4001", true),
+            [](auto& e) { e.deviceGone = true; }),
+       WeighingFault::kCannotOpen,
+       "Address 192.168.1.50:4001: the connection was closed before any byte "
+       "arrived: the device server may be serving another client, or the "
+       "port is not the scale's"},
+      {"a connection closed mid-frame",
+       With(AtAddress("192.168.1.50:4001", true),
+            [](auto& e) {
+              e.deviceGone = true;
+              Bytes(e, "ww0012");
+            }),
+       WeighingFault::kVanished,
+       "Address 192.168.1.50:4001: the connection was closed during the "
+       "weighing, after 6 bytes (the scale or its device server ended it)"},
+      {"a connection that stays silent, in a named dialect",
+       With(AtAddress("[fe80::1]:4001", true),
+            [](auto& e) {
+              e.dialect = "Toledo 8217";
+              e.unansweredRequests = 10;
+            }),
+       WeighingFault::kSilent,
+       "Address [fe80::1]:4001 (Toledo 8217): no reply to 10 requests: is the "
+       "scale switched on, its cable connected, and does it answer "
+       "requests?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WeighingVerdict verdict = ClassifyWeighing(c.evidence);
+    EXPECT_EQ(verdict.fault, c.fault);
+    EXPECT_EQ(verdict.text, c.text);
+    EXPECT_EQ(verdict.text.find("Port "), std::string::npos);
+  }
+}
+
+// A control line the port did not take is told where the line failed as a
+// missing DTR or handshake would make it fail, and only there.
+TEST(ClassifyWeighing, RefusedControlLinesAreToldWhereTheLineFailed) {
+  const auto refused = [](WeighingEvidence evidence) {
+    evidence.controls = {platform::LineControl::kOn,
+                         platform::LineControl::kOff,
+                         platform::FlowControl::kRtsCts};
+    evidence.controlsRefused = {true, true, true};
+    return evidence;
+  };
+  const struct {
+    const char* what;
+    WeighingEvidence evidence;
+    bool told;
+  } cases[] = {
+      {"silent", refused(Opened()), true},
+      {"bytes without a frame",
+       refused(With(Opened(), [](auto& e) { Bytes(e, "\x8c\xf0", 260); })),
+       true},
+      {"the bound ran out",
+       refused(With(Opened(),
+                    [](auto& e) {
+                      e.boundMs = 500;
+                      e.timedOut = true;
+                    })),
+       true},
+      {"a reading", refused(With(Opened(), [](auto& e) { e.reading = 1.0; })),
+       false},
+      {"an overload",
+       refused(With(Opened(),
+                    [](auto& e) {
+                      e.overload = Reading{};
+                      e.overload->range = ScaleRange::kOverload;
+                    })),
+       false},
+      {"nothing refused", Opened(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = ClassifyWeighing(c.evidence).text;
+    const std::string note =
+        "The port did not take DTR On, RTS Off and RTS/CTS flow control (a "
+        "port without modem lines cannot)";
+    const bool ends =
+        text.size() >= note.size() &&
+        text.compare(text.size() - note.size(), note.size(), note) == 0;
+    EXPECT_EQ(ends, c.told) << text;
+  }
+  WeighingEvidence dtrOff = Opened();
+  dtrOff.controls.dtr = platform::LineControl::kOff;
+  dtrOff.controlsRefused.dtr = true;
+  EXPECT_EQ(ClassifyWeighing(dtrOff).text,
+            "Port 3: no bytes arrived within the time-outs: is the scale "
+            "switched on and its cable connected? The port did not take DTR "
+            "Off (a port without modem lines cannot)");
+  WeighingEvidence timedOut = dtrOff;
+  timedOut.boundMs = 150;
+  timedOut.timedOut = true;
+  EXPECT_EQ(ClassifyWeighing(timedOut).text,
+            "Port 3: timed out after 150 ms; no bytes arrived. The port did "
+            "not take DTR Off (a port without modem lines cannot)");
 }
 
 TEST(ClassifyWeighing, CodesAreFixed) {

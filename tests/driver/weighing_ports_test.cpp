@@ -76,7 +76,12 @@ TEST(Weigh, AReadingRecordsNoFault) {
     EXPECT_EQ(reading.text, "0012.345");
   }
   EXPECT_EQ(bytes.size(), outcome.evidence.bytesReceived);
-  EXPECT_EQ(bytes.substr(bytes.size() - 13), "ww0012.345kg\n");
+  // It ends with the read that brought the second frame's last byte: what
+  // came after that byte in the same read is less than a frame.
+  const std::size_t confirming = bytes.rfind("ww0012.345kg\n");
+  ASSERT_NE(confirming, std::string::npos);
+  EXPECT_LT(bytes.size() - confirming,
+            2 * std::string("ww0012.345kg\n").size());
 }
 
 TEST(Weigh, NoSuchDeviceNamesThePathTried) {

@@ -30,6 +30,9 @@ TEST_F(CommaLocale, NumbersKeepThePoint) {
   EXPECT_EQ(FixedNumber(12.345, 3), "12.345");
   EXPECT_EQ(FixedNumber(-500.0, 0), "-500");
   EXPECT_EQ(ExactNumber(0.1), "0.10000000000000001");
+  // The exponent as every build writes it: two digits at least.
+  EXPECT_EQ(ExactNumber(1e-20), "9.9999999999999995e-21");
+  EXPECT_EQ(ExactNumber(1e300), "1.0000000000000001e+300");
   EXPECT_EQ(ParseNumber("12.345"), 12.345);
   // A comma is not a separator here, whatever the locale says.
   EXPECT_EQ(ParseNumber("12,345"), 12.0);

@@ -1,11 +1,13 @@
 // The POSIX serial port on a pseudo-terminal driven from this process: how
-// port numbers find devices, the line settings and their restoring, input
-// from before the open, reads cut short by signals or a bound, holding the
-// port against other openers, and what is not a port.
+// port numbers and device paths find devices, the line settings and control
+// lines and their restoring, input from before the open, reads cut short by
+// signals or a bound, holding the port against other openers, and what is
+// not a port.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,12 +19,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/serial_port.h"
 #include "tests/driver/non_ports.h"
 #include "tests/driver/unprivileged.h"
+#include "tests/platform/call_recorder_posix.h"
 
 namespace corvane::platform {
 namespace {
@@ -502,6 +506,193 @@ TEST_F(PtyPort, AReadEndsAtItsDeadline) {
   EXPECT_EQ(serial.Read(buffer, 10, Deadline::In(600000)), 2U);
   EXPECT_FALSE(serial.DeviceGone());
   EXPECT_EQ(serial.LineErrors(), std::nullopt);
+}
+
+// A device path opens as the port number linked to it does: the same
+// device, the same claim against a second opener either way, the same
+// refusal of what is no port. A path that is not absolute names no device,
+// never a file in the current folder.
+TEST_F(PtyPort, ADevicePathOpensAsItsPortNumberDoes) {
+  SerialPort byPath;
+  ASSERT_TRUE(byPath.OpenPath(slavePath_));
+  ASSERT_TRUE(byPath.ConfigureLine());
+  Send("ww0012.345kg\r\n");
+  EXPECT_EQ(Read(byPath), "ww0012.345kg\r\n");
+  SerialPort byNumber;
+  OpenFailure why;
+  EXPECT_FALSE(byNumber.Open(kPort, &why));
+  EXPECT_EQ(why.kind, OpenFailureKind::kHeld);
+  byPath.Close();
+  ASSERT_TRUE(byNumber.Open(kPort));
+  EXPECT_FALSE(byPath.OpenPath(slavePath_, &why));
+  EXPECT_EQ(why.kind, OpenFailureKind::kHeld);
+  EXPECT_EQ(why.path, slavePath_);
+  byNumber.Close();
+
+  const std::string fifo = Entry(kOtherPort);
+  ASSERT_TRUE(tests::MakeNonPort(fifo, tests::NonPort::kFifo));
+  EXPECT_FALSE(byPath.OpenPath(fifo, &why));
+  EXPECT_EQ(why.kind, OpenFailureKind::kNotSerialDevice);
+  EXPECT_EQ(why.systemText, "a FIFO");
+
+  const struct {
+    std::string given;
+    std::string path;  // the device tried
+  } missing[] = {
+      {"/dev/corvane-no-such-device", "/dev/corvane-no-such-device"},
+      {"COM5", ""},
+      {R"(\\.\COM5)", ""},
+      {"dev/ttyS0", ""},
+      {"", ""},
+  };
+  for (const auto& m : missing) {
+    SCOPED_TRACE(m.given);
+    EXPECT_EQ(SerialDevicePath(m.given), m.path);
+    EXPECT_FALSE(byPath.OpenPath(m.given, &why));
+    EXPECT_FALSE(byPath.IsOpen());
+    EXPECT_EQ(why.kind, OpenFailureKind::kNoDevice);
+    EXPECT_EQ(why.path, m.path);
+  }
+}
+
+// A pseudo-terminal has flow control in its settings but no modem lines.
+class ControlLinesOnPty : public PtyPort {
+ protected:
+  void TearDown() override {
+    tests::StopRecording();
+    tests::StopEmulatingModemLines();
+    PtyPort::TearDown();
+  }
+
+  // The flow-control flags the slave has now.
+  tests::FlowFlags SlaveFlow() const {
+    const termios now = SlaveSettings();
+    return {(now.c_cflag & CRTSCTS) != 0, (now.c_iflag & IXON) != 0,
+            (now.c_iflag & IXOFF) != 0};
+  }
+
+  void SetSlaveFlow(const tests::FlowFlags& flow) const {
+    termios settings = SlaveSettings();
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    settings.c_cflag |= flow.rtsCts ? CRTSCTS : 0;
+    settings.c_iflag |= (flow.xon ? IXON : 0) | (flow.xoff ? IXOFF : 0);
+    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &settings), 0);
+  }
+};
+
+// "Unchanged", the default, asks the port nothing about its modem lines
+// and keeps the handshaking it had.
+TEST_F(ControlLinesOnPty, UnchangedAsksNothing) {
+  const tests::FlowFlags found{true, true, false};
+  SetSlaveFlow(found);
+  tests::StartRecording();
+  SerialPort serial;
+  ASSERT_TRUE(serial.Open(kPort));
+  ASSERT_TRUE(serial.ConfigureLine(LineSettings{}, ControlLines{}));
+  EXPECT_EQ(SlaveFlow(), found);
+  serial.Close();
+  tests::StopRecording();
+  EXPECT_TRUE(tests::ModemRequests().empty());
+  for (const tests::FlowFlags& set : tests::FlowFlagsSet()) {
+    EXPECT_EQ(set, found);
+  }
+  EXPECT_FALSE(serial.ControlsRefused().Any());
+}
+
+// On a port with modem lines (answered here for the pseudo-terminal), each
+// line asked for is set with one request, RTS left to RTS/CTS handshaking
+// where that is asked; the handshaking goes into the settings; and Close
+// puts back the lines and the handshaking found.
+TEST_F(ControlLinesOnPty, EachRequestGoesToThePortAndIsPutBack) {
+  using tests::ModemRequest;
+  const int found = TIOCM_RTS | TIOCM_CTS;
+  const tests::FlowFlags foundFlow{false, true, true};
+  const struct {
+    const char* what;
+    ControlLines controls;
+    std::vector<ModemRequest> asked;    // by ConfigureLine
+    int lines;                          // while the port is open
+    tests::FlowFlags flow;              // while the port is open
+    std::vector<ModemRequest> putBack;  // by Close
+  } cases[] = {
+      {"DTR on",
+       {LineControl::kOn, LineControl::kUnchanged, FlowControl::kUnchanged},
+       {{TIOCMGET, 0}, {TIOCMBIS, TIOCM_DTR}},
+       found | TIOCM_DTR,
+       foundFlow,
+       {{TIOCMBIC, TIOCM_DTR}}},
+      {"DTR off, RTS off",
+       {LineControl::kOff, LineControl::kOff, FlowControl::kUnchanged},
+       {{TIOCMGET, 0}, {TIOCMBIC, TIOCM_DTR}, {TIOCMBIC, TIOCM_RTS}},
+       TIOCM_CTS,
+       foundFlow,
+       {{TIOCMBIS, TIOCM_RTS}}},
+      {"DTR on with RTS/CTS, which drives RTS",
+       {LineControl::kOn, LineControl::kOff, FlowControl::kRtsCts},
+       {{TIOCMGET, 0}, {TIOCMBIS, TIOCM_DTR}},
+       found | TIOCM_DTR,
+       {true, false, false},
+       {{TIOCMBIC, TIOCM_DTR}}},
+      {"XON/XOFF",
+       {LineControl::kUnchanged, LineControl::kUnchanged,
+        FlowControl::kXonXoff},
+       {},
+       found,
+       {false, true, true},
+       {}},
+      {"no handshaking",
+       {LineControl::kUnchanged, LineControl::kOn, FlowControl::kNone},
+       {{TIOCMGET, 0}, {TIOCMBIS, TIOCM_RTS}},
+       found,
+       {false, false, false},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSlaveFlow(foundFlow);
+    tests::EmulateModemLines(found);
+    tests::StartRecording();
+    SerialPort serial;
+    ASSERT_TRUE(serial.Open(kPort));
+    ASSERT_TRUE(serial.ConfigureLine(LineSettings{}, c.controls));
+    EXPECT_EQ(tests::ModemRequests(), c.asked);
+    EXPECT_FALSE(serial.ControlsRefused().Any());
+    EXPECT_EQ(SlaveFlow(), c.flow);
+    tests::StartRecording();
+    serial.Close();
+    tests::StopRecording();
+    EXPECT_EQ(tests::ModemRequests(), c.putBack);
+    EXPECT_EQ(tests::StopEmulatingModemLines(), found);
+    EXPECT_EQ(SlaveFlow(), foundFlow);
+  }
+}
+
+// A pseudo-terminal refuses every modem-line request: the line settings
+// still go on, the lines asked for are said to be refused, and the port
+// reports no lines, only its handshaking.
+TEST_F(ControlLinesOnPty, ThePtyRefusesModemLinesAndSaysSo) {
+  tests::StartRecording();
+  SerialPort serial;
+  ASSERT_TRUE(serial.Open(kPort));
+  const ControlLines asked{LineControl::kOn, LineControl::kOff,
+                           FlowControl::kRtsCts};
+  ASSERT_TRUE(serial.ConfigureLine(LineSettings{1200}, asked));
+  EXPECT_EQ(::cfgetospeed(&static_cast<const termios&>(SlaveSettings())),
+            static_cast<speed_t>(B1200));
+  const std::vector<tests::ModemRequest> requests = tests::ModemRequests();
+  const std::vector<tests::ModemRequest> expected = {{TIOCMGET, 0},
+                                                     {TIOCMBIS, TIOCM_DTR}};
+  EXPECT_EQ(requests, expected);
+  const RefusedControls refused = serial.ControlsRefused();
+  EXPECT_TRUE(refused.dtr);
+  EXPECT_FALSE(refused.rts) << "RTS is RTS/CTS handshaking's";
+  EXPECT_FALSE(refused.flow);
+  const ReportedControls reported = serial.ReportControls();
+  EXPECT_EQ(reported.dtr, std::nullopt);
+  EXPECT_EQ(reported.rts, std::nullopt);
+  EXPECT_EQ(reported.flow, FlowControl::kRtsCts);
+  EXPECT_TRUE(SlaveFlow().rtsCts);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 using corvane::driver::FindDialect;
 using corvane::platform::LineSettings;
 using corvane::platform::Parity;
+using corvane::tools::scale_probe::ProbeTarget;
 
 SettingTried Heard(const LineSettings& line, const std::string& bytes,
                    double seconds,
@@ -31,7 +32,7 @@ SettingTried Heard(const LineSettings& line, const std::string& bytes,
 
 Identification OnPort3(std::vector<SettingTried> tried, double seconds) {
   Identification found;
-  found.port = 3;
+  found.target = ProbeTarget::Port(3);
   found.path = "/dev/ttyUSB0";
   found.tried = std::move(tried);
   found.seconds = seconds;
@@ -217,7 +218,8 @@ TEST(IdentifyReport, NothingIdentifiedSaysWhatEachSettingHeardAndTheHint) {
 TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
   for (const corvane::driver::Dialect& dialect : corvane::driver::Dialects()) {
     for (const LineSettings& line : IdentifySettings()) {
-      const std::string set = SetParametersLine(7, line, dialect);
+      const std::string set =
+          SetParametersLine(ProbeTarget::Port(7), line, dialect);
       SCOPED_TRACE(set);
       // NAME VALUE, NAME VALUE, ...: numbers bare, texts in quotes.
       std::vector<std::pair<std::string, std::string>> pairs;
@@ -260,7 +262,7 @@ TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
 
 TEST(IdentifyReport, AFailedOpenIsTheDriversOwnText) {
   Identification found;
-  found.port = 3;
+  found.target = ProbeTarget::Port(3);
   found.openFailure = "Port 3: /dev/ttyS2 exists but could not be opened";
   EXPECT_EQ(IdentificationLines(found),
             std::vector<std::string>{*found.openFailure});

@@ -4,10 +4,12 @@
 // model of the line).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/dialect.h"
+#include "driver/dialects/massa_k.h"
 #include "tools/scale-probe/identify.h"
 #include "tools/scale-probe/identify_report.h"
 
@@ -199,23 +201,85 @@ TEST(IdentifySetting, SettlesOnceMoreBytesCannotChangeTheVerdict) {
   struct Case {
     std::string bytes;
     bool settled;
+    // Counted as the bytes came, where the port counts them.
+    std::optional<LineErrorCounts> errors = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"", false},
       {Repeat(kCorvane, 2), false},
       {Repeat(kCorvane, 3), true},
-      {"\x95", true},                  // a byte above 0x7E
+      {"w\x95", true},  // a byte above 0x7E
+      // The first byte alone may be a character that was on its way when
+      // the setting changed.
+      {"\x95", false},
+      {"\x95" + Repeat(kCorvane, 3), true},
       {"READY\r\n", false},            // text may yet turn into frames
       {Repeat("READY\r\n", 8), true},  // too long for any frame
       // The two XK3190 forms complete each frame together.
       {Repeat("=0012.345", 3) + "=", true},
+      // Framing or parity errors end the listen at the first byte; overruns
+      // and breaks say nothing of the setting.
+      {"w", true, LineErrorCounts{1, 0, 0, 0}},
+      {"w", true, LineErrorCounts{0, 1, 0, 0}},
+      {"w", false, LineErrorCounts{0, 0, 2, 1}},
+      {"\x01\x02\x03", false},  // unprintable, but not yet for good
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     SettingEvidence evidence;
     FeedInPieces(evidence, c.bytes, 3);
+    evidence.SetLineErrors(c.errors);
     EXPECT_EQ(evidence.Settled(), c.settled);
+    EXPECT_EQ(evidence.RuledOutForGood(),
+              c.settled && evidence.Verdict().heard == SettingHeard::kRuledOut);
   }
+}
+
+// A first byte above 0x7E, a character caught mid-way by the change of
+// setting, does not spoil a right setting's stream; alone, or with no
+// dialect reading what follows, it still rules the setting out.
+TEST(IdentifySetting, AGarbledFirstByteAloneRulesNothingOut) {
+  const struct {
+    std::string bytes;
+    SettingHeard heard;
+  } cases[] = {
+      {"\xfc" + Repeat(kCorvane, 3), SettingHeard::kIdentified},
+      {"\xfc", SettingHeard::kRuledOut},
+      {"\xfcREADY\r\n", SettingHeard::kRuledOut},
+      {"w\xfc" + Repeat(kCorvane, 3), SettingHeard::kRuledOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    SettingEvidence evidence;
+    FeedInPieces(evidence, c.bytes, 5);
+    EXPECT_EQ(evidence.Verdict().heard, c.heard);
+  }
+}
+
+// Binary replies whose checksums fail came at a wrong setting: the poll
+// there ends at once, whatever more might come. One alone may be the tail
+// of a reply caught by the change of setting: the poll goes on, though the
+// setting is ruled out unless what follows reads.
+TEST(IdentifySetting, ABinaryReplyWithAFailedChecksumRulesTheSettingOut) {
+  const corvane::driver::Dialect& massaK = *FindDialect("Massa-K");
+  const std::string reply = corvane::driver::dialects::MassaKFrame(
+      0x24, std::string("\xe8\x03\x00\x00\x01\x01\x00\x00", 8));
+  SettingEvidence good(massaK);
+  FeedInPieces(good, reply, 5);
+  EXPECT_EQ(good.Verdict().heard, SettingHeard::kIdentified);
+  EXPECT_FALSE(good.RuledOutForGood());
+
+  std::string broken = reply;
+  broken.back() = static_cast<char>(broken.back() ^ 0x01);
+  SettingEvidence evidence(massaK);
+  FeedInPieces(evidence, broken, 5);
+  const SettingVerdict verdict = evidence.Verdict();
+  EXPECT_EQ(verdict.heard, SettingHeard::kRuledOut);
+  EXPECT_EQ(verdict.reason, "a reply's checksum failed");
+  EXPECT_FALSE(evidence.RuledOutForGood());
+  FeedInPieces(evidence, broken, 5);
+  EXPECT_TRUE(evidence.RuledOutForGood());
+  EXPECT_TRUE(evidence.Settled());
 }
 
 TEST(IdentifySetting, PolledRepliesAreReadInTheirDialectOnly) {
@@ -271,9 +335,9 @@ TEST(IdentifySettings, ListedInOrderAndListenedToForTwoLongestFrames) {
     EXPECT_TRUE(corvane::platform::IsSupported(line));
   }
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "9600 8N1", "4800 8N1", "2400 8N1", "19200 8N1",
-                       "9600 7E1", "4800 7E1", "2400 7E1", "1200 8N1",
-                       "9600 7O1", "38400 8N1", "57600 8N1", "115200 8N1"}));
+                       "9600 8N1", "4800 8N1", "19200 8N1", "2400 8N1",
+                       "9600 7E1", "4800 7E1", "2400 7E1", "9600 7O1",
+                       "1200 8N1", "38400 8N1", "57600 8N1", "115200 8N1"}));
   // "Print" lines of 24 bytes are the longest a continuous dialect sends:
   // two take 48 bytes of 10 bits.
   EXPECT_DOUBLE_EQ(ListenSeconds({9600, 8, Parity::kNone, 1}), 0.05);

@@ -10,11 +10,12 @@
 namespace {
 
 using corvane::tools::scale_probe::PortListen;
+using corvane::tools::scale_probe::ProbeTarget;
 
 // A port that sent `line` during one second.
 PortListen Heard(std::int32_t port, const std::string& line) {
   PortListen listen;
-  listen.port = port;
+  listen.target = ProbeTarget::Port(port);
   listen.path = "/dev/ttyS" + std::to_string(port - 1);
   listen.seconds = 1.0;
   listen.heard->Add(reinterpret_cast<const unsigned char*>(line.data()),
@@ -24,7 +25,7 @@ PortListen Heard(std::int32_t port, const std::string& line) {
 
 PortListen NotOpened(std::int32_t port) {
   PortListen listen;
-  listen.port = port;
+  listen.target = ProbeTarget::Port(port);
   listen.openFailure = "Port " + std::to_string(port) + ": held";
   return listen;
 }
@@ -96,28 +97,40 @@ TEST(PortReportTest, ConclusionNamesThePortAndDialectToSet) {
   const PortListen silent = Heard(5, "");
   const PortListen both = Heard(12, Times("=0012.345", 5));
   using Ports = std::vector<PortListen>;
-  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion({}, 1, 32),
+  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion({}, "ports 1-32"),
             "No scale found on ports 1-32.");
   EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(
-                Ports{silent, NotOpened(6)}, 5, 5),
+                Ports{silent, NotOpened(6)}, "port 5"),
             "No scale found on port 5.");
-  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(Ports{zeros}, 1, 8),
-            "Scale on port 4: use SetParameter(\"Port\", 4) and "
-            "SetParameter(\"Protocol\", \"Corvane\").");
+  EXPECT_EQ(
+      corvane::tools::scale_probe::ScanConclusion(Ports{zeros}, "ports 1-8"),
+      "Scale on port 4: use SetParameter(\"Port\", 4) and "
+      "SetParameter(\"Protocol\", \"Corvane\").");
   EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(
-                Ports{zeros, silent, scale}, 1, 9),
+                Ports{zeros, silent, scale}, "ports 1-9"),
             "Scale on port 9 (frames also on port 4): use "
             "SetParameter(\"Port\", 9) and SetParameter(\"Protocol\", "
             "\"Corvane\").");
   EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(
-                Ports{zeros, other, scale}, 1, 32),
+                Ports{zeros, other, scale}, "ports 1-32"),
             "Scale on port 11 (frames also on ports 4, 9): use "
             "SetParameter(\"Port\", 11) and SetParameter(\"Protocol\", "
             "\"ST,GS\").");
-  EXPECT_EQ(corvane::tools::scale_probe::ScanConclusion(Ports{both}, 1, 32),
-            "Scale on port 12: use SetParameter(\"Port\", 12) and "
-            "SetParameter(\"Protocol\", \"XK3190 reversed\" or "
-            "\"XK3190\", as the scale's manual says).");
+  EXPECT_EQ(
+      corvane::tools::scale_probe::ScanConclusion(Ports{both}, "ports 1-32"),
+      "Scale on port 12: use SetParameter(\"Port\", 12) and "
+      "SetParameter(\"Protocol\", \"XK3190 reversed\" or "
+      "\"XK3190\", as the scale's manual says).");
+  // A device by its path is set by its address, and named as it is.
+  PortListen usb = Heard(1, Times("ww0002.000\n", 4));
+  usb.target = ProbeTarget::Device("/dev/serial/by-id/usb-FTDI-if00-port0");
+  EXPECT_EQ(
+      corvane::tools::scale_probe::ScanConclusion(
+          Ports{zeros, usb, other}, "ports 1-32 and 1 other serial device"),
+      "Scale on /dev/serial/by-id/usb-FTDI-if00-port0 (frames also on "
+      "ports 4, 11): use SetParameter(\"Address\", "
+      "\"/dev/serial/by-id/usb-FTDI-if00-port0\") and "
+      "SetParameter(\"Protocol\", \"Corvane\").");
 }
 
 TEST(PortReportTest, LineErrorsNameOnlyWhatWasCounted) {

@@ -10,6 +10,7 @@ namespace {
 using corvane::tools::scale_probe::Mode;
 using corvane::tools::scale_probe::ParseProbeCommandLine;
 using corvane::tools::scale_probe::ProbeOptions;
+using corvane::tools::scale_probe::ProbeTarget;
 
 using Words = std::vector<std::string>;
 
@@ -64,7 +65,7 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
     EXPECT_EQ(o.mode, c.mode) << c.words[0];
     EXPECT_EQ(o.firstPort, c.first) << c.words[0];
     EXPECT_EQ(o.lastPort, c.last) << c.words[0];
-    EXPECT_EQ(o.port, c.port) << c.words[0];
+    EXPECT_EQ(o.target.port, c.port) << c.words[0];
     EXPECT_EQ(o.seconds, c.seconds) << c.words[0];
     EXPECT_EQ(o.timeoutMs, c.timeoutMs) << c.words[0];
   }
@@ -73,17 +74,21 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
 TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
   const std::pair<Words, std::string> cases[] = {
       {{},
-       "give --scan, --identify PORT, --watch PORT or --weigh PORT (see "
-       "--help)"},
+       "give --list, --scan, --identify PORT, --watch PORT or --weigh PORT "
+       "(see --help)"},
       {{"--watch"}, "--watch needs a PORT"},
       {{"--weigh", "0"},
-       "--weigh needs a port number from 1 to 2147483647, not '0'"},
+       "--weigh needs a port number from 1 to 2147483647 or a device "
+       "path (/dev/ttyUSB0, COM12), not '0'"},
       {{"--watch", "-3"},
-       "--watch needs a port number from 1 to 2147483647, not '-3'"},
+       "--watch needs a port number from 1 to 2147483647 or a device "
+       "path (/dev/ttyUSB0, COM12), not '-3'"},
       {{"--watch", "3.0"},
-       "--watch needs a port number from 1 to 2147483647, not '3.0'"},
+       "--watch needs a port number from 1 to 2147483647 or a device "
+       "path (/dev/ttyUSB0, COM12), not '3.0'"},
       {{"--weigh", "2147483648"},
-       "--weigh needs a port number from 1 to 2147483647, not '2147483648'"},
+       "--weigh needs a port number from 1 to 2147483647 or a device "
+       "path (/dev/ttyUSB0, COM12), not '2147483648'"},
       {{"--scan", "5-3"}, "--scan range '5-3' ends before it starts"},
       {{"--scan", "1-257"}, "--scan range '1-257' has more than 256 ports"},
       {{"--scan", "0-4"},
@@ -96,7 +101,27 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
        "--scan needs FIRST-LAST with port numbers from 1 to 2147483647, not "
        "'3-'"},
       {{"--scan", "--weigh", "3"},
-       "give one of --scan, --watch or --weigh, not both --scan and --weigh"},
+       "give one of --list, --scan, --watch or --weigh, not both --scan and "
+       "--weigh"},
+      {{"--list", "--scan"},
+       "give one of --list, --scan, --watch or --weigh, not both --list and "
+       "--scan"},
+      {{"--list=3"}, "--list takes no value"},
+      {{"--list", "--identify", "3"},
+       "--identify goes alone or with --scan, not with --list"},
+      {{"--weigh", "3", "--json"},
+       "--json goes with --list, --scan or --identify, not with --weigh"},
+      {{"--watch", "3", "--json"},
+       "--json goes with --list, --scan or --identify, not with --watch"},
+      {{"--list", "--json=yes"}, "unknown option '--json=yes'"},
+      {{"--list", "--speed", "4800"}, "--speed goes with --watch or --weigh"},
+      // A TCP address parses, but this build reaches no scale over TCP.
+      {{"--weigh", "192.168.1.50:4001"},
+       "--weigh 192.168.1.50:4001: this build reaches scales on serial ports "
+       "only, not over TCP"},
+      {{"--watch", "/"},
+       "--watch needs a port number from 1 to 2147483647 or a device path "
+       "(/dev/ttyUSB0, COM12), not '/'"},
       {{"--scan", "3", "4"}, "unexpected argument '4'"},
       {{"--weigh", "3", "--bogus"}, "unknown option '--bogus'"},
       {{"--weigh", "3", "--seconds", "2"}, "--seconds goes with --watch only"},
@@ -141,12 +166,63 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
   }
 }
 
+// Wherever a port number goes, a device path goes too; --list and --json
+// stand for themselves, and only a scan without a range takes in the
+// system's other devices.
+TEST(ProbeOptionsTest, DevicePathsListAndJson) {
+  const struct {
+    Words words;
+    Mode mode;
+    ProbeTarget target;
+    bool json;
+    bool rangeGiven;
+  } cases[] = {
+      {{"--weigh", "/dev/ttyUSB0"},
+       Mode::kWeigh,
+       ProbeTarget::Device("/dev/ttyUSB0"),
+       false,
+       false},
+      {{"--watch=/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"},
+       Mode::kWatch,
+       ProbeTarget::Device("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"),
+       false,
+       false},
+      {{"--identify", "COM12", "--json"},
+       Mode::kIdentify,
+       ProbeTarget::Device("COM12"),
+       true,
+       false},
+      {{"--identify", "\\\\.\\COM3"},
+       Mode::kIdentify,
+       ProbeTarget::Device("\\\\.\\COM3"),
+       false,
+       false},
+      {{"--list"}, Mode::kList, ProbeTarget{}, false, false},
+      {{"--json", "--list"}, Mode::kList, ProbeTarget{}, true, false},
+      {{"--scan", "--json"}, Mode::kScan, ProbeTarget{}, true, false},
+      {{"--scan", "1-32"}, Mode::kScan, ProbeTarget{}, false, true},
+      {{"--scan", "--identify", "--json"},
+       Mode::kScan,
+       ProbeTarget{},
+       true,
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseProbeCommandLine(c.words);
+    ASSERT_TRUE(parsed.ok()) << c.words[0] << ": " << parsed.error;
+    EXPECT_EQ(parsed.options.mode, c.mode) << c.words[0];
+    EXPECT_TRUE(parsed.options.target == c.target) << c.words[0];
+    EXPECT_EQ(parsed.options.json, c.json) << c.words[0];
+    EXPECT_EQ(parsed.options.rangeGiven, c.rangeGiven) << c.words[0];
+  }
+}
+
 TEST(ProbeOptionsTest, UsageNamesEveryOption) {
   const std::string usage = corvane::tools::scale_probe::ProbeUsageText();
   for (const char* option :
-       {"--scan [FIRST-LAST]", "--watch PORT", "--seconds S", "--weigh PORT",
-        "--timeout MS", "--help", "--version", "SetParameter(\"Port\", N)",
-        "CORVANE_PORTS_DIR"}) {
+       {"--list", "--json", "--scan [FIRST-LAST]", "--watch PORT",
+        "--seconds S", "--weigh PORT", "/dev/serial/by-id/", "--timeout MS",
+        "--help", "--version", "Port or Address", "CORVANE_PORTS_DIR"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
@@ -220,7 +296,7 @@ TEST(ProbeOptionsTest, IdentifyAndPoll) {
     const ProbeOptions& o = parsed.options;
     EXPECT_EQ(o.mode, c.mode) << c.words[0];
     EXPECT_TRUE(o.identify) << c.words[0];
-    EXPECT_EQ(o.port, c.port) << c.words[0];
+    EXPECT_EQ(o.target.port, c.port) << c.words[0];
     EXPECT_EQ(o.firstPort, c.first) << c.words[0];
     EXPECT_EQ(o.lastPort, c.last) << c.words[0];
     EXPECT_EQ(o.poll, c.poll) << c.words[0];
@@ -230,9 +306,11 @@ TEST(ProbeOptionsTest, IdentifyAndPoll) {
   const std::pair<Words, std::string> refused[] = {
       {{"--identify"}, "--identify needs a PORT, or goes with --scan"},
       {{"--identify", "0"},
-       "--identify needs a port number from 1 to 2147483647, not '0'"},
-      {{"--identify", "COM3"},
-       "--identify needs a port number from 1 to 2147483647, not 'COM3'"},
+       "--identify needs a port number from 1 to 2147483647 or a device "
+       "path (/dev/ttyUSB0, COM12), not '0'"},
+      {{"--identify", "ttyUSB0"},
+       "--identify needs a port number from 1 to 2147483647 or a device "
+       "path (/dev/ttyUSB0, COM12), not 'ttyUSB0'"},
       {{"--scan", "--identify", "3"},
        "--scan --identify tries the ports of the range; give no PORT to "
        "--identify"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/driver_info.h"
+#include "driver/scale_connection.h"
 #include "driver/weighing_outcome.h"
 
 namespace {
@@ -94,6 +95,24 @@ Reading Status(std::string text) {
   return reading;
 }
 
+// A scale named by its Address, as the README's examples name it.
+WeighingEvidence AtAddress(const std::string& address, bool network) {
+  WeighingEvidence evidence = Port3();
+  evidence.address = address;
+  evidence.network = network;
+  evidence.devicePath = network ? std::string() : address;
+  evidence.connectLimitMs = corvane::driver::kConnectLimitMs;
+  return evidence;
+}
+
+WeighingEvidence NotConnected(corvane::platform::ConnectFailureKind kind,
+                              const std::string& address) {
+  WeighingEvidence evidence = AtAddress(address, true);
+  evidence.attempts = 0;
+  evidence.connectFailure = corvane::platform::ConnectFailure{kind, {}};
+  return evidence;
+}
+
 WeighingEvidence Sics() {
   WeighingEvidence evidence = Port3();
   evidence.dialect = "SICS";
@@ -103,6 +122,16 @@ WeighingEvidence Sics() {
 // The further texts a row's other examples stand for.
 std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   std::map<WeighingFault, std::vector<WeighingEvidence>> cases;
+  using corvane::platform::ConnectFailureKind;
+  const std::string server = "192.168.1.50:4001";
+  WeighingEvidence missingPath = AtAddress("/dev/ttyUSB0", false);
+  missingPath.openFailure = OpenFailure{
+      OpenFailureKind::kNoDevice, "/dev/ttyUSB0", "No such file", {}};
+  cases[WeighingFault::kNoDevice] = {
+      missingPath,
+      NotConnected(ConnectFailureKind::kNameNotFound, "scale-3.invalid:4001")};
+  WeighingEvidence closedAtOnce = AtAddress(server, true);
+  closedAtOnce.deviceGone = true;
   cases[WeighingFault::kCannotOpen] = {
       NotOpened(OpenFailureKind::kPermissionDenied, "/dev/ttyS2",
                 "Permission denied", {{0, "root", 20, "dialout", 0660}}),
@@ -110,7 +139,14 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
                 "Permission denied", {{0, "root", 0, "root", 0600}}),
       NotOpened(OpenFailureKind::kLookupFailed, "/srv/ports/com3",
                 "Permission denied"),
+      NotConnected(ConnectFailureKind::kRefused, server),
+      closedAtOnce,
   };
+  WeighingEvidence closedMidFrame = closedAtOnce;
+  closedMidFrame.bytesReceived = 6;
+  cases[WeighingFault::kVanished] = {closedMidFrame};
+  cases[WeighingFault::kTimedOut] = {
+      NotConnected(ConnectFailureKind::kTimedOut, server)};
   WeighingEvidence unconfirmed = Port3();
   unconfirmed.bytesReceived = 14;
   unconfirmed.readings = 1;
@@ -236,7 +272,7 @@ TEST(ReadmeFaultsTest, TheOtherExamplesAreTheDriversTextsToo) {
     }
     for (const std::string& piece : row.others) {
       const bool whole =
-          piece.rfind("Port ", 0) == 0 ||
+          piece.rfind("Port ", 0) == 0 || piece.rfind("Address ", 0) == 0 ||
           code == static_cast<int>(WeighingFault::kParameterRefused);
       if (!whole && piece.rfind("permission denied", 0) != 0) {
         continue;

@@ -44,13 +44,22 @@ std::string HexByte(unsigned char byte) {
 
 }  // namespace
 
+// 9600 8N1 is what nearly every indicator leaves the factory with; 4800
+// and 19200 are the speeds their menus offer next (older indicators and
+// Toledo-style streams at 4800, newer ones at 19200), and 2400 is left on
+// older counter scales. The 7-bit forms are the continuous Toledo and
+// Mettler habit, even parity far more often than odd. 1200 is rare today
+// and has the longest window (two frames take 0.4 s there), so it comes
+// only after those; 38400 to 115200 are hardly ever set on a scale. A
+// wrong setting mostly ends at its first bytes (see Settled), so the order
+// is what decides how soon a common scale is named.
 const std::vector<LineSettings>& IdentifySettings() {
   static const std::vector<LineSettings> kSettings = {
       {9600, 8, Parity::kNone, 1},  {4800, 8, Parity::kNone, 1},
-      {2400, 8, Parity::kNone, 1},  {19200, 8, Parity::kNone, 1},
+      {19200, 8, Parity::kNone, 1}, {2400, 8, Parity::kNone, 1},
       {9600, 7, Parity::kEven, 1},  {4800, 7, Parity::kEven, 1},
-      {2400, 7, Parity::kEven, 1},  {1200, 8, Parity::kNone, 1},
-      {9600, 7, Parity::kOdd, 1},   {38400, 8, Parity::kNone, 1},
+      {2400, 7, Parity::kEven, 1},  {9600, 7, Parity::kOdd, 1},
+      {1200, 8, Parity::kNone, 1},  {38400, 8, Parity::kNone, 1},
       {57600, 8, Parity::kNone, 1}, {115200, 8, Parity::kNone, 1},
   };
   return kSettings;
@@ -96,7 +105,9 @@ void SettingEvidence::Add(const unsigned char* bytes, std::size_t count) {
     if (first_.size() < kKeptBytes) {
       first_.push_back(static_cast<char>(byte));
     }
-    if (byte > 0x7E && !highByte_) {
+    if (byte > 0x7E && bytes_ == 1) {
+      highFirstByte_ = byte;
+    } else if (byte > 0x7E && !highByte_) {
       highByte_ = byte;
     }
     const bool even = std::bitset<8>(byte).count() % 2 == 0;
@@ -121,25 +132,46 @@ void SettingEvidence::SetLineErrors(
   errors_ = errors;
 }
 
-std::optional<std::string> SettingEvidence::RuledOutBy() const {
+bool SettingEvidence::LineErrorsCounted() const {
+  return errors_ && (errors_->framing != 0 || errors_->parity != 0);
+}
+
+// A binary reply is read whole or dropped; one dropped for its checksum at
+// a setting that received every byte right cannot be.
+std::size_t SettingEvidence::FailedChecksums() const {
+  std::size_t failed = 0;
   if (!text_) {
-    if (errors_ && (errors_->framing != 0 || errors_->parity != 0)) {
-      return "line errors: " + std::to_string(errors_->framing) + " framing, " +
-             std::to_string(errors_->parity) + " parity";
+    for (const Track& track : tracks_) {
+      failed += track.parser->GarbledFrames();
     }
-    return std::nullopt;
   }
-  if (highByte_) {
-    return "byte " + HexByte(*highByte_) + " above 0x7E";
+  return failed;
+}
+
+std::optional<std::string> SettingEvidence::RuledOutBy() const {
+  // Named by the first byte above 0x7E heard.
+  if (text_ && (highByte_ || (highFirstByte_ && ConsistentTracks().empty()))) {
+    return "byte " + HexByte(highFirstByte_.value_or(highByte_.value_or(0))) +
+           " above 0x7E";
   }
-  if (errors_ && (errors_->framing != 0 || errors_->parity != 0)) {
+  if (LineErrorsCounted()) {
     return "line errors: " + std::to_string(errors_->framing) + " framing, " +
            std::to_string(errors_->parity) + " parity";
   }
-  if (corvane::driver::LooksLikeAnotherBaudRate(first_)) {
+  if (FailedChecksums() != 0) {
+    return "a reply's checksum failed";
+  }
+  if (text_ && corvane::driver::LooksLikeAnotherBaudRate(first_)) {
     return "mostly unprintable";
   }
   return std::nullopt;
+}
+
+// One failed checksum may be the tail of a reply that was on its way when
+// the setting changed, its start dropped with the input before; a second
+// is not.
+bool SettingEvidence::RuledOutForGood() const {
+  return (text_ && highByte_) || LineErrorsCounted() || FailedChecksums() >= 2;
 }
 
 bool SettingEvidence::CanStillMatch(const Track& track) {
@@ -213,12 +245,11 @@ bool SettingEvidence::Settled() const {
   if (bytes_ == 0) {
     return false;
   }
-  if (highByte_ && text_) {
+  if (RuledOutForGood()) {
     return true;
   }
   if (RuledOutBy()) {
-    // Only a byte above 0x7E is final: a share of unprintable bytes may
-    // still fall as more arrive, and line errors are read at the end.
+    // A share of unprintable bytes may still fall as more arrive.
     return false;
   }
   const std::vector<const Track*> found = ConsistentTracks();
@@ -261,7 +292,7 @@ std::vector<LineSettings> SameBytesSettings(const LineSettings& line,
                                             const SettingEvidence& evidence) {
   std::vector<LineSettings> same;
   if (line.dataBits != 8 || line.parity != Parity::kNone ||
-      evidence.highByte_ || evidence.bytes_ == 0) {
+      evidence.highByte_ || evidence.highFirstByte_ || evidence.bytes_ == 0) {
     return same;
   }
   for (const LineSettings& other : IdentifySettings()) {

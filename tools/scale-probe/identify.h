@@ -33,9 +33,9 @@ namespace corvane::tools::scale_probe {
 // Readings of one dialect that identify it.
 inline constexpr std::size_t kAgreeingReadings = 3;
 
-// The settings tried, in order of how often scales use them: 9600 8N1,
-// 4800 8N1, 2400 8N1, 19200 8N1, 9600 7E1, 4800 7E1, 2400 7E1, 1200 8N1,
-// 9600 7O1, 38400 8N1, 57600 8N1, 115200 8N1.
+// The settings tried, the common ones first: 9600 8N1, 4800 8N1,
+// 19200 8N1, 2400 8N1, 9600 7E1, 4800 7E1, 2400 7E1, 9600 7O1, 1200 8N1,
+// 38400 8N1, 57600 8N1, 115200 8N1 (identify.cpp says why).
 const std::vector<corvane::platform::LineSettings>& IdentifySettings();
 
 // "9600 8N1": speed, data bits, parity letter, stop bits.
@@ -106,9 +106,12 @@ class SettingEvidence {
 
   SettingVerdict Verdict() const;
   // Whether more bytes can no longer change the verdict's kind: the
-  // setting is ruled out, or identified and no other dialect is about to
-  // read consistently as well.
+  // setting is ruled out for good (a byte above 0x7E in text, line errors,
+  // binary replies whose checksums failed), or identified and no other
+  // dialect is about to read consistently as well.
   bool Settled() const;
+  // Whether the setting is ruled out for good, as Settled counts it.
+  bool RuledOutForGood() const;
   // Whether a dialect that reads consistently has read a weight, not only
   // statuses or refusals.
   bool ReadWeight() const;
@@ -136,11 +139,18 @@ class SettingEvidence {
   static bool CanStillMatch(const Track& track);
   bool Consistent(const Track& track) const;
   std::optional<std::string> RuledOutBy() const;
+  bool LineErrorsCounted() const;
+  std::size_t FailedChecksums() const;
   std::vector<const Track*> ConsistentTracks() const;
 
   std::vector<Track> tracks_;
   std::uint64_t bytes_ = 0;
-  std::optional<unsigned char> highByte_;  // the first byte above 0x7E
+  // The first byte above 0x7E after the first byte heard, and the first
+  // byte when it is above 0x7E. That one alone rules nothing out for good:
+  // a character on its way when the setting changed decodes at neither
+  // setting, and a right setting's stream may begin with it.
+  std::optional<unsigned char> highByte_;
+  std::optional<unsigned char> highFirstByte_;
   std::string first_;
   std::optional<corvane::platform::LineErrorCounts> errors_;
   // Whether printable text is what the dialects heard here send.

@@ -20,7 +20,9 @@
 #include "tools/scale-probe/identify_report.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_port.h"
 #include "tools/scale-probe/probe_text.h"
+#include "tools/scale-probe/scan_plan.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -78,11 +80,10 @@ class Identifier {
 
   // Opens the port at `line`; false with the driver's text when it does
   // not open.
-  bool Open(const LineSettings& line, corvane::driver::WeighingEvidence& why) {
+  bool Open(const LineSettings& line, TargetOpening& opening) {
     port_.Close();
     openAt_.reset();
-    if (!corvane::driver::OpenScalePort(port_, found_.port, line, access_,
-                                        why)) {
+    if (!OpenTarget(port_, found_.target, line, access_, opening)) {
       return false;
     }
     openAt_ = line;
@@ -106,11 +107,14 @@ class Identifier {
     while (!evidence.Settled() &&
            !(first.Passed() && (!evidence.Promising() || last.Passed()))) {
       const Deadline until = evidence.Promising() ? last : first;
-      if (!ReadInto(evidence, until)) {
+      const bool going = ReadInto(evidence, until);
+      // Counted errors rule the setting out at once, where the port counts
+      // them.
+      evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
+      if (!going) {
         break;
       }
     }
-    evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
     SettingTried tried = Record(line, nullptr, evidence, start);
     if (replacing) {
       found_.tried[*replacing] = std::move(tried);
@@ -147,7 +151,7 @@ class Identifier {
         break;
       }
       if (step.gaveUp || exchange->UnansweredRequests() > 0 ||
-          replies >= kMostRequests ||
+          replies >= kMostRequests || evidence.RuledOutForGood() ||
           (evidence.Settled() && evidence.ReadWeight())) {
         break;
       }
@@ -158,6 +162,7 @@ class Identifier {
               : Deadline::In(kLongestPollWaitMs);
       std::array<unsigned char, kPieceBytes> buffer{};
       const std::size_t received = ReadInto(evidence, wake, buffer);
+      evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
       if (found_.gone || stoppedBy_ != 0) {
         break;
       }
@@ -171,17 +176,16 @@ class Identifier {
         step.write.clear();
       }
     }
-    evidence.SetLineErrors(ErrorsSince(errors, port_.LineErrors()));
     found_.tried.push_back(Record(line, &dialect, evidence, start));
     return !found_.gone && stoppedBy_ == 0;
   }
 
  private:
   Clock::time_point Begin(const LineSettings& line, const std::string& what) {
-    out_.Spin("Port " + std::to_string(found_.port) + ": " + what + " at " +
+    out_.Spin(TargetName(found_.target) + ": " + what + " at " +
               ShortLineText(line));
     if (openAt_ != line) {
-      corvane::driver::WeighingEvidence why;
+      TargetOpening why;
       if (!Open(line, why)) {
         // It opened before: it went away, or another program took it.
         found_.gone = true;
@@ -243,23 +247,23 @@ bool Identified(const Identification& found) {
 
 }  // namespace
 
-// Identifies the scale on `port`.
-Identification IdentifyOn(std::int32_t port, bool poll, Output& out) {
+// Identifies the scale at `target`.
+Identification IdentifyOn(const ProbeTarget& target, bool poll, Output& out) {
   Identification found;
-  found.port = port;
+  found.target = target;
   found.polled = poll;
   const Clock::time_point start = Clock::now();
   SerialPort serial;
-  corvane::driver::WeighingEvidence opened;
+  TargetOpening opened;
   const std::vector<LineSettings>& settings = IdentifySettings();
   Identifier identifier(serial,
                         poll ? corvane::platform::PortAccess::kReadWrite
                              : corvane::platform::PortAccess::kReadOnly,
                         found, out);
   if (!identifier.Open(settings.front(), opened)) {
-    found.openFailure = corvane::driver::ClassifyWeighing(opened).text;
-    found.noSuchDevice = opened.openFailure->kind ==
-                         corvane::platform::OpenFailureKind::kNoDevice;
+    found.openFailure = opened.failureText;
+    found.noSuchDevice = opened.noSuchDevice;
+    found.path = opened.devicePath;
     return found;
   }
   found.path = opened.devicePath;
@@ -318,70 +322,79 @@ Identification IdentifyOn(std::int32_t port, bool poll, Output& out) {
   return found;
 }
 
-int RunIdentify(const ProbeOptions& options, Output& out) {
-  const Identification found = IdentifyOn(options.port, options.poll, out);
-  if (found.stoppedBy != 0) {
-    out.Line(StoppedText(found.stoppedBy, "the identification of port " +
-                                              std::to_string(options.port)));
-    return StoppedStatus(found.stoppedBy);
+// What --identify prints about one port: its lines, or its JSON object.
+void PrintIdentification(const Identification& found, bool json, Output& out) {
+  if (json) {
+    out.Line(IdentificationJson(found));
+    return;
   }
   for (const std::string& line : IdentificationLines(found)) {
     out.Line(line);
   }
+}
+
+int RunIdentify(const ProbeOptions& options, Output& out) {
+  const Identification found = IdentifyOn(options.target, options.poll, out);
+  if (found.stoppedBy != 0) {
+    out.Line(StoppedText(found.stoppedBy, "the identification of " +
+                                              TargetName(options.target)));
+    return StoppedStatus(found.stoppedBy);
+  }
+  PrintIdentification(found, options.json, out);
   return Identified(found) ? 0 : 1;
 }
 
 int RunScanIdentify(const ProbeOptions& options, Output& out) {
-  out.Line(
-      "Identifying the scale on " +
-      PortRangeText(options.firstPort, options.lastPort) + ": " +
-      std::to_string(IdentifySettings().size()) +
-      " line settings on each port that opens" +
-      (options.poll ? ", listened to and then polled." : ", listened to."));
-  std::vector<std::int32_t> identified;
+  const ScanPlan plan = PlanScan(
+      options.firstPort, options.lastPort, !options.rangeGiven,
+      options.rangeGiven ? std::vector<ListedDevice>() : ListDevices());
+  if (!options.json) {
+    out.Line(
+        "Identifying the scale on " + plan.scanned + ": " +
+        std::to_string(IdentifySettings().size()) +
+        " line settings on each port that opens" +
+        (options.poll ? ", listened to and then polled." : ", listened to."));
+  }
+  std::vector<std::string> identified;
   bool anyDevice = false;
-  for (std::int64_t number = options.firstPort; number <= options.lastPort;
-       ++number) {
-    const auto port = static_cast<std::int32_t>(number);
+  for (const ProbeTarget& target : plan.targets) {
     if (const int signal = corvane::platform::StopRequest(); signal != 0) {
-      out.Line(StoppedText(
-          signal, "the identification, before port " + std::to_string(port)));
+      out.Line(StoppedText(signal,
+                           "the identification, before " + TargetName(target)));
       return StoppedStatus(signal);
     }
-    const std::optional<Identification> found =
-        IdentifyOn(port, options.poll, out);
-    if (!found) {
+    const Identification found = IdentifyOn(target, options.poll, out);
+    anyDevice = anyDevice || !found.noSuchDevice;
+    // What a port heard before the stop says nothing sure about it.
+    if (found.stoppedBy != 0) {
+      out.Line(StoppedText(found.stoppedBy,
+                           "the identification of " + TargetName(target)));
+      return StoppedStatus(found.stoppedBy);
+    }
+    if (found.noSuchDevice && options.json) {
       continue;
     }
-    anyDevice = true;
-    // What a port heard before the stop says nothing sure about it.
-    if (found->stoppedBy != 0) {
-      out.Line(StoppedText(found->stoppedBy, "the identification of port " +
-                                                 std::to_string(port)));
-      return StoppedStatus(found->stoppedBy);
+    PrintIdentification(found, options.json, out);
+    if (Identified(found)) {
+      identified.push_back(TargetName(target));
     }
-    for (const std::string& line : IdentificationLines(*found)) {
-      out.Line(line);
-    }
-    if (Identified(*found)) {
-      identified.push_back(port);
-    }
+  }
+  if (options.json) {
+    return identified.empty() ? 1 : 0;
   }
   if (!anyDevice) {
     out.Line("No device exists for any of these port numbers.");
   }
   if (identified.empty()) {
-    out.Line("No scale identified on " +
-             PortRangeText(options.firstPort, options.lastPort) + ".");
+    out.Line("No scale identified on " + plan.scanned + ".");
     return 1;
   }
-  std::string ports;
-  for (const std::int32_t port : identified) {
-    ports += (ports.empty() ? "" : ", ") + std::to_string(port);
+  std::string names;
+  for (const std::string& name : identified) {
+    names += (names.empty() ? "" : ", ") + name;
   }
-  out.Line(std::string(identified.size() == 1 ? "Scale identified on port "
-                                              : "Scales identified on ports ") +
-           ports + ".");
+  out.Line("Scale" + std::string(identified.size() == 1 ? "" : "s") +
+           " identified on " + names + ".");
   return 0;
 }
 

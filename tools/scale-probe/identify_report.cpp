@@ -1,9 +1,12 @@
 #include "tools/scale-probe/identify_report.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "driver/driver_info.h"
 #include "driver/weighing_outcome.h"
+#include "tools/scale-probe/json_text.h"
+#include "tools/scale-probe/port_report.h"
 #include "tools/scale-probe/probe_text.h"
 
 namespace corvane::tools::scale_probe {
@@ -93,14 +96,14 @@ std::string Hint(const Identification& found) {
            SettingName(*text) + " (" + FirstQuoted(*text) +
            "): the scale speaks a dialect the driver does not know, or sends "
            "something else than its weight; see its output with --watch " +
-           std::to_string(found.port) + ".";
+           TargetArgument(found.target) + ".";
   }
   if (readings != nullptr) {
     return "Hint: " + DialectName(*readings->verdict.nearest) +
            " readings at " + SettingName(*readings) +
            ", but too few or too far apart to agree: check that the scale "
            "sends its weight steadily, and watch its line with --watch " +
-           std::to_string(found.port) + ".";
+           TargetArgument(found.target) + ".";
   }
   if (bytes) {
     return "Hint: garbage at every setting that heard anything: check the "
@@ -135,6 +138,61 @@ bool SameReadings(const std::vector<DialectMatch>& matches) {
                      });
 }
 
+// The latest reading with a weight, else the latest status.
+const Reading& ShownReading(const DialectMatch& match) {
+  for (auto it = match.readings.rbegin(); it != match.readings.rend(); ++it) {
+    if (it->hasValue && !it->commandRefused) {
+      return *it;
+    }
+  }
+  return match.readings.back();
+}
+
+std::string LineJson(const corvane::platform::LineSettings& line) {
+  return JsonObject()
+      .Whole("speed", line.baudRate)
+      .Whole("dataBits", line.dataBits)
+      .Text("parity", corvane::driver::ParityName(line.parity))
+      .Whole("stopBits", line.stopBits)
+      .Written();
+}
+
+std::string ReadingJson(const Reading& reading) {
+  if (!reading.hasValue || reading.commandRefused) {
+    return "null";
+  }
+  return JsonObject()
+      .Number("value", reading.value)
+      .Text("unit", corvane::driver::UnitSymbol(reading.unit))
+      .Number("kilograms",
+              corvane::driver::InKilograms(reading.value, reading.unit))
+      .Bool("settled", reading.settled)
+      .Bool("net", reading.net)
+      .Written();
+}
+
+double Rounded(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+
+std::optional<std::string> PolledName(const Dialect* polled) {
+  return polled != nullptr ? std::optional<std::string>(polled->name)
+                           : std::nullopt;
+}
+
+std::string TriedJson(const SettingTried& tried) {
+  const SettingVerdict& verdict = tried.verdict;
+  return JsonObject()
+      .Json("line", LineJson(tried.line))
+      .TextOrNull("polled", PolledName(tried.polled))
+      .Text("heard", HeardName(verdict.heard))
+      .TextOrNull("reason", verdict.reason.empty()
+                                ? std::nullopt
+                                : std::optional(verdict.reason))
+      .Whole("bytes", static_cast<std::int64_t>(tried.bytes))
+      .Text("firstBytes", FirstBytesHex(tried.firstBytes))
+      .Number("seconds", Rounded(tried.seconds))
+      .Written();
+}
+
 std::string IdentifiedIn(const Identification& found) {
   return "identified in " +
          FixedText(found.seconds, found.seconds < 1.0 ? 2 : 1) + " s";
@@ -151,25 +209,17 @@ const SettingTried* IdentifiedSetting(const Identification& found) {
   return nullptr;
 }
 
-std::string SetParametersLine(std::int32_t port,
+std::string SetParametersLine(const ProbeTarget& target,
                               const corvane::platform::LineSettings& line,
                               const Dialect& dialect) {
-  return "Port " + std::to_string(port) + ", Speed " +
-         std::to_string(line.baudRate) + ", DataBits " +
-         std::to_string(line.dataBits) + ", Parity \"" +
+  return TargetParameter(target) + ", Speed " + std::to_string(line.baudRate) +
+         ", DataBits " + std::to_string(line.dataBits) + ", Parity \"" +
          corvane::driver::ParityName(line.parity) + "\", StopBits " +
          std::to_string(line.stopBits) + ", Protocol " + DialectName(dialect);
 }
 
 std::string MatchReadingText(const DialectMatch& match) {
-  // The latest reading with a weight, else the latest status.
-  const Reading* shown = &match.readings.back();
-  for (auto it = match.readings.rbegin(); it != match.readings.rend(); ++it) {
-    if (it->hasValue && !it->commandRefused) {
-      shown = &*it;
-      break;
-    }
-  }
+  const Reading* shown = &ShownReading(match);
   if (shown->commandRefused) {
     return "none: the scale refused the request";
   }
@@ -187,8 +237,7 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   if (found.openFailure) {
     return {*found.openFailure};
   }
-  const std::string port = "Port " + std::to_string(found.port) + " (" +
-                           corvane::driver::PrintableName(found.path) + "): ";
+  const std::string port = TargetHeading(found.target, found.path) + ": ";
   std::vector<std::string> lines;
   const SettingTried* hit = IdentifiedSetting(found);
   if (hit == nullptr) {
@@ -224,7 +273,7 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
                     DialectName(*match.dialect) + polled + ", reading " +
                     MatchReadingText(match) + "; " + IdentifiedIn(found));
     lines.push_back("Set: " +
-                    SetParametersLine(found.port, hit->line, *match.dialect));
+                    SetParametersLine(found.target, hit->line, *match.dialect));
   } else {
     lines.push_back(port + settings + ", " + std::to_string(matches.size()) +
                     " dialects read the same bytes consistently" + polled +
@@ -240,8 +289,9 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
             : "Compare each reading with the scale's display and set the "
               "dialect whose reading it shows:");
     for (const DialectMatch& match : matches) {
-      lines.push_back("Set for " + DialectName(*match.dialect) + ": " +
-                      SetParametersLine(found.port, hit->line, *match.dialect));
+      lines.push_back(
+          "Set for " + DialectName(*match.dialect) + ": " +
+          SetParametersLine(found.target, hit->line, *match.dialect));
     }
   }
   for (const corvane::platform::LineSettings& same : hit->sameBytes) {
@@ -251,6 +301,40 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
                     "the two apart, so check the reading against the display.");
   }
   return lines;
+}
+
+std::string IdentificationJson(const Identification& found) {
+  JsonObject object;
+  AddTargetFields(object, found.target, found.path);
+  const SettingTried* hit = IdentifiedSetting(found);
+  object.Bool("opened", !found.openFailure)
+      .TextOrNull("error", found.openFailure)
+      .Bool("identified", hit != nullptr)
+      .Number("seconds", Rounded(found.seconds))
+      .Json("line", hit != nullptr ? LineJson(hit->line) : "null")
+      .TextOrNull("polled", PolledName(hit != nullptr ? hit->polled : nullptr));
+  std::vector<std::string> protocols;
+  std::vector<std::string> sameBytes;
+  if (hit != nullptr) {
+    for (const DialectMatch& match : hit->verdict.matches) {
+      protocols.push_back(JsonObject()
+                              .Text("protocol", match.dialect->name)
+                              .Json("reading", ReadingJson(ShownReading(match)))
+                              .Written());
+    }
+    for (const corvane::platform::LineSettings& same : hit->sameBytes) {
+      sameBytes.push_back(LineJson(same));
+    }
+  }
+  std::vector<std::string> tried;
+  for (const SettingTried& each : found.tried) {
+    tried.push_back(TriedJson(each));
+  }
+  return object.Json("protocols", JsonArray(protocols))
+      .Json("sameBytes", JsonArray(sameBytes))
+      .Json("tried", JsonArray(tried))
+      .Bool("gone", found.gone)
+      .Written();
 }
 
 SettingTried TriedSetting(const corvane::platform::LineSettings& line,

@@ -12,6 +12,7 @@
 #include "driver/dialect.h"
 #include "platform/line_settings.h"
 #include "tools/scale-probe/identify.h"
+#include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -30,7 +31,7 @@ struct SettingTried {
 };
 
 struct Identification {
-  std::int32_t port = 0;
+  ProbeTarget target;
   std::string path;
   // The driver's own text for a failed open; the rest is then empty.
   std::optional<std::string> openFailure;
@@ -58,7 +59,7 @@ const SettingTried* IdentifiedSetting(const Identification& found);
 // `Set: Port 3, Speed 4800, DataBits 8, Parity "None", StopBits 1,
 // Protocol "ST,GS"`: the SetParameter calls, by parameter name and value,
 // that make the driver read this scale.
-std::string SetParametersLine(std::int32_t port,
+std::string SetParametersLine(const ProbeTarget& target,
                               const corvane::platform::LineSettings& line,
                               const corvane::driver::Dialect& dialect);
 
@@ -67,5 +68,8 @@ std::string MatchReadingText(const DialectMatch& match);
 
 // Everything --identify prints about one port.
 std::vector<std::string> IdentificationLines(const Identification& found);
+
+// The same as one JSON object (README: "--json").
+std::string IdentificationJson(const Identification& found);
 
 }  // namespace corvane::tools::scale_probe

@@ -3,8 +3,7 @@
 #include <array>
 #include <chrono>
 
-#include "driver/weighing.h"
-#include "driver/weighing_outcome.h"
+#include "tools/scale-probe/probe_port.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -18,36 +17,64 @@ constexpr std::uint64_t kPieceWaitMs = 100;
 
 }  // namespace
 
-bool LineListener::Open(std::int32_t port,
+bool LineListener::Open(const ProbeTarget& target,
                         const corvane::platform::LineSettings& line) {
-  number_ = port;
-  corvane::driver::WeighingEvidence evidence;
-  const bool opened = corvane::driver::OpenScalePort(
-      port_, port, line, corvane::platform::PortAccess::kReadOnly, evidence);
-  path_ = evidence.devicePath;
-  settingsRefused_ = evidence.settingsRefused;
-  if (!opened) {
-    // The driver's own words for the failure, as its last error gives them.
-    failureText_ = corvane::driver::ClassifyWeighing(evidence).text;
-    noSuchDevice_ = evidence.openFailure->kind ==
-                    corvane::platform::OpenFailureKind::kNoDevice;
-  }
+  target_ = target;
+  TargetOpening opening;
+  const bool opened = OpenTarget(
+      port_, target, line, corvane::platform::PortAccess::kReadOnly, opening);
+  path_ = opening.devicePath;
+  settingsRefused_ = opening.settingsRefused;
+  failureText_ = opening.failureText;
+  noSuchDevice_ = opening.noSuchDevice;
   return opened;
+}
+
+void LineListener::Start() {
+  listen_ = PortListen{};
+  listen_.target = target_;
+  listen_.path = path_;
+  listen_.settingsRefused = settingsRefused_;
+  start_ = Clock::now();
+}
+
+double LineListener::Elapsed() const {
+  return std::chrono::duration<double>(Clock::now() - start_).count();
+}
+
+std::optional<std::size_t> LineListener::Take() {
+  std::array<unsigned char, kPieceBytes> buffer{};
+  std::size_t taken = 0;
+  for (;;) {
+    const std::optional<std::size_t> received = port_.Read(
+        buffer.data(), buffer.size(), corvane::platform::Deadline::In(0));
+    if (!received) {
+      listen_.gone = true;
+      return std::nullopt;
+    }
+    if (*received == 0) {
+      return taken;
+    }
+    listen_.heard->Add(buffer.data(), *received);
+    taken += *received;
+  }
+}
+
+PortListen LineListener::Finish() {
+  listen_.seconds = Elapsed();
+  listen_.gone = listen_.gone || port_.DeviceGone();
+  listen_.lineErrors = port_.LineErrors();
+  listen_.heard->SetLineErrors(listen_.lineErrors);
+  port_.Close();
+  return std::move(listen_);
 }
 
 PortListen LineListener::Listen(std::optional<double> seconds,
                                 const PieceObserver& observer) {
-  PortListen listen;
-  listen.port = number_;
-  listen.path = path_;
-  listen.settingsRefused = settingsRefused_;
+  Start();
   std::array<unsigned char, kPieceBytes> buffer{};
-  const Clock::time_point start = Clock::now();
-  const auto elapsed = [&start] {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
   bool going = true;
-  while (going && (!seconds || elapsed() < *seconds)) {
+  while (going && (!seconds || Elapsed() < *seconds)) {
     const corvane::platform::Deadline pieceEnd =
         corvane::platform::Deadline::In(kPieceWaitMs);
     std::optional<std::size_t> received = 0;
@@ -63,26 +90,21 @@ PortListen LineListener::Listen(std::optional<double> seconds,
     if (!received) {
       // On POSIX a failed read means the device went away; on Windows a
       // read fails only when the device is no longer usable either.
-      listen.gone = true;
+      listen_.gone = true;
       break;
     }
-    listen.heard->Add(buffer.data(), *received);
+    listen_.heard->Add(buffer.data(), *received);
     LinePiece piece;
     piece.bytes = buffer.data();
     piece.count = *received;
-    piece.seconds = elapsed();
+    piece.seconds = Elapsed();
     piece.lineErrors = port_.LineErrors();
-    piece.heard = listen.heard.get();
+    piece.heard = listen_.heard.get();
     if (observer) {
       going = observer(piece);
     }
   }
-  listen.seconds = elapsed();
-  listen.gone = listen.gone || port_.DeviceGone();
-  listen.lineErrors = port_.LineErrors();
-  listen.heard->SetLineErrors(listen.lineErrors);
-  port_.Close();
-  return listen;
+  return Finish();
 }
 
 }  // namespace corvane::tools::scale_probe

@@ -3,6 +3,7 @@
 // arrives and every dialect's parser reading the bytes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "platform/serial_port.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -30,25 +32,41 @@ using PieceObserver = std::function<bool(const LinePiece&)>;
 
 class LineListener {
  public:
-  // Opens port `port` as the driver does. On failure returns false with the
-  // driver's own text and whether the port names no existing device.
-  bool Open(std::int32_t port, const corvane::platform::LineSettings& line =
-                                   corvane::platform::LineSettings{});
+  // Opens `target` as the driver does. On failure returns false with the
+  // driver's own text and whether the target names no existing device.
+  bool Open(const ProbeTarget& target,
+            const corvane::platform::LineSettings& line =
+                corvane::platform::LineSettings{});
   const std::string& FailureText() const { return failureText_; }
   bool NoSuchDevice() const { return noSuchDevice_; }
+  // The device opened (or tried) for the target.
+  const std::string& DevicePath() const { return path_; }
 
   // Listens until `seconds` have passed (nullopt: until `observer` says
   // stop) or the device goes away; fills in what was heard.
   PortListen Listen(std::optional<double> seconds,
                     const PieceObserver& observer);
 
+  // Listening in steps, for a scan that listens on many ports from one
+  // thread: Start, then Take as often as wanted, then Finish, which fills
+  // in what was heard and closes the port. Take takes what has arrived
+  // without waiting: how many bytes, or nullopt once the device went away.
+  void Start();
+  std::optional<std::size_t> Take();
+  PortListen Finish();
+
  private:
   corvane::platform::SerialPort port_;
-  std::int32_t number_ = 0;
+  ProbeTarget target_;
   std::string path_;
   std::string failureText_;
   bool noSuchDevice_ = false;
   bool settingsRefused_ = false;
+  // The listen in progress.
+  PortListen listen_;
+  std::chrono::steady_clock::time_point start_;
+
+  double Elapsed() const;
 };
 
 }  // namespace corvane::tools::scale_probe

@@ -42,6 +42,8 @@ int Run(const std::vector<std::string>& arguments) {
     case Mode::kHelp:
     case Mode::kVersion:
       break;
+    case Mode::kList:
+      return RunList(options, out);
     case Mode::kScan:
       return options.identify ? RunScanIdentify(options, out)
                               : RunScan(options, out);

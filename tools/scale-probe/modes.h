@@ -14,6 +14,7 @@ namespace corvane::tools::scale_probe {
 // 128 and the signal's number, as a shell reports a program the signal ended.
 constexpr int StoppedStatus(int signal) { return 128 + signal; }
 
+int RunList(const ProbeOptions& options, Output& out);
 int RunScan(const ProbeOptions& options, Output& out);
 int RunWatch(const ProbeOptions& options, Output& out);
 int RunWeigh(const ProbeOptions& options, Output& out);

@@ -1,9 +1,11 @@
 #include "tools/scale-probe/port_report.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "driver/weighing_outcome.h"
 #include "tools/scale-probe/identify_report.h"
+#include "tools/scale-probe/json_text.h"
 #include "tools/scale-probe/probe_text.h"
 
 namespace corvane::tools::scale_probe {
@@ -103,6 +105,73 @@ std::string LineErrorsText(const corvane::platform::LineErrorCounts& errors) {
   return out;
 }
 
+const char* HeardName(SettingHeard heard) {
+  switch (heard) {
+    case SettingHeard::kNothing:
+      return "nothing";
+    case SettingHeard::kRuledOut:
+      return "ruled-out";
+    case SettingHeard::kText:
+      return "text";
+    case SettingHeard::kFewReadings:
+      return "few-readings";
+    case SettingHeard::kIdentified:
+      break;
+  }
+  return "identified";
+}
+
+std::string LineErrorsJson(
+    const std::optional<corvane::platform::LineErrorCounts>& errors) {
+  if (!errors) {
+    return "null";
+  }
+  return JsonObject()
+      .Whole("framing", errors->framing)
+      .Whole("parity", errors->parity)
+      .Whole("overrun", errors->overrun)
+      .Whole("breaks", errors->breaks)
+      .Written();
+}
+
+std::string FirstBytesHex(const std::string& first) {
+  return HexText(reinterpret_cast<const unsigned char*>(first.data()),
+                 first.size());
+}
+
+std::string PortJson(const PortListen& listen) {
+  JsonObject object;
+  AddTargetFields(object, listen.target, listen.path);
+  object.Bool("opened", !listen.openFailure)
+      .TextOrNull("error", listen.openFailure);
+  const SettingEvidence& heard = *listen.heard;
+  const SettingVerdict verdict = heard.Verdict();
+  std::vector<std::string> protocols;
+  for (const DialectMatch& match : verdict.matches) {
+    protocols.push_back(
+        JsonObject()
+            .Text("protocol", match.dialect->name)
+            .NumberOrNull("weight", DriverWeight(match.readings))
+            .Whole("frames", static_cast<std::int64_t>(match.readings.size()))
+            .Written());
+  }
+  object
+      .TextOrNull("heard", listen.openFailure ? std::nullopt
+                                              : std::optional<std::string>(
+                                                    HeardName(verdict.heard)))
+      .TextOrNull("reason", verdict.reason.empty()
+                                ? std::nullopt
+                                : std::optional(verdict.reason))
+      .Json("protocols", JsonArray(protocols))
+      .Whole("bytes", static_cast<std::int64_t>(heard.Bytes()))
+      .Text("firstBytes", FirstBytesHex(heard.FirstBytes()))
+      .Number("seconds", std::round(listen.seconds * 1000.0) / 1000.0)
+      .Json("lineErrors", LineErrorsJson(listen.lineErrors))
+      .Bool("settingsRefused", listen.settingsRefused)
+      .Bool("gone", listen.gone);
+  return object.Written();
+}
+
 std::string PortRangeText(std::int32_t firstPort, std::int32_t lastPort) {
   if (firstPort == lastPort) {
     return "port " + std::to_string(firstPort);
@@ -114,12 +183,11 @@ std::string PortLine(const PortListen& listen) {
   if (listen.openFailure) {
     return *listen.openFailure;
   }
-  const std::string port = "Port " + std::to_string(listen.port) + " (" +
-                           corvane::driver::PrintableName(listen.path) + "): ";
+  const std::string port = TargetHeading(listen.target, listen.path) + ": ";
   const SettingEvidence& heard = *listen.heard;
   const SettingVerdict verdict = heard.Verdict();
   const std::string identify =
-      "scale-probe --identify " + std::to_string(listen.port);
+      "scale-probe --identify " + TargetArgument(listen.target);
   const std::string bytes =
       "bytes but no weight frame: " + Count(heard.Bytes(), "byte", "bytes") +
       During(listen) + ", first " + FirstBytes(heard);
@@ -179,7 +247,7 @@ std::optional<ScaleFound> ScalePort(const std::vector<PortListen>& ports) {
       continue;
     }
     const DialectMatch& match = verdict.matches.front();
-    const ScaleFound found{listen.port, match.dialect, i};
+    const ScaleFound found{listen.target, match.dialect, i};
     if (DriverWeight(match.readings)) {
       return found;
     }
@@ -191,23 +259,34 @@ std::optional<ScaleFound> ScalePort(const std::vector<PortListen>& ports) {
 }
 
 std::string ScanConclusion(const std::vector<PortListen>& ports,
-                           std::int32_t firstPort, std::int32_t lastPort) {
+                           const std::string& scanned) {
   const std::optional<ScaleFound> found = ScalePort(ports);
   if (!found) {
-    return "No scale found on " + PortRangeText(firstPort, lastPort) + ".";
+    return "No scale found on " + scanned + ".";
   }
-  std::string others;
-  std::size_t otherCount = 0;
+  // "ports 6, 7, /dev/ttyUSB0": the numbers first, as one list.
+  std::string numbers;
+  std::size_t numberCount = 0;
+  std::string devices;
   for (const PortListen& listen : ports) {
-    if (listen.port != found->port && !listen.openFailure &&
-        listen.heard->Verdict().heard == SettingHeard::kIdentified) {
-      others += (others.empty() ? "" : ", ") + std::to_string(listen.port);
-      ++otherCount;
+    if (listen.target == found->target || listen.openFailure ||
+        listen.heard->Verdict().heard != SettingHeard::kIdentified) {
+      continue;
+    }
+    if (listen.target.ByNumber()) {
+      numbers +=
+          (numbers.empty() ? "" : ", ") + std::to_string(listen.target.port);
+      ++numberCount;
+    } else {
+      devices += ", " + TargetName(listen.target);
     }
   }
+  std::string others = numbers.empty()
+                           ? std::string()
+                           : (numberCount == 1 ? "port " : "ports ") + numbers;
+  others += numbers.empty() && !devices.empty() ? devices.substr(2) : devices;
   if (!others.empty()) {
-    others = std::string(" (frames also on ") +
-             (otherCount == 1 ? "port " : "ports ") + others + ")";
+    others = " (frames also on " + others + ")";
   }
   std::string protocol;
   const SettingVerdict verdict = ports[found->index].heard->Verdict();
@@ -217,9 +296,9 @@ std::string ScanConclusion(const std::vector<PortListen>& ports,
   if (verdict.matches.size() > 1) {
     protocol += ", as the scale's manual says";
   }
-  return "Scale on port " + std::to_string(found->port) + others +
-         ": use SetParameter(\"Port\", " + std::to_string(found->port) +
-         ") and SetParameter(\"Protocol\", " + protocol + ").";
+  return "Scale on " + TargetName(found->target) + others + ": use " +
+         TargetSetCall(found->target) + " and SetParameter(\"Protocol\", " +
+         protocol + ").";
 }
 
 }  // namespace corvane::tools::scale_probe

@@ -13,11 +13,17 @@
 #include "driver/dialect.h"
 #include "platform/serial_port.h"
 #include "tools/scale-probe/identify.h"
+#include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
 
+// How long a scan listens on each port: long enough for a dozen frames of a
+// streaming scale. Every port is listened to at once, so this is about the
+// whole scan's time too.
+inline constexpr double kScanListenSeconds = 1.0;
+
 struct PortListen {
-  std::int32_t port = 0;
+  ProbeTarget target;
   std::string path;  // the device the driver opens for the port
   // The driver's own text for the failed open; absent when the port opened.
   std::optional<std::string> openFailure;
@@ -38,25 +44,39 @@ std::optional<double> DriverWeight(
 // "3 framing, 1 break": the non-zero counts, or empty when there are none.
 std::string LineErrorsText(const corvane::platform::LineErrorCounts& errors);
 
+// The verdict's kind as the JSON output names it: "nothing", "ruled-out",
+// "text", "few-readings", "identified".
+const char* HeardName(SettingHeard heard);
+
+// The counts as a JSON object, or null where the device does not count.
+std::string LineErrorsJson(
+    const std::optional<corvane::platform::LineErrorCounts>& errors);
+
+// "77 77 30 ..." of the first bytes heard.
+std::string FirstBytesHex(const std::string& first);
+
 // "port 3" or "ports 1-32".
 std::string PortRangeText(std::int32_t firstPort, std::int32_t lastPort);
 
 // One line about the port: why it did not open, or what it sent.
 std::string PortLine(const PortListen& listen);
 
+// The same as one JSON object (README: "--json").
+std::string PortJson(const PortListen& listen);
+
 // The scale a scan recommends: the first port whose bytes read as a
 // dialect with a weight, else the first whose read as one with zeros; with
 // that dialect. Nullopt when none did.
 struct ScaleFound {
-  std::int32_t port = 0;
+  ProbeTarget target;
   const corvane::driver::Dialect* dialect = nullptr;
   std::size_t index = 0;  // of the port's listen in `ports`
 };
 std::optional<ScaleFound> ScalePort(const std::vector<PortListen>& ports);
 
 // The scan's last line: the port (and dialect) to set, or plainly that
-// there is none.
+// there is none on `scanned` ("ports 1-32").
 std::string ScanConclusion(const std::vector<PortListen>& ports,
-                           std::int32_t firstPort, std::int32_t lastPort);
+                           const std::string& scanned);
 
 }  // namespace corvane::tools::scale_probe

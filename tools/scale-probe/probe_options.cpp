@@ -31,8 +31,26 @@ std::optional<double> ParseWatchSeconds(std::string_view text) {
 
 std::string PortError(std::string_view option, std::string_view text) {
   return std::string(option) +
-         " needs a port number from 1 to 2147483647, not '" +
+         " needs a port number from 1 to 2147483647 or a device path "
+         "(/dev/ttyUSB0, COM12), not '" +
          std::string(text) + "'";
+}
+
+// The target of --watch, --weigh or --identify; sets `error` when the text
+// names none this build reaches.
+std::optional<ProbeTarget> TargetOf(std::string_view option,
+                                    std::string_view text, std::string& error) {
+  std::optional<ProbeTarget> target = ParseTarget(text);
+  if (!target) {
+    error = PortError(option, text);
+    return std::nullopt;
+  }
+  if (target->Tcp()) {
+    error = std::string(option) + " " + std::string(text) +
+            ": this build reaches scales on serial ports only, not over TCP";
+    return std::nullopt;
+  }
+  return target;
 }
 
 // "FIRST-LAST" or a single "PORT"; sets `error` when the text is unusable.
@@ -62,6 +80,7 @@ void ParseRange(std::string_view text, ProbeOptions& options,
   }
   options.firstPort = *first;
   options.lastPort = *last;
+  options.rangeGiven = true;
 }
 
 bool IsLineOption(std::string_view name) {
@@ -138,6 +157,8 @@ std::string ParseLineOption(std::string_view name, std::string_view text,
 
 const char* ModeName(Mode mode) {
   switch (mode) {
+    case Mode::kList:
+      return "--list";
     case Mode::kScan:
       return "--scan";
     case Mode::kWatch:
@@ -206,21 +227,32 @@ ProbeCommandLine ParseProbeCommandLine(
       options.poll = true;
       continue;
     }
+    if (option.name == "--json" && !option.value) {
+      options.json = true;
+      continue;
+    }
 
-    if (option.name == "--scan" || option.name == "--watch" ||
-        option.name == "--weigh") {
-      const Mode mode = option.name == "--scan"    ? Mode::kScan
+    if (option.name == "--list" || option.name == "--scan" ||
+        option.name == "--watch" || option.name == "--weigh") {
+      const Mode mode = option.name == "--list"    ? Mode::kList
+                        : option.name == "--scan"  ? Mode::kScan
                         : option.name == "--watch" ? Mode::kWatch
                                                    : Mode::kWeigh;
       if (haveMode) {
         result.error = std::string(
-                           "give one of --scan, --watch or --weigh, "
+                           "give one of --list, --scan, --watch or --weigh, "
                            "not both ") +
                        ModeName(options.mode) + " and " + ModeName(mode);
         break;
       }
       haveMode = true;
       options.mode = mode;
+      if (mode == Mode::kList) {
+        if (option.value) {
+          result.error = "--list takes no value";
+        }
+        continue;
+      }
       if (mode == Mode::kScan) {
         if (value) {
           ParseRange(*value, options, result.error);
@@ -231,12 +263,12 @@ ProbeCommandLine ParseProbeCommandLine(
         result.error = std::string(option.name) + " needs a PORT";
         break;
       }
-      const std::optional<std::int32_t> port = ParsePort(*value);
-      if (!port) {
-        result.error = PortError(option.name, *value);
+      const std::optional<ProbeTarget> target =
+          TargetOf(option.name, *value, result.error);
+      if (!target) {
         break;
       }
-      options.port = *port;
+      options.target = *target;
     } else if (option.name == "--seconds") {
       if (!value) {
         result.error = "--seconds needs a number of seconds";
@@ -293,12 +325,12 @@ ProbeCommandLine ParseProbeCommandLine(
         result.error = "--identify needs a PORT, or goes with --scan";
         return result;
       }
-      const std::optional<std::int32_t> port = ParsePort(*identifyPort);
-      if (!port) {
-        result.error = PortError("--identify", *identifyPort);
+      const std::optional<ProbeTarget> target =
+          TargetOf("--identify", *identifyPort, result.error);
+      if (!target) {
         return result;
       }
-      options.port = *port;
+      options.target = *target;
       options.mode = Mode::kIdentify;
       haveMode = true;
     }
@@ -310,8 +342,16 @@ ProbeCommandLine ParseProbeCommandLine(
   }
   if (!haveMode) {
     result.error =
-        "give --scan, --identify PORT, --watch PORT or --weigh PORT (see "
-        "--help)";
+        "give --list, --scan, --identify PORT, --watch PORT or --weigh PORT "
+        "(see --help)";
+    return result;
+  }
+  if (options.json &&
+      (options.mode == Mode::kWatch || options.mode == Mode::kWeigh)) {
+    result.error = std::string(
+                       "--json goes with --list, --scan or "
+                       "--identify, not with ") +
+                   ModeName(options.mode);
     return result;
   }
   if (lineOption && identify) {
@@ -320,7 +360,8 @@ ProbeCommandLine ParseProbeCommandLine(
                    "settings itself";
     return result;
   }
-  if (lineOption && options.mode == Mode::kScan) {
+  if (lineOption &&
+      (options.mode == Mode::kScan || options.mode == Mode::kList)) {
     result.error = std::string(*lineOption) + " goes with --watch or --weigh";
     return result;
   }
@@ -357,27 +398,33 @@ ProbeCommandLine ParseProbeCommandLine(
 }
 
 std::string ProbeUsageText() {
-  return R"(Usage: scale-probe --scan [FIRST-LAST]
+  return R"(Usage: scale-probe --list [--json]
+       scale-probe --scan [FIRST-LAST] [--json]
        scale-probe --watch PORT [--seconds S] [LINE]
        scale-probe --weigh PORT [--timeout MS] [LINE]
-       scale-probe --identify PORT [--poll]
-       scale-probe --scan [FIRST-LAST] --identify [--poll]
+       scale-probe --identify PORT [--poll] [--json]
+       scale-probe --scan [FIRST-LAST] --identify [--poll] [--json]
 
 Finds the scale and checks its line, with the Corvane driver's own port
 numbers, line settings (by default 9600 baud, 8 data bits, no parity, one
 stop bit) and frame rules.
 
-  --scan [FIRST-LAST]  try each port number from FIRST to LAST (default 1-32)
-                       and listen on each that opens for about a second; one
-                       line per port that exists, then the number to give to
-                       SetParameter("Port", N)
+  --list               name every serial device the system has (serial
+                       ports, USB adapters with their maker, product and
+                       serial number) and the Port or Address to set for it
+  --scan [FIRST-LAST]  listen about a second on each port number from FIRST
+                       to LAST (default 1-32) and, without a range, on every
+                       other serial device --list names, all at once; one
+                       line per port that exists, then the Port or Address
+                       to give to SetParameter
   --watch PORT         show the line as it arrives: bytes in printable form
                        and in hex, each weight frame with its tag, value field
                        and weight, the frame length, the interval between
                        frames, bytes per second and line errors
   --seconds S          stop watching after S seconds (default: until Ctrl+C)
   --weigh PORT         one weighing exactly as the driver makes it, each
-                       attempt traced, ending with the net weight and the
+                       attempt traced and a line each second while the scale
+                       is silent, ending with the net weight and the
                        last-error text the component would record
   --timeout MS         end the weighing after MS milliseconds, as
                        SetParameter("Timeout", MS) makes the driver do
@@ -385,8 +432,8 @@ stop bit) and frame rules.
                        reads of 39 s)
   --identify PORT      work out the scale's line settings and dialect by
                        listening at the common settings in turn (9600 8N1,
-                       4800 8N1, 2400 8N1, 19200 8N1, 9600 7E1, 4800 7E1,
-                       2400 7E1, 1200 8N1, 9600 7O1, 38400 8N1, 57600 8N1,
+                       4800 8N1, 19200 8N1, 2400 8N1, 9600 7E1, 4800 7E1,
+                       2400 7E1, 9600 7O1, 1200 8N1, 38400 8N1, 57600 8N1,
                        115200 8N1) until one dialect reads consistently;
                        prints the settings, the dialect, a reading and the
                        SetParameter values to use; writes nothing
@@ -396,8 +443,13 @@ stop bit) and frame rules.
                        the polled dialects' requests ("W", "SI" CR LF) at
                        each setting; writing to an unknown device can
                        disturb it
+  --json               with --list, --scan or --identify: one JSON object
+                       per device or port, one per line, for scripts
   --help               print this text
   --version            print the version
+
+PORT is a port number, or a device path: /dev/ttyUSB0,
+/dev/serial/by-id/..., COM12.
 
 LINE, for --watch and --weigh, as the driver's parameters of the same names
 set it:
@@ -411,11 +463,11 @@ set it:
 Port N is \\.\ComN on Windows; on Linux it is $CORVANE_PORTS_DIR/comN when
 that entry exists, else /dev/ttyS<N-1>.
 
-Exit status: 0 when a scale was found, read or identified, 1 when none was,
-2 for bad input. Ctrl+C, SIGTERM or SIGHUP ends a watch with its summary;
-they stop a scan or a weighing with 130, 143 or 129 (128 and the signal's
-number). Each mode closes its port first, which puts back the line settings
-it found.
+Exit status: 0 when a scale was found, read or identified (for --list: a
+device was found), 1 when none was, 2 for bad input. Ctrl+C, SIGTERM or
+SIGHUP ends a watch with its summary; they stop a scan or a weighing with
+130, 143 or 129 (128 and the signal's number). Each mode closes its port
+first, which puts back the line settings it found.
 )";
 }
 

@@ -1,13 +1,16 @@
 // The scale-probe command line, parsed without I/O:
-//   scale-probe --scan [FIRST-LAST]
+//   scale-probe --list [--json]
+//   scale-probe --scan [FIRST-LAST] [--json]
 //   scale-probe --watch PORT [--seconds S] [LINE]
 //   scale-probe --weigh PORT [--timeout MS] [LINE]
 // where LINE is any of --protocol NAME, --speed BAUD, --data-bits 7|8,
 // --parity None|Even|Odd, --stop-bits 1|2.
-//   scale-probe --identify PORT [--poll]
-//   scale-probe --scan [FIRST-LAST] --identify [--poll]
+//   scale-probe --identify PORT [--poll] [--json]
+//   scale-probe --scan [FIRST-LAST] --identify [--poll] [--json]
 //   scale-probe --help
 //   scale-probe --version
+// PORT is a port number, or a device path as the Address parameter takes
+// it (/dev/ttyUSB0, /dev/serial/by-id/..., COM12).
 #pragma once
 
 #include <cstdint>
@@ -17,23 +20,29 @@
 
 #include "driver/dialect.h"
 #include "platform/line_settings.h"
+#include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
 
-enum class Mode { kHelp, kVersion, kScan, kWatch, kWeigh, kIdentify };
+enum class Mode { kHelp, kVersion, kList, kScan, kWatch, kWeigh, kIdentify };
 
 struct ProbeOptions {
   Mode mode = Mode::kHelp;
-  // --scan: the port numbers to try, both included.
+  // --scan: the port numbers to try, both included; without a range given,
+  // also the system's other serial devices (--list).
   std::int32_t firstPort = 1;
   std::int32_t lastPort = 32;
+  bool rangeGiven = false;
+  // --list, --scan and --identify: one JSON object per line instead of
+  // text.
+  bool json = false;
   // --scan --identify: identify the scale on each port of the range.
   bool identify = false;
   // --identify: write the polled dialects' requests once listening found
   // nothing.
   bool poll = false;
   // --watch, --weigh and --identify: the port.
-  std::int32_t port = 0;
+  ProbeTarget target;
   // --watch: how long to watch; nullopt: until interrupted.
   std::optional<double> seconds;
   // --weigh: a bound on the whole weighing in milliseconds, as the

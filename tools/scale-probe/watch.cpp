@@ -87,16 +87,15 @@ class LiveView {
 
 int RunWatch(const ProbeOptions& options, Output& out) {
   LineListener listener;
-  if (!listener.Open(options.port, options.line)) {
+  if (!listener.Open(options.target, options.line)) {
     out.Line(listener.FailureText());
     return 1;
   }
   const corvane::driver::Dialect& dialect = *options.dialect;
-  out.Line("Watching port " + std::to_string(options.port) + " (" +
-           corvane::driver::PrintableName(
-               corvane::platform::SerialPortPath(options.port)) +
-           ") at " + corvane::platform::LineSettingsText(options.line) +
-           ", reading \"" + std::string(dialect.name) + "\"" +
+  out.Line("Watching " +
+           TargetInSentence(options.target, listener.DevicePath()) + " at " +
+           corvane::platform::LineSettingsText(options.line) + ", reading \"" +
+           std::string(dialect.name) + "\"" +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");
@@ -106,7 +105,7 @@ int RunWatch(const ProbeOptions& options, Output& out) {
       [&view](const LinePiece& piece) { return view.Show(piece); });
 
   const std::vector<corvane::driver::Reading>& readings = view.Readings();
-  std::string summary = "Summary: port " + std::to_string(options.port) + ", " +
+  std::string summary = "Summary: " + TargetName(options.target) + ", " +
                         std::to_string(readings.size()) + " \"" +
                         std::string(dialect.name) + "\" readings in " +
                         FixedText(listen.seconds, 1) + " s";

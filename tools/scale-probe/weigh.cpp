@@ -1,10 +1,18 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "driver/weighing.h"
 #include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
 #include "tools/scale-probe/modes.h"
+#include "tools/scale-probe/probe_port.h"
 #include "tools/scale-probe/probe_text.h"
+#include "tools/scale-probe/stop_requests_elsewhere.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -40,29 +48,109 @@ class BytesShown {
   std::string pending_;
 };
 
+// While the weighing runs, a line each second: how long it has waited and
+// what it has heard, so a silent scale's 39 s reads do not look hung.
+class WaitingLines {
+ public:
+  // `flush` shows what is held back of the bytes, before each line.
+  WaitingLines(Output& out, std::mutex& outMutex, std::function<void()> flush)
+      : out_(out),
+        outMutex_(outMutex),
+        flush_(std::move(flush)),
+        thread_([this] { Run(); }) {}
+  ~WaitingLines() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  WaitingLines(const WaitingLines&) = delete;
+  WaitingLines& operator=(const WaitingLines&) = delete;
+
+  void AddBytes(std::size_t count) { bytes_ += count; }
+  void AddReading() { ++readings_; }
+
+ private:
+  // The stop requests go to the weighing's thread, whose read they end;
+  // this one does not read the request either, which the signal handler
+  // writes on that thread.
+  void Run() {
+    const StopRequestsElsewhere away;
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (int second = 1;; ++second) {
+      if (wake_.wait_until(lock, start + std::chrono::seconds(second),
+                           [this] { return done_; })) {
+        return;
+      }
+      const std::uint64_t bytes = bytes_;
+      const std::uint64_t readings = readings_;
+      const std::lock_guard<std::mutex> outLock(outMutex_);
+      flush_();
+      out_.Line("Still waiting after " + std::to_string(second) + " s: " +
+                std::to_string(bytes) + (bytes == 1 ? " byte, " : " bytes, ") +
+                std::to_string(readings) +
+                (readings == 1 ? " reading" : " readings") + " so far.");
+    }
+  }
+
+  Output& out_;
+  std::mutex& outMutex_;
+  std::function<void()> flush_;
+  std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<std::uint64_t> readings_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 int RunWeigh(const ProbeOptions& options, Output& out) {
   corvane::driver::WeighingRequest request;
-  request.port = options.port;
+  request.port = options.target.port;
+  std::string devicePath;
+  if (!options.target.ByNumber()) {
+    devicePath = options.target.address.path;
+    const std::optional<std::int32_t> port = PortNumberOpening(devicePath);
+    if (!port) {
+      corvane::platform::SerialPort serial;
+      TargetOpening opening;
+      OpenTarget(serial, options.target, options.line,
+                 corvane::platform::PortAccess::kReadOnly, opening);
+      out.Line(opening.failureText);
+      return 1;
+    }
+    request.port = *port;
+  } else {
+    devicePath = corvane::platform::SerialPortPath(options.target.port);
+  }
   request.timeoutMs = options.timeoutMs;
   request.line = options.line;
   request.dialect = options.dialect;
+  // The weighing's observers and the waiting lines write from two threads.
+  std::mutex outMutex;
   // Reads after a request to stop end at once and show nothing of the line.
   BytesShown shown(out);
-  request.observers.bytes = [&shown](const unsigned char* bytes,
-                                     std::size_t count) {
+  std::optional<WaitingLines> waiting;
+  request.observers.bytes = [&](const unsigned char* bytes, std::size_t count) {
+    waiting->AddBytes(count);
     if (corvane::platform::StopRequest() == 0) {
+      const std::lock_guard<std::mutex> lock(outMutex);
       shown.Add(bytes, count);
     }
   };
-  request.observers.reading =
-      [&out, &shown](const corvane::driver::Reading& reading) {
-        if (corvane::platform::StopRequest() == 0) {
-          shown.Flush();
-          out.Line(ReadingText(reading));
-        }
-      };
+  request.observers.reading = [&](const corvane::driver::Reading& reading) {
+    waiting->AddReading();
+    if (corvane::platform::StopRequest() == 0) {
+      const std::lock_guard<std::mutex> lock(outMutex);
+      shown.Flush();
+      out.Line(ReadingText(reading));
+    }
+  };
   const corvane::driver::Dialect& dialect = *options.dialect;
   std::string how = "the \"" + std::string(dialect.name) + "\" dialect";
   if (dialect.Polled()) {
@@ -71,10 +159,8 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
            QuotedText(reinterpret_cast<const unsigned char*>(first.data()),
                       first.size());
   }
-  out.Line("Weighing on port " + std::to_string(options.port) + " (" +
-           corvane::driver::PrintableName(
-               corvane::platform::SerialPortPath(options.port)) +
-           ") as the driver does: " + how +
+  out.Line("Weighing on " + TargetInSentence(options.target, devicePath) +
+           " as the driver does: " + how +
            (options.line == corvane::platform::LineSettings{}
                 ? std::string()
                 : " at " + corvane::platform::LineSettingsText(options.line)) +
@@ -82,8 +168,10 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
                 ? ", within " + std::to_string(options.timeoutMs) + " ms"
                 : "") +
            "; a reading counts when the next agrees.");
+  waiting.emplace(out, outMutex, [&shown] { shown.Flush(); });
   const corvane::driver::WeighingOutcome outcome =
       corvane::driver::Weigh(request);
+  waiting.reset();
   if (corvane::platform::StopRequest() == 0) {
     shown.Flush();
   }

@@ -1,0 +1,107 @@
+#include "driver/scale_connection.h"
+
+#include "platform/process_user.h"
+
+namespace corvane::driver {
+namespace {
+
+// Notes what the serial open found, and puts the line on an open port.
+bool Configure(platform::SerialPort& serial, bool opened,
+               const platform::OpenFailure& failure,
+               const platform::LineSettings& line,
+               const platform::ControlLines& controls,
+               WeighingEvidence& evidence) {
+  evidence.line = line;
+  evidence.controls = controls;
+  if (!opened) {
+    if (failure.kind == platform::OpenFailureKind::kPermissionDenied) {
+      evidence.userName = platform::ProcessUserName();
+    }
+    evidence.openFailure = failure;
+    return false;
+  }
+  evidence.settingsRefused = !serial.ConfigureLine(line, controls);
+  evidence.controlsRefused = serial.ControlsRefused();
+  return true;
+}
+
+}  // namespace
+
+bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
+                   const platform::LineSettings& line,
+                   platform::PortAccess access, WeighingEvidence& evidence) {
+  evidence.port = port;
+  evidence.devicePath = platform::SerialPortPath(port);
+  platform::OpenFailure failure;
+  const bool opened = serial.Open(port, &failure, access);
+  return Configure(serial, opened, failure, line, {}, evidence);
+}
+
+bool ScaleConnection::Open(const ScaleAddress& address, std::int32_t port,
+                           const platform::LineSettings& line,
+                           const platform::ControlLines& controls,
+                           platform::PortAccess access,
+                           const platform::Deadline& bound,
+                           WeighingEvidence& evidence) {
+  evidence.port = port;
+  evidence.address = AddressText(address);
+  platform::OpenFailure failure;
+  bool opened = false;
+  switch (address.kind) {
+    case AddressKind::kPortNumber:
+      evidence.devicePath = platform::SerialPortPath(port);
+      opened = serial_.Open(port, &failure, access);
+      break;
+    case AddressKind::kDevicePath:
+      evidence.devicePath = platform::SerialDevicePath(address.path);
+      opened = serial_.OpenPath(address.path, &failure, access);
+      break;
+    case AddressKind::kTcp:
+      return Connect(address, bound, evidence);
+  }
+  return Configure(serial_, opened, failure, line, controls, evidence);
+}
+
+bool ScaleConnection::Connect(const ScaleAddress& address,
+                              const platform::Deadline& bound,
+                              WeighingEvidence& evidence) {
+  network_ = true;
+  evidence.network = true;
+  evidence.connectLimitMs =
+      evidence.boundMs != 0 && evidence.boundMs < kConnectLimitMs
+          ? evidence.boundMs
+          : kConnectLimitMs;
+  const platform::Deadline until = platform::Deadline::Earlier(
+      bound, platform::Deadline::In(evidence.connectLimitMs));
+  platform::ConnectFailure failure;
+  if (!tcp_.Connect(address.host, address.tcpPort, until, &failure)) {
+    evidence.connectFailure = failure;
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::size_t> ScaleConnection::Read(
+    unsigned char* buffer, std::size_t size, const platform::Deadline& until) {
+  return network_ ? tcp_.Read(buffer, size, until)
+                  : serial_.Read(buffer, size, until);
+}
+
+bool ScaleConnection::Write(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  return network_ ? tcp_.Write(data, bytes.size())
+                  : serial_.Write(data, bytes.size());
+}
+
+void ScaleConnection::Close(WeighingEvidence& evidence) {
+  if (network_) {
+    evidence.deviceGone = tcp_.PeerClosed();
+    tcp_.Close();
+    return;
+  }
+  evidence.deviceGone = serial_.DeviceGone();
+  evidence.lineErrors = serial_.LineErrors();
+  serial_.Close();
+}
+
+}  // namespace corvane::driver

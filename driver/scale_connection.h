@@ -1,0 +1,66 @@
+// Where a weighing's bytes come from and its requests go: the serial port
+// that a port number or a device path names, or a TCP connection to a host
+// and port (driver/scale_address.h). A serial port gets the line settings
+// and control lines, put back when it closes; a TCP connection has no line
+// to set. What the open or the connect found goes into the weighing's
+// evidence.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/scale_address.h"
+#include "driver/scale_line.h"
+#include "driver/weighing_outcome.h"
+#include "platform/control_lines.h"
+#include "platform/deadline.h"
+#include "platform/line_settings.h"
+#include "platform/serial_port.h"
+#include "platform/tcp_connection.h"
+
+namespace corvane::driver {
+
+// How long connecting to a scale on the network may take, the name's
+// resolution included, when the bound on the weighing is longer or none.
+inline constexpr std::uint32_t kConnectLimitMs = 3000;
+
+// Opens port `port` into `serial` as a weighing does: the driver's port
+// numbers, its exclusive open (for writing too when `access` says so) and
+// `line`. Notes in `evidence` the port, its device path, the line, and the
+// open's failure or the settings refused (a port that refuses them stays
+// open and is read all the same). Returns whether the port is open.
+bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
+                   const platform::LineSettings& line,
+                   platform::PortAccess access, WeighingEvidence& evidence);
+
+// The line to the scale for one weighing. Used on one thread; closes what
+// it opened when destroyed.
+class ScaleConnection final : public ScaleLine {
+ public:
+  // Opens what `address` names (port `port` for kPortNumber) with `line`
+  // and `controls`, or connects to it by `bound` and at most
+  // kConnectLimitMs (the evidence's boundMs, when shorter, is the limit
+  // texts give). Notes in `evidence` where the scale is and what went
+  // wrong; returns whether there is a line to read.
+  bool Open(const ScaleAddress& address, std::int32_t port,
+            const platform::LineSettings& line,
+            const platform::ControlLines& controls, platform::PortAccess access,
+            const platform::Deadline& bound, WeighingEvidence& evidence);
+
+  std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
+                                  const platform::Deadline& until) override;
+  bool Write(std::string_view bytes) override;
+
+  // Notes in `evidence` what the reads found of the line (gone, its
+  // errors), then closes it.
+  void Close(WeighingEvidence& evidence);
+
+ private:
+  bool Connect(const ScaleAddress& address, const platform::Deadline& bound,
+               WeighingEvidence& evidence);
+
+  bool network_ = false;
+  platform::SerialPort serial_;
+  platform::TcpConnection tcp_;
+};
+
+}  // namespace corvane::driver

@@ -1,0 +1,158 @@
+#include "platform/tcp_connection.h"
+
+#include <cctype>
+
+#include "platform/serial_port.h"
+#include "platform/tcp_sockets.h"
+
+namespace corvane::platform {
+namespace {
+
+// The addresses of `host`: a literal address at once, a name through the
+// resolver by `until`.
+std::optional<tcp::Endpoints> Resolve(std::string_view host, std::uint16_t port,
+                                      const Deadline& until,
+                                      ConnectFailure* why) {
+  const std::string name(host);
+  if (std::optional<tcp::Endpoints> literal =
+          tcp::LiteralEndpoints(name, port)) {
+    return literal;
+  }
+  if (NeverResolves(host)) {
+    tcp::Tell(why, {ConnectFailureKind::kNameNotFound, {}});
+    return std::nullopt;
+  }
+  return tcp::LookUpEndpoints(name, port, until, why);
+}
+
+}  // namespace
+
+bool NeverResolves(std::string_view host) noexcept {
+  constexpr std::string_view kInvalid = "invalid";
+  // A name may end with the root's dot.
+  if (!host.empty() && host.back() == '.') {
+    host.remove_suffix(1);
+  }
+  if (host.size() < kInvalid.size()) {
+    return false;
+  }
+  const std::string_view last = host.substr(host.size() - kInvalid.size());
+  for (std::size_t i = 0; i < kInvalid.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(last[i])) != kInvalid[i]) {
+      return false;
+    }
+  }
+  return host.size() == kInvalid.size() ||
+         host[host.size() - kInvalid.size() - 1] == '.';
+}
+
+TcpConnection::TcpConnection() = default;
+TcpConnection::~TcpConnection() { Close(); }
+
+bool TcpConnection::Connect(std::string_view host, std::uint16_t port,
+                            const Deadline& until, ConnectFailure* why) {
+  Close();
+  closed_ = false;
+  if (!tcp::StartSockets(why)) {
+    return false;
+  }
+  started_ = true;
+  const std::optional<tcp::Endpoints> endpoints =
+      Resolve(host, port, until, why);
+  if (!endpoints) {
+    Close();
+    return false;
+  }
+  ConnectFailure last{ConnectFailureKind::kNameNotFound, {}};
+  for (const tcp::Endpoint& endpoint : *endpoints) {
+    std::intptr_t socket = -1;
+    const int error = tcp::ConnectSocket(endpoint, until, &socket);
+    if (error == 0) {
+      socket_ = socket;
+      return true;
+    }
+    last = tcp::ConnectFailureOf(error);
+    if (until.Passed()) {
+      break;
+    }
+  }
+  tcp::Tell(why, std::move(last));
+  Close();
+  return false;
+}
+
+bool TcpConnection::IsOpen() const noexcept { return socket_ != -1; }
+
+std::optional<std::size_t> TcpConnection::Read(unsigned char* buffer,
+                                               std::size_t size,
+                                               const Deadline& until) noexcept {
+  if (!IsOpen() || closed_) {
+    return std::nullopt;
+  }
+  while (StopRequest() == 0 && size != 0) {
+    const tcp::Readiness ready = tcp::AwaitSocket(socket_, false, until);
+    if (ready == tcp::Readiness::kTimedOut) {
+      return 0;
+    }
+    if (ready == tcp::Readiness::kInterrupted) {
+      continue;
+    }
+    if (ready == tcp::Readiness::kFailed) {
+      break;
+    }
+    const tcp::Transferred got = tcp::Receive(socket_, buffer, size);
+    if (got.state == tcp::Transfer::kMoved) {
+      return got.count;
+    }
+    // A receive that finds nothing after all waits again; the peer having
+    // closed, or a broken connection, ends the reads.
+    if (got.state != tcp::Transfer::kWouldBlock) {
+      break;
+    }
+  }
+  if (StopRequest() != 0 || size == 0) {
+    return 0;
+  }
+  closed_ = true;
+  return std::nullopt;
+}
+
+bool TcpConnection::Write(const unsigned char* bytes,
+                          std::size_t size) noexcept {
+  if (!IsOpen() || closed_) {
+    return false;
+  }
+  const Deadline deadline =
+      Deadline::In(kWriteConstantMs + std::uint64_t{kWriteMultiplierMs} * size);
+  std::size_t written = 0;
+  while (written < size) {
+    const tcp::Transferred put =
+        tcp::Send(socket_, bytes + written, size - written);
+    if (put.state == tcp::Transfer::kMoved) {
+      written += put.count;
+      continue;
+    }
+    if (put.state != tcp::Transfer::kWouldBlock) {
+      closed_ = put.state == tcp::Transfer::kPeerClosed;
+      return false;
+    }
+    if (deadline.Passed() ||
+        tcp::AwaitSocket(socket_, true, deadline) == tcp::Readiness::kFailed) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TcpConnection::Close() noexcept {
+  if (IsOpen()) {
+    tcp::CloseSocket(socket_);
+    socket_ = -1;
+  }
+  if (started_) {
+    tcp::StopSockets();
+    started_ = false;
+  }
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,83 @@
+// The system's side of a TCP connection (platform/tcp_connection.h), one
+// file per OS: the sockets library, literal addresses, name look-ups and
+// connects that end by a deadline, and what the system's errors mean. For
+// the platform's own use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/deadline.h"
+#include "platform/tcp_connection.h"
+
+namespace corvane::platform::tcp {
+
+// An address to connect to, as the system's socket calls take it.
+struct Endpoint {
+  alignas(8) unsigned char address[128] = {};  // a sockaddr_storage's room
+  int length = 0;
+};
+using Endpoints = std::vector<Endpoint>;
+
+// Takes a reference on the sockets library where it needs one (Winsock);
+// false, with *why, when it cannot. StopSockets gives it back.
+bool StartSockets(ConnectFailure* why);
+void StopSockets() noexcept;
+
+// The endpoints of `host` when it is a literal IPv4 or IPv6 address, which
+// needs no look-up; nullopt for a name.
+std::optional<Endpoints> LiteralEndpoints(const std::string& host,
+                                          std::uint16_t port);
+
+// The endpoints of name `host`, from the system's resolver by `until`; a
+// look-up still running then is left to the resolver. Nullopt, with *why,
+// when there are none.
+std::optional<Endpoints> LookUpEndpoints(const std::string& host,
+                                         std::uint16_t port,
+                                         const Deadline& until,
+                                         ConnectFailure* why);
+
+// Connects a new non-blocking socket to `endpoint` by `until`: 0 with the
+// socket in *socket, or the system's error code (the socket closed), its
+// code for a time-out once the deadline has passed.
+int ConnectSocket(const Endpoint& endpoint, const Deadline& until,
+                  std::intptr_t* socket);
+
+void CloseSocket(std::intptr_t socket) noexcept;
+
+enum class Readiness { kReady, kTimedOut, kInterrupted, kFailed };
+
+// Waits until `socket` can be read from (or, `forWriting`, written to), or
+// `until` has passed, or a signal came (POSIX).
+Readiness AwaitSocket(std::intptr_t socket, bool forWriting,
+                      const Deadline& until) noexcept;
+
+enum class Transfer { kMoved, kWouldBlock, kPeerClosed, kFailed };
+
+struct Transferred {
+  Transfer state = Transfer::kFailed;
+  std::size_t count = 0;  // for kMoved, at least 1
+};
+
+// One receive or send on a non-blocking socket, without waiting; a send
+// never raises a signal.
+Transferred Receive(std::intptr_t socket, unsigned char* buffer,
+                    std::size_t size) noexcept;
+Transferred Send(std::intptr_t socket, const unsigned char* bytes,
+                 std::size_t size) noexcept;
+
+// What a connect's error code means.
+ConnectFailure ConnectFailureOf(int error);
+
+// Puts `failure` in *why, where the caller asked for it.
+inline void Tell(ConnectFailure* why, ConnectFailure failure) {
+  if (why != nullptr) {
+    *why = std::move(failure);
+  }
+}
+
+}  // namespace corvane::platform::tcp
