@@ -11,9 +11,10 @@
 // and over; for a polled one the same as replies, one per
 // request, sent by a scale that answers the handshakes of its protocol
 // (fuzz/polled_scales.h: CAS's ACK, POS2's NAK, ACK and resends, Massa-K's
-// refusal of the other command set). A line hands the bytes over as fast
-// as they are asked for, and polled exchanges ask again at once, so
-// nothing waits.
+// refusal of the other command set); last, the pieces the line's reads
+// take (what has arrived, or up to a few bytes, so that a reply may reach
+// an exchange in two reads). A line hands the bytes over as fast as they
+// are asked for, and polled exchanges ask again at once, so nothing waits.
 //
 // One error per frame, since that is what a frame can be asked to guard
 // against: two edits can turn any frame into another valid one (two digits
@@ -65,8 +66,12 @@ using corvane::fuzz::Truth;
 constexpr unsigned kMostEdits = 1;
 
 // Reads after which the line fails: a weighing that is to end on its own
-// ends long before (a few frames confirm a reading, ten zeros end it).
-constexpr int kMostReads = 400;
+// ends long before (a few frames confirm a reading, ten zeros end it),
+// even one byte a read.
+constexpr int kMostReads = 2000;
+
+// The longest piece a read is limited to (see ReadSizes).
+constexpr unsigned kLongestPiece = 31;
 
 // The replies of `leadReplies`, then `frame` over and over.
 class ListedReplies final : public corvane::fuzz::ReplySource {
@@ -89,14 +94,33 @@ class ListedReplies final : public corvane::fuzz::ReplySource {
   std::string frame_;
 };
 
-// A line that hands over its bytes as fast as they are asked for: first
-// `lead`, then `frame` over and over; for a polled dialect what its scale
-// answers to what is written. No read waits.
+// How many bytes each read takes of what has arrived, in turn, over and
+// over; 0 for all of it. A port hands bytes over in the pieces they came
+// in, so a reply may reach the exchange in two reads or more.
+using ReadSizes = std::vector<std::size_t>;
+
+ReadSizes ReadSizesFrom(Choices& choices) {
+  ReadSizes sizes;
+  for (unsigned count = choices.Pick(5); count > 0; --count) {
+    sizes.push_back(choices.Pick(kLongestPiece + 1));
+  }
+  if (sizes.empty()) {
+    sizes.push_back(0);
+  }
+  return sizes;
+}
+
+// A line that hands over its bytes as fast as they are asked for, in the
+// pieces `sizes` gives: first `lead`, then `frame` over and over; for a
+// polled dialect what its scale answers to what is written. No read waits.
 class StreamLine final : public corvane::driver::ScaleLine {
  public:
-  StreamLine(std::string lead, std::string frame,
+  StreamLine(std::string lead, std::string frame, const ReadSizes& sizes,
              corvane::fuzz::PolledScale* scale)
-      : pending_(std::move(lead)), frame_(std::move(frame)), scale_(scale) {}
+      : pending_(std::move(lead)),
+        frame_(std::move(frame)),
+        sizes_(sizes),
+        scale_(scale) {}
 
   std::optional<std::size_t> Read(
       unsigned char* buffer, std::size_t size,
@@ -107,7 +131,10 @@ class StreamLine final : public corvane::driver::ScaleLine {
     if (pending_.empty() && scale_ == nullptr) {
       pending_ = frame_;
     }
-    const std::size_t taken = std::min(size, pending_.size());
+    const std::size_t piece = sizes_[nextSize_];
+    nextSize_ = (nextSize_ + 1) % sizes_.size();
+    const std::size_t taken =
+        std::min({size, pending_.size(), piece == 0 ? size : piece});
     std::memcpy(buffer, pending_.data(), taken);
     pending_.erase(0, taken);
     return taken;
@@ -125,6 +152,8 @@ class StreamLine final : public corvane::driver::ScaleLine {
  private:
   std::string pending_;
   std::string frame_;
+  const ReadSizes& sizes_;
+  std::size_t nextSize_ = 0;
   corvane::fuzz::PolledScale* scale_;
   int reads_ = 0;
 };
@@ -402,7 +431,8 @@ std::string Described(const Truth& truth) {
 
 // Says what was weighed, for the one who reproduces a failure.
 void Report(const Dialect& dialect, const std::string& good, const Truth& truth,
-            const std::string& lead, const std::vector<std::string>& replies,
+            const ReadSizes& sizes, const std::string& lead,
+            const std::vector<std::string>& replies,
             const Confirmed& confirmed) {
   std::fprintf(stderr, "dialect %s, good frame %s: %s\n",
                std::string(dialect.name).c_str(), Shown(good).c_str(),
@@ -418,6 +448,12 @@ void Report(const Dialect& dialect, const std::string& good, const Truth& truth,
     std::fprintf(stderr, "  stream %s, then the good frame over and over\n",
                  Shown(lead).c_str());
   }
+  std::string shownSizes;
+  for (const std::size_t piece : sizes) {
+    shownSizes += piece == 0 ? " all" : " " + std::to_string(piece);
+  }
+  std::fprintf(stderr, "  each read taking in turn, bytes at most:%s\n",
+               shownSizes.c_str());
   std::fprintf(stderr, "  confirmed %s\n", Described(confirmed).c_str());
 }
 
@@ -427,7 +463,8 @@ struct Weighed {
 };
 
 Weighed Weigh(const Dialect& dialect, const corvane::fuzz::Rendered& good,
-              std::string lead, std::vector<std::string> leadReplies) {
+              const ReadSizes& sizes, std::string lead,
+              std::vector<std::string> leadReplies) {
   ListedReplies replies(std::move(leadReplies), good.frame);
   Choices keepsToTheProtocol(nullptr, 0);
   corvane::fuzz::ScaleSetting setting;
@@ -438,7 +475,7 @@ Weighed Weigh(const Dialect& dialect, const corvane::fuzz::Rendered& good,
                        : nullptr;
   Check(!dialect.Polled() || scale != nullptr,
         "a polled dialect without a scale");
-  StreamLine line(std::move(lead), good.frame, scale.get());
+  StreamLine line(std::move(lead), good.frame, sizes, scale.get());
   corvane::driver::ReadPlan plan;
   plan.settleMs = 60000;  // a display still settling is waited through
   plan.exchange.times = corvane::driver::dialects::ReplyTimes{0, 0};
@@ -496,21 +533,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
 
-  // The good stream weighs as the truth says.
-  const Expected expected = ExpectedOf(truth);
-  {
-    const std::string lead = polled ? "" : "\r\n";
-    const Weighed weighed = Weigh(real, rendered, lead, {});
-    if (!IsTheTruth(weighed.confirmed, expected, truth)) {
-      Report(real, good, truth, lead, {}, weighed.confirmed);
-    }
-    Check(IsTheTruth(weighed.confirmed, expected, truth),
-          "the good stream weighs other than its truth");
-    Check(!expected.ends || !weighed.ranOut,
-          "the good stream's weighing does not end");
-  }
-
-  // One frame corrupted among good ones.
+  // One frame corrupted among good ones, and the pieces the reads take.
   std::string head;
   if (!polled) {
     switch (choices.Pick(3)) {
@@ -533,9 +556,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     (polled ? replies.emplace_back() : lead) += good;
   }
   (polled ? replies.emplace_back() : lead) += corrupted;
+  const ReadSizes sizes = ReadSizesFrom(choices);
+
+  // The good stream weighs as the truth says.
+  const Expected expected = ExpectedOf(truth);
+  {
+    const std::string goodLead = polled ? "" : "\r\n";
+    const Weighed weighed = Weigh(real, rendered, sizes, goodLead, {});
+    if (!IsTheTruth(weighed.confirmed, expected, truth)) {
+      Report(real, good, truth, sizes, goodLead, {}, weighed.confirmed);
+    }
+    Check(IsTheTruth(weighed.confirmed, expected, truth),
+          "the good stream weighs other than its truth");
+    Check(!expected.ends || !weighed.ranOut,
+          "the good stream's weighing does not end");
+  }
 
   SignpostWrongReadings(dialect, WrongReadings(real, good, corrupted, truth));
-  const Weighed weighed = Weigh(real, rendered, lead, replies);
+  const Weighed weighed = Weigh(real, rendered, sizes, lead, replies);
   Signpost(dialect, 6 + static_cast<std::size_t>(weighed.confirmed.kind));
   if (weighed.confirmed.kind != Kind::kNothing) {
     Signpost(dialect, IsTheTruth(weighed.confirmed, expected, truth) ? 10 : 11);
@@ -543,7 +581,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool trueOrNothing = weighed.confirmed.kind == Kind::kNothing ||
                              IsTheTruth(weighed.confirmed, expected, truth);
   if (!trueOrNothing) {
-    Report(real, good, truth, lead, replies, weighed.confirmed);
+    Report(real, good, truth, sizes, lead, replies, weighed.confirmed);
   }
   Check(trueOrNothing, "a corrupted frame became a confirmed wrong reading");
   return 0;
