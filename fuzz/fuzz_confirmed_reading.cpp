@@ -7,9 +7,10 @@
 // that is only listened to, a head (a line end, nothing, or the tail of a
 // good frame), 0 to 3 good frames, then the frame with one error in it (a
 // bit flipped, a byte replaced, inserted or lost, anywhere in it; the byte
-// put in the input's, or the worst of all 256), then the good frame over
-// and over; for a polled one the same as replies, one per
-// request, sent by a scale that answers the handshakes of its protocol
+// put in and its place the input's, or the worst of all 256 at that place
+// and, in a frame with a check, at any), then the good frame over and
+// over; for a polled one the same as replies, one per request, sent by a
+// scale that answers the handshakes of its protocol
 // (fuzz/polled_scales.h: CAS's ACK, POS2's NAK, ACK and resends, Massa-K's
 // refusal of the other command set); last, the pieces the line's reads
 // take (what has arrived, or up to a few bytes, so that a reply may reach
@@ -230,18 +231,34 @@ bool IsTheTruth(const Confirmed& confirmed, const Expected& expected,
   return false;
 }
 
-// The readings of `corrupted` between good frames that are not the truth.
+// What a fresh parser of the dialect reads in `frames`, after a line end
+// where the scale is only listened to, told of the quiet after them when
+// `quietAfter`.
+std::vector<Reading> ReadingsIn(const Dialect& dialect,
+                                const std::vector<std::string>& frames,
+                                bool quietAfter) {
+  std::string stream = dialect.Polled() ? "" : "\r\n";
+  for (const std::string& frame : frames) {
+    stream += frame;
+  }
+  const auto parser = dialect.makeParser();
+  std::vector<Reading> readings;
+  parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
+               stream.size(), readings);
+  if (quietAfter) {
+    parser->Quiet(readings);
+  }
+  return readings;
+}
+
+// The readings of `corrupted` and the good frames after it that are not
+// the truth.
 std::vector<Reading> WrongReadings(const Dialect& real, const std::string& good,
                                    const std::string& corrupted,
                                    const Truth& truth) {
-  const auto parser = real.makeParser();
-  std::vector<Reading> readings;
-  const std::string stream =
-      (real.Polled() ? "" : "\r\n") + good + corrupted + good + good;
-  parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
-               stream.size(), readings);
   std::vector<Reading> wrong;
-  for (const Reading& reading : readings) {
+  for (const Reading& reading :
+       ReadingsIn(real, {corrupted, good, good}, false)) {
     if (!corvane::fuzz::SaysTheTruth(reading, truth)) {
       wrong.push_back(reading);
     }
@@ -267,32 +284,64 @@ HarmOf HarmAmid(const Dialect& real, const std::string& good,
   };
 }
 
-// The byte that `edit` puts in: the input's, or when it asks for the worst,
-// the first of all 256 that does the most harm. The fuzzer meets a frame
-// that one byte turns into another with a right checksum at most once in
-// the 256 values the byte may take (Massa-K's CRC, POS2's LRC); trying them
-// all, it meets every such frame.
+// Where a replaced or inserted byte goes, and which byte it is.
+struct Placed {
+  unsigned at = 0;
+  unsigned char byte = 0;
+};
+
+// The input's place (of `places`) and byte, or when it asks for the worst,
+// the first that does the most harm: of all 256 bytes at the input's
+// place, then, in a frame that carries a check, at every place. A byte put
+// at one place turns a frame into another whose check is right for at most
+// one of its 256 values (POS2's LRC), and for one value at some place in
+// hundreds of frames (Massa-K's CRC over a body that an inserted byte
+// shifted); trying them all, the fuzzer meets such frames.
 template <typename Edit>
-unsigned char EditedByte(Choices& choices, const HarmOf& harm, Edit edit) {
+Placed WorstPlaced(Choices& choices, unsigned places, bool checkedFrame,
+                   const HarmOf& harm, Edit edit) {
+  Placed chosen;
+  chosen.at = choices.Pick(places);
   const bool worst = choices.Flag();
-  unsigned char chosen = choices.Byte();
+  chosen.byte = choices.Byte();
   if (!worst) {
     return chosen;
   }
   int most = harm(edit(chosen));
-  for (unsigned byte = 0; byte < 256 && most < 2; ++byte) {
-    const int done = harm(edit(static_cast<unsigned char>(byte)));
-    if (done > most) {
-      most = done;
-      chosen = static_cast<unsigned char>(byte);
+  const auto tryEveryByteAt = [&](unsigned at) {
+    for (unsigned byte = 0; byte < 256 && most < 2; ++byte) {
+      const Placed placed{at, static_cast<unsigned char>(byte)};
+      const int done = harm(edit(placed));
+      if (done > most) {
+        most = done;
+        chosen = placed;
+      }
+    }
+  };
+  const unsigned inputsPlace = chosen.at;
+  tryEveryByteAt(inputsPlace);
+  for (unsigned at = 0; checkedFrame && at < places && most < 2; ++at) {
+    if (at != inputsPlace) {
+      tryEveryByteAt(at);
     }
   }
   return chosen;
 }
 
 // `frame` with kMostEdits edits at most: bits flipped, bytes replaced,
-// inserted or lost, where the input says.
-std::string Corrupted(std::string frame, Choices& choices, const HarmOf& harm) {
+// inserted or lost, where the input says (see WorstPlaced).
+std::string Corrupted(std::string frame, bool checkedFrame, Choices& choices,
+                      const HarmOf& harm) {
+  const auto replaced = [&frame](Placed placed) {
+    std::string edited = frame;
+    edited[placed.at] = static_cast<char>(placed.byte);
+    return edited;
+  };
+  const auto inserted = [&frame](Placed placed) {
+    std::string edited = frame;
+    edited.insert(placed.at, 1, static_cast<char>(placed.byte));
+    return edited;
+  };
   const unsigned edits = 1 + choices.Pick(kMostEdits);
   for (unsigned i = 0; i < edits; ++i) {
     const auto size = static_cast<unsigned>(frame.size());
@@ -306,26 +355,14 @@ std::string Corrupted(std::string frame, Choices& choices, const HarmOf& harm) {
         break;
       case 1:
         if (size > 0) {
-          const unsigned at = choices.Pick(size);
-          frame[at] = static_cast<char>(
-              EditedByte(choices, harm, [&frame, at](unsigned char byte) {
-                std::string edited = frame;
-                edited[at] = static_cast<char>(byte);
-                return edited;
-              }));
+          frame = replaced(
+              WorstPlaced(choices, size, checkedFrame, harm, replaced));
         }
         break;
-      case 2: {
-        const unsigned at = choices.Pick(size + 1);
-        frame.insert(at, 1,
-                     static_cast<char>(EditedByte(
-                         choices, harm, [&frame, at](unsigned char byte) {
-                           std::string edited = frame;
-                           edited.insert(at, 1, static_cast<char>(byte));
-                           return edited;
-                         })));
+      case 2:
+        frame = inserted(
+            WorstPlaced(choices, size + 1, checkedFrame, harm, inserted));
         break;
-      }
       default:
         if (size > 0) {
           frame.erase(choices.Pick(size), 1);
@@ -504,13 +541,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The good frame reads as its truth (an answer of the link is no frame
   // the parser reads).
+  const std::vector<Reading> readings =
+      rendered.linkAnswer ? std::vector<Reading>()
+                          : ReadingsIn(real, {good, good, good}, true);
   if (!rendered.linkAnswer) {
-    const auto parser = real.makeParser();
-    std::vector<Reading> readings;
-    const std::string stream = (polled ? "" : "\r\n") + good + good + good;
-    parser->Feed(reinterpret_cast<const unsigned char*>(stream.data()),
-                 stream.size(), readings);
-    parser->Quiet(readings);
     if (readings.empty()) {
       std::fprintf(stderr, "dialect %s, good frame %s: %s; read as nothing\n",
                    std::string(real.name).c_str(), Shown(good).c_str(),
@@ -549,7 +583,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   const unsigned goodBefore = choices.Pick(4);
   const std::string corrupted =
-      Corrupted(good, choices, HarmAmid(real, good, truth));
+      Corrupted(good,
+                std::any_of(readings.begin(), readings.end(),
+                            [](const Reading& r) { return r.checked; }),
+                choices, HarmAmid(real, good, truth));
   std::vector<std::string> replies;
   std::string lead = head;
   for (unsigned i = 0; i < goodBefore; ++i) {
