@@ -11,7 +11,9 @@ WINDOWS := $(BUILD)/windows
 WINDOWS_X64 := $(BUILD)/windows-x64
 ASAN := $(BUILD)/linux-asan
 TSAN := $(BUILD)/linux-tsan
-CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
+# Each test binary runs whole; its cases, also registered one by one (label
+# "case"), are for running one alone.
+CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS) -LE case
 # Warnings are errors in the trees make test builds (and so in CI); other
 # builds leave the tree's setting as it is (off unless asked for).
 WERROR_FLAGS :=

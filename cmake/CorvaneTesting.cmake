@@ -1,6 +1,7 @@
-# GoogleTest from Debian's sources, built with the same toolchain, and one
-# helper that declares a test binary. Each binary is one CTest test, so under
-# Wine each runs as a single Wine process.
+# GoogleTest from Debian's sources, built with the same toolchain, and the
+# helpers that declare test binaries. Each binary is one CTest test, so under
+# Wine each runs as a single Wine process; each of its cases is a CTest test
+# too, labelled "case", for running one alone (make test leaves them out).
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/CorvaneArchitecture.cmake)
 
@@ -47,6 +48,69 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 endif()
 
+# corvane_add_test_cases(<test> SOURCES <files...> COMMAND <command...>)
+# One CTest test per GoogleTest case that the sources declare, named
+# <test>.<Suite>.<Case>, labelled "case", running COMMAND (the whole
+# binary's command) with a filter for that case. Parameterised cases match
+# every instantiation.
+function(corvane_add_test_cases test)
+  cmake_parse_arguments(ARG "" "" "SOURCES;COMMAND" ${ARGN})
+  set(cases)
+  foreach(source IN LISTS ARG_SOURCES)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(READ ${source} text)
+    string(REGEX MATCHALL
+           "\n(TEST|TEST_F|TEST_P)\\([ \n]*[A-Za-z0-9_]+,[ \n]*[A-Za-z0-9_]+\\)"
+           declarations "${text}")
+    foreach(declaration IN LISTS declarations)
+      string(REGEX REPLACE "[ \n]" "" declaration "${declaration}")
+      string(REGEX MATCH "^(TEST|TEST_F|TEST_P)\\(([A-Za-z0-9_]+),([A-Za-z0-9_]+)\\)$"
+             parts "${declaration}")
+      set(suite ${CMAKE_MATCH_2})
+      set(case ${CMAKE_MATCH_3})
+      if(CMAKE_MATCH_1 STREQUAL "TEST_P")
+        set(filter "*${suite}.${case}/*")
+      else()
+        set(filter "${suite}.${case}")
+      endif()
+      set(name ${test}.${suite}.${case})
+      add_test(NAME ${name} COMMAND ${ARG_COMMAND} --gtest_filter=${filter})
+      list(APPEND cases ${name})
+    endforeach()
+  endforeach()
+  # A case this build compiles out (one system's only) runs nothing and is
+  # reported skipped.
+  if(cases)
+    set_tests_properties(${cases} PROPERTIES LABELS case
+                         SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests\\.")
+  endif()
+  set_property(GLOBAL PROPERTY CORVANE_CASES_OF_${test} ${cases})
+endfunction()
+
+# corvane_test_and_cases(<test> <variable>)
+# The test and its per-case tests, in <variable>, for setting a property
+# on all of them.
+function(corvane_test_and_cases test variable)
+  get_property(cases GLOBAL PROPERTY CORVANE_CASES_OF_${test})
+  set(${variable} ${test} ${cases} PARENT_SCOPE)
+endfunction()
+
+# The sources of a target, as paths from the source tree's root.
+function(corvane_target_sources target variable)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(paths)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${folder}/${source})
+    endif()
+    list(APPEND paths ${source})
+  endforeach()
+  set(${variable} ${paths} PARENT_SCOPE)
+endfunction()
+
 # corvane_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>])
 function(corvane_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
@@ -54,11 +118,14 @@ function(corvane_add_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main
                                             corvane_warnings)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 600)
+  corvane_target_sources(${ARG_NAME} sources)
+  corvane_add_test_cases(${ARG_NAME} SOURCES ${sources} COMMAND ${ARG_NAME})
+  corvane_test_and_cases(${ARG_NAME} tests)
+  set_tests_properties(${tests} PROPERTIES TIMEOUT 600)
   # Most tests load the component library at run time.
   add_dependencies(${ARG_NAME} corvane)
   if(WIN32 AND CMAKE_CROSSCOMPILING)
-    set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine)
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endfunction()
 
@@ -98,18 +165,27 @@ function(corvane_add_scale_test)
     if(ARG_TARGET)
       list(PREPEND command ${CMAKE_BINARY_DIR}/wine-run)
     endif()
-    add_test(NAME ${ARG_NAME}
-             COMMAND sh ${with_scales} --sim ${CORVANE_HOST_SCALE_SIM}
-                     --wine-prefix ${CORVANE_WINEPREFIX} ${ARG_SCALES}
-                     -- ${command})
-    set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED wine
+    set(command sh ${with_scales} --sim ${CORVANE_HOST_SCALE_SIM}
+                --wine-prefix ${CORVANE_WINEPREFIX} ${ARG_SCALES}
+                -- ${command})
+  else()
+    set(command sh ${with_scales} --sim $<TARGET_FILE:scale-sim>
+                ${ARG_SCALES} -- ${command})
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${command})
+  if(ARG_TARGET)
+    corvane_target_sources(${ARG_TARGET} sources)
+    corvane_add_test_cases(${ARG_NAME} SOURCES ${sources} COMMAND ${command})
+  endif()
+  corvane_test_and_cases(${ARG_NAME} tests)
+  set_tests_properties(${tests} PROPERTIES TIMEOUT 900)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine
                          RESOURCE_LOCK wine_com_ports)
   else()
-    add_test(NAME ${ARG_NAME}
-             COMMAND sh ${with_scales} --sim $<TARGET_FILE:scale-sim>
-                     ${ARG_SCALES} -- ${command})
+    # The cases of one test take the same port numbers.
+    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK ${ARG_NAME})
   endif()
-  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 900)
 endfunction()
 
 # corvane_use_comma_locale(<test>)
@@ -130,6 +206,7 @@ localedef -i ru_RU -f UTF-8 '${locales}/ru_RU.UTF-8' 2>&1; \
 test -d '${locales}/ru_RU.UTF-8'; }")
     set_tests_properties(comma_locale PROPERTIES FIXTURES_SETUP comma_locale)
   endif()
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LOCPATH=${locales}")
-  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED comma_locale)
+  corvane_test_and_cases(${test} tests)
+  set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT "LOCPATH=${locales}")
+  set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED comma_locale)
 endfunction()

@@ -2,27 +2,21 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace corvane::driver {
 namespace {
 
-bool IsControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // What a host name or an IPv6 zone is made of, beside its dots.
 bool IsNameCharacter(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '-' || c == '_' || c == '.';
+  return text::IsAsciiLetter(c) || text::IsAsciiDigit(c) || c == '-' ||
+         c == '_' || c == '.';
 }
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return text::IsAsciiDigit(c);
+  });
 }
 
 // 1 to 65535, decimal digits only (no sign, no spaces).
@@ -66,9 +60,8 @@ bool IsHostName(std::string_view text) {
 bool IsNumberLabel(std::string_view label) {
   if (label.size() > 2 && label[0] == '0' &&
       (label[1] == 'x' || label[1] == 'X')) {
-    return std::all_of(label.begin() + 2, label.end(), [](char c) {
-      return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+    return std::all_of(label.begin() + 2, label.end(),
+                       [](char c) { return text::IsAsciiHexDigit(c); });
   }
   return AllDigits(label);
 }
@@ -125,8 +118,7 @@ bool IsIpv6Literal(std::string_view text) {
   const auto colons = std::count(address.begin(), address.end(), ':');
   return colons >= 2 && colons <= 7 &&
          std::all_of(address.begin(), address.end(), [](char c) {
-           return IsDigit(c) || (c >= 'a' && c <= 'f') ||
-                  (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+           return text::IsAsciiHexDigit(c) || c == ':' || c == '.';
          });
 }
 
@@ -180,7 +172,8 @@ std::optional<ScaleAddress> ParseScaleAddress(std::string_view text) {
   if (text.empty()) {
     return ScaleAddress{};
   }
-  if (std::any_of(text.begin(), text.end(), IsControl)) {
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return text::IsAsciiControl(c); })) {
     return std::nullopt;
   }
   if (text.front() == '/') {

@@ -34,7 +34,10 @@ bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
   evidence.devicePath = platform::SerialPortPath(port);
   platform::OpenFailure failure;
   const bool opened = serial.Open(port, &failure, access);
-  return Configure(serial, opened, failure, line, {}, evidence);
+  // A probe reads every byte the line carries, binary replies included.
+  platform::ControlLines controls;
+  controls.everyByteIsData = true;
+  return Configure(serial, opened, failure, line, controls, evidence);
 }
 
 bool ScaleConnection::Open(const ScaleAddress& address, std::int32_t port,

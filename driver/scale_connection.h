@@ -25,7 +25,8 @@ inline constexpr std::uint32_t kConnectLimitMs = 3000;
 
 // Opens port `port` into `serial` as a weighing does: the driver's port
 // numbers, its exclusive open (for writing too when `access` says so) and
-// `line`. Notes in `evidence` the port, its device path, the line, and the
+// `line`, every byte taken as data (no software flow control). Notes in
+// `evidence` the port, its device path, the line, and the
 // open's failure or the settings refused (a port that refuses them stays
 // open and is read all the same). Returns whether the port is open.
 bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,

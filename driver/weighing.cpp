@@ -32,9 +32,11 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   const platform::PortAccess access = dialect.Polled()
                                           ? platform::PortAccess::kReadWrite
                                           : platform::PortAccess::kReadOnly;
+  platform::ControlLines controls = request.controls;
+  controls.everyByteIsData = dialect.binary;
   ScaleConnection line;
-  if (line.Open(request.address, request.port, request.line, request.controls,
-                access, plan.until, evidence)) {
+  if (line.Open(request.address, request.port, request.line, controls, access,
+                plan.until, evidence)) {
     ReadScale(line, dialect, plan, evidence);
     line.Close(evidence);
   }

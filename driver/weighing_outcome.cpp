@@ -5,6 +5,7 @@
 
 #include "driver/driver_info.h"
 #include "platform/c_numbers.h"
+#include "text/ascii.h"
 #include "text/utf.h"
 
 namespace corvane::driver {
@@ -496,7 +497,7 @@ std::string Printable(std::string_view text, Escaping escaping) {
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     std::size_t length = 1;
-    bool plain = IsPrintableAscii(byte);
+    bool plain = text::IsPrintableAscii(byte);
     if (escaping == Escaping::kName && byte >= 0x80) {
       // C1 controls (U+0080 to U+009F) steer terminals as ESC does.
       const text::Utf8Sequence sequence = text::DecodeUtf8(text, at);
@@ -547,8 +548,8 @@ bool LooksLikeAnotherBaudRate(std::string_view bytes) {
   std::size_t unprintable = 0;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool printable =
-        IsPrintableAscii(byte) || byte == '\r' || byte == '\n' || byte == '\t';
+    const bool printable = text::IsPrintableAscii(byte) || byte == '\r' ||
+                           byte == '\n' || byte == '\t';
     if (!printable) {
       ++unprintable;
     }

@@ -135,11 +135,6 @@ WeighingVerdict TareNotTaken(const WeighingEvidence& evidence);
 // number ("-500", "12.345", "0.07500000000000001").
 std::string ShortestNumber(double value);
 
-// Whether `byte` is printable ASCII, space to '~'.
-constexpr bool IsPrintableAscii(unsigned char byte) noexcept {
-  return byte >= 0x20 && byte < 0x7f;
-}
-
 // What a user refused a device can do, from who may open it: join the
 // device's group where that group may read and write it and has a name
 // (never group root), with the command that adds `userName` (USER when

@@ -19,9 +19,15 @@ struct ControlLines {
   // With RTS/CTS handshaking the port drives RTS itself, so `rts` is then
   // not applied.
   FlowControl flow = FlowControl::kUnchanged;
+  // Every byte the line carries is data (a binary protocol), so with the
+  // flow control "Unchanged" a software flow control the port has is
+  // turned off: it would take the DC1 and DC3 bytes of a frame for itself.
+  // Hardware handshaking stays as the port has it.
+  bool everyByteIsData = false;
 
   friend bool operator==(const ControlLines& a, const ControlLines& b) {
-    return a.dtr == b.dtr && a.rts == b.rts && a.flow == b.flow;
+    return a.dtr == b.dtr && a.rts == b.rts && a.flow == b.flow &&
+           a.everyByteIsData == b.everyByteIsData;
   }
   friend bool operator!=(const ControlLines& a, const ControlLines& b) {
     return !(a == b);

@@ -510,6 +510,9 @@ bool SerialPort::ConfigureLine(const LineSettings& line,
   if (open_->writable) {
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   }
+  if (controls.everyByteIsData && controls.flow == FlowControl::kUnchanged) {
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  }
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
   open_->changedSettings = true;

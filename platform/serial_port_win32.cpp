@@ -378,6 +378,9 @@ bool SerialPort::ConfigureLine(const LineSettings& line,
   settings.Parity = ParityOf(line.parity);
   settings.StopBits = line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
   settings.fAbortOnError = FALSE;
+  if (controls.everyByteIsData && controls.flow == FlowControl::kUnchanged) {
+    settings.fOutX = settings.fInX = FALSE;
+  }
   open_->changed = true;
   const HANDLE device = Handle(handle_);
   const bool lineSet = ::SetCommState(device, &settings) != FALSE;

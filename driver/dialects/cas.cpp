@@ -12,6 +12,7 @@
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/polling.h"
 #include "driver/dialects/text_fields.h"
+#include "text/ascii.h"
 
 namespace corvane::driver::dialects {
 namespace {
@@ -30,15 +31,13 @@ constexpr std::size_t kCoveredSize = 2 + kWeightSize + 2;
 // After SOH STX: the covered bytes, BCC, ETX, EOT.
 constexpr std::size_t kBodySize = kCoveredSize + 3;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Blanks, then digits with one point, filling the six characters.
 bool IsWeightField(const std::string& field) {
   std::size_t at = SkipSpaces(field, 0);
   bool digit = false;
   bool point = false;
   for (; at < field.size(); ++at) {
-    if (IsDigit(field[at])) {
+    if (text::IsAsciiDigit(field[at])) {
       digit = true;
     } else if (field[at] == '.' && !point) {
       point = true;
@@ -173,7 +172,7 @@ class CasExchange final : public PollingExchange {
  private:
   std::string Request() override {
     frameAsked_ = false;
-    return std::string(1, static_cast<char>(kEnq));
+    return {static_cast<char>(kEnq)};
   }
 
   CasParser frames_;

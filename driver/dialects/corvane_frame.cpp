@@ -4,18 +4,17 @@
 
 #include "driver/decimal_value.h"
 #include "driver/dialects/text_fields.h"
+#include "text/ascii.h"
 
 namespace corvane::driver::dialects {
 namespace {
 
 constexpr std::size_t kFieldEnd = kTagSize + kValueFieldSize;
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 bool IsPoint(unsigned char c) { return c == '.' || c == ','; }
 
 double Digit(unsigned char c) {
-  return IsDigit(c) ? static_cast<double>(c - '0') : 0.0;
+  return text::IsAsciiDigit(c) ? static_cast<double>(c - '0') : 0.0;
 }
 
 // The sums of the eight-byte forms, in exactly this order, each rounded on
@@ -56,10 +55,6 @@ struct Value {
   bool negative = false;
 };
 
-unsigned char Lower(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
-}
-
 // Whether a unit word starts at a byte: none, one, or the bytes end before
 // it could be told.
 enum class UnitMatch { kNone, kUnit, kCutOff };
@@ -71,7 +66,7 @@ struct UnitWord {
 };
 
 UnitWord UnitAt(const unsigned char* bytes, std::size_t count, std::size_t at) {
-  const unsigned char first = Lower(bytes[at]);
+  const unsigned char first = text::AsciiLower(bytes[at]);
   if (first == 'g') {
     return {UnitMatch::kUnit, WeightUnit::kGram, 1};
   }
@@ -90,7 +85,7 @@ UnitWord UnitAt(const unsigned char* bytes, std::size_t count, std::size_t at) {
     if (at + 1 == count) {
       return {UnitMatch::kCutOff, u.unit, 0};
     }
-    if (Lower(bytes[at + 1]) == u.second) {
+    if (text::AsciiLower(bytes[at + 1]) == u.second) {
       return {UnitMatch::kUnit, u.unit, 2};
     }
     return {UnitMatch::kNone, u.unit, 1};
@@ -131,7 +126,7 @@ CorvaneFrame ReadCorvaneFrame(const unsigned char* bytes,
   bool digitSeen = false;
   for (; at < count; ++at) {
     const unsigned char c = bytes[at];
-    if (IsDigit(c)) {
+    if (text::IsAsciiDigit(c)) {
       digitSeen = true;
     } else if (IsPoint(c) && value.point == 0) {
       value.point = at;

@@ -1,26 +1,19 @@
 #include "driver/dialects/text_fields.h"
 
+#include <algorithm>
+
 #include "driver/decimal_value.h"
+#include "text/ascii.h"
 
 namespace corvane::driver::dialects {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool SameLetters(std::string_view word, std::string_view lower) {
   if (word.size() != lower.size()) {
     return false;
   }
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Lower(word[i]) != lower[i]) {
+    if (text::AsciiLower(word[i]) != lower[i]) {
       return false;
     }
   }
@@ -77,12 +70,9 @@ LineEvent LineCollector::Take(unsigned char byte) {
 }
 
 bool HasGarbledByte(std::string_view text) noexcept {
-  for (const char c : text) {
-    if (IsGarbledByte(static_cast<unsigned char>(c))) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return IsGarbledByte(static_cast<unsigned char>(c));
+  });
 }
 
 std::size_t SkipSpaces(std::string_view text, std::size_t at) noexcept {
@@ -98,7 +88,7 @@ std::size_t DigitRunEnd(std::string_view text, std::size_t at,
   bool digitSeen = false;
   bool separatorSeen = false;
   while (end < text.size()) {
-    if (IsDigit(text[end])) {
+    if (text::IsAsciiDigit(text[end])) {
       digitSeen = true;
     } else if (!separatorSeen &&
                separators.find(text[end]) != std::string_view::npos) {
@@ -131,7 +121,7 @@ std::optional<TextNumber> NumberAt(std::string_view text, std::size_t at,
 
 std::string_view WordAt(std::string_view text, std::size_t at) noexcept {
   std::size_t end = at;
-  while (end < text.size() && IsLetter(text[end])) {
+  while (end < text.size() && text::IsAsciiLetter(text[end])) {
     ++end;
   }
   return text.substr(at < text.size() ? at : text.size(), end - at);

@@ -17,6 +17,7 @@
 #include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/text_fields.h"
+#include "text/ascii.h"
 
 namespace corvane::driver::dialects {
 namespace {
@@ -40,8 +41,6 @@ bool IsStatusByte(unsigned char byte) {
   return (byte & (kBitAlways | kBitNever | 0x80)) == kBitAlways;
 }
 
-bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
-
 // Blanks, then digits to the end of the field; at least one digit unless
 // `blankMayStandForZero`.
 bool IsDigitField(const unsigned char* field, bool blankMayStandForZero) {
@@ -53,7 +52,7 @@ bool IsDigitField(const unsigned char* field, bool blankMayStandForZero) {
     return blankMayStandForZero;
   }
   for (; at < kDigits; ++at) {
-    if (!IsDigit(field[at])) {
+    if (!text::IsAsciiDigit(field[at])) {
       return false;
     }
   }

@@ -13,14 +13,13 @@
 #include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/text_fields.h"
+#include "text/ascii.h"
 
 namespace corvane::driver::dialects {
 namespace {
 
 constexpr unsigned char kMark = '=';
 constexpr std::size_t kFieldSize = 8;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The reading the eight characters make in reading order, or nullopt when
 // they make none.
@@ -32,7 +31,7 @@ std::optional<Reading> FieldReading(const std::string& text) {
   bool digit = false;
   bool point = false;
   for (std::size_t i = at; i < text.size(); ++i) {
-    if (IsDigit(text[i])) {
+    if (text::IsAsciiDigit(text[i])) {
       digit = true;
     } else if (text[i] == '.' && !point) {
       point = true;

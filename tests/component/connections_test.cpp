@@ -292,7 +292,8 @@ TEST_F(Connections, EachNetworkFaultSaysWhatHappened) {
     EXPECT_EQ(told.weight, 0.0);
     EXPECT_EQ(told.code, c.code);
     EXPECT_EQ(told.text, c.text);
-    EXPECT_LT(told.took, std::chrono::seconds(2)) << "the issue's bound";
+    EXPECT_LT(told.took, std::chrono::seconds(2))
+        << "a Timeout of 1500 ms ends a fault within 2 s";
   }
 }
 

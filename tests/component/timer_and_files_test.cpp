@@ -10,7 +10,6 @@
 #include <chrono>
 #include <clocale>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -38,7 +37,12 @@ TEST_F(TimerEvents, TicksReportTheTimeOnceASecond) {
   ASSERT_TRUE(connection.WaitForEvents(3, std::chrono::seconds(15)));
   ASSERT_TRUE(Proc(u"StopTimer"));
   const auto events = connection.Events();
-  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  // The clock the ticks read: time() may read a coarser one that is still
+  // in the second before.
+  const auto now = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(
+          std::chrono::system_clock::now().time_since_epoch())
+          .count());
   std::uint64_t previous = 0;
   for (const auto& event : events) {
     EXPECT_EQ(event.source, u"ComponentNative");

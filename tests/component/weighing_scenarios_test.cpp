@@ -289,6 +289,10 @@ const Scenario kScenarios[] = {
      R"(sim:--protocol:Shtrih-POS2:--weight:2.5:--pending-reply)", "Shtrih POS2", 2.5, 0, ""},
     {"Shtrih POS2 Mertech reply",
      R"(sim:--protocol:Shtrih-POS2:--weight:2.5:--mertech)", "Shtrih POS2", 2.5, 0, ""},
+    // 4371 g goes out as 13 11 00 00: the DC3 and DC1 bytes that a port
+    // left with XON/XOFF (a terminal's default) would take for itself.
+    {"Massa-K weight holding the flow control bytes",
+     R"(sim:--protocol:Massa-K:--speed:57600:--weight:4.371)", "Massa-K", 4.371, 0, "", {57600}},
 };
 // clang-format on
 

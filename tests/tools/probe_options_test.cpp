@@ -244,6 +244,12 @@ TEST(ProbeOptionsTest, TheDialectAndTheLine) {
   EXPECT_EQ(o.line, (corvane::platform::LineSettings{
                         4800, 7, corvane::platform::Parity::kEven, 2}));
 
+  EXPECT_EQ(o.password, "0030");
+  const auto password = ParseProbeCommandLine(
+      {"--weigh", "3", "--protocol", "Shtrih POS2", "--password=1234"});
+  ASSERT_TRUE(password.ok()) << password.error;
+  EXPECT_EQ(password.options.password, "1234");
+
   const auto watch = ParseProbeCommandLine({"--watch", "3"});
   ASSERT_TRUE(watch.ok());
   EXPECT_EQ(watch.options.dialect, &corvane::driver::DefaultDialect());
@@ -260,6 +266,12 @@ TEST(ProbeOptionsTest, TheDialectAndTheLine) {
       {{"--weigh", "3", "--stop-bits", "3"}, "--stop-bits needs 1 or 2"},
       {{"--weigh", "3", "--speed"}, "--speed needs a value"},
       {{"--scan", "--speed", "4800"}, "goes with --watch or --weigh"},
+      {{"--weigh", "3", "--password", "030"},
+       "--password needs four digits, as the Password parameter takes them, "
+       "not '030'"},
+      {{"--weigh", "3", "--password"}, "--password needs the scale's four"},
+      {{"--watch", "3", "--password", "1234"},
+       "--password goes with --weigh only"},
   };
   for (const auto& c : refused) {
     const auto result = ParseProbeCommandLine(c.words);

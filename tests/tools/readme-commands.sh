@@ -4,7 +4,10 @@
 # addin-host, scale-probe and scale-sim command line uses only options that
 # program's --help offers, and the members it calls are members the
 # component lists; every other --option a text names is offered by one of
-# the three programs.
+# the three programs; and every option addin-host's and scale-probe's
+# --help offers is described in one of the TEXTs, so that the help and the
+# texts say the same and neither needs a copy of the other (scale-sim, a
+# test tool, is described by its --help alone).
 #   readme-commands.sh MAKEFILE ADDIN_HOST SCALE_PROBE SCALE_SIM LIBRARY \
 #                      TEXT...
 set -eu
@@ -111,5 +114,14 @@ check_text() {
 
 for text in "$@"; do
   check_text
+done
+
+cat "$@" >"$work/texts"
+for program in addin-host scale-probe; do
+  text=$program
+  while IFS= read -r option; do
+    grep -q -e "$option\([^a-z-]\|\$\)" "$work/texts" ||
+      fail "--help offers $option, which no text describes"
+  done <"$work/$program"
 done
 [ "$failures" -eq 0 ] || exit 1

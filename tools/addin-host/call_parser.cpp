@@ -1,4 +1,5 @@
 #include "tools/addin-host/call_parser.h"
+#include "text/ascii.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,15 +14,15 @@ bool Argument::operator==(const Argument& other) const {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using corvane::text::IsAsciiDigit;
 
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 // Member names are matched by the component, so any letter of any script
 // goes: bytes of multi-byte UTF-8 characters count as name characters.
 bool IsNameChar(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) ||
-         c == '_' || byte >= 0x80;
+  return corvane::text::IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' ||
+         byte >= 0x80;
 }
 
 class Parser {
@@ -78,7 +79,7 @@ class Parser {
 
   bool ParseName(std::string& name) {
     const std::size_t start = pos_;
-    if (IsDigit(Peek()) || !IsNameChar(Peek())) {
+    if (IsAsciiDigit(Peek()) || !IsNameChar(Peek())) {
       return Fail("expected a member name, found " + Found());
     }
     while (!AtEnd() && IsNameChar(Peek())) {
@@ -135,7 +136,7 @@ class Parser {
       ++pos_;
       return ParsePath(argument.text, inParentheses);
     }
-    if (IsDigit(c) || c == '-' || c == '+' || c == '.') {
+    if (IsAsciiDigit(c) || c == '-' || c == '+' || c == '.') {
       return ParseNumber(argument);
     }
     if (IsNameChar(c)) {
@@ -221,14 +222,14 @@ class Parser {
     const std::size_t digitsStart = pos_;
     bool real = false;
     std::size_t mantissaDigits = 0;
-    while (!AtEnd() && IsDigit(Peek())) {
+    while (!AtEnd() && IsAsciiDigit(Peek())) {
       ++pos_;
       ++mantissaDigits;
     }
     if (!AtEnd() && Peek() == '.') {
       real = true;
       ++pos_;
-      while (!AtEnd() && IsDigit(Peek())) {
+      while (!AtEnd() && IsAsciiDigit(Peek())) {
         ++pos_;
         ++mantissaDigits;
       }
@@ -243,11 +244,11 @@ class Parser {
       if (!AtEnd() && (Peek() == '+' || Peek() == '-')) {
         ++pos_;
       }
-      if (AtEnd() || !IsDigit(Peek())) {
+      if (AtEnd() || !IsAsciiDigit(Peek())) {
         pos_ = start;
         return Fail("malformed number: the exponent has no digits");
       }
-      while (!AtEnd() && IsDigit(Peek())) {
+      while (!AtEnd() && IsAsciiDigit(Peek())) {
         ++pos_;
       }
     }

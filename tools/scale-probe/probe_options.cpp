@@ -194,6 +194,7 @@ ProbeCommandLine ParseProbeCommandLine(
   ProbeOptions& options = result.options;
   std::optional<std::string_view> secondsText;
   std::optional<std::string_view> timeoutText;
+  std::optional<std::string_view> passwordText;
   std::optional<std::string_view> lineOption;
   std::optional<std::string_view> identifyPort;
   bool identify = false;
@@ -212,8 +213,8 @@ ProbeCommandLine ParseProbeCommandLine(
     if (!value && hasNextValue &&
         (option.name == "--scan" || option.name == "--watch" ||
          option.name == "--weigh" || option.name == "--seconds" ||
-         option.name == "--timeout" || option.name == "--identify" ||
-         IsLineOption(option.name))) {
+         option.name == "--timeout" || option.name == "--password" ||
+         option.name == "--identify" || IsLineOption(option.name))) {
       value = arguments[++i];
     }
 
@@ -289,6 +290,16 @@ ProbeCommandLine ParseProbeCommandLine(
         break;
       }
       timeoutText = value;
+    } else if (option.name == "--password") {
+      if (!value) {
+        result.error = "--password needs the scale's four digits";
+        break;
+      }
+      if (passwordText) {
+        result.error = "give --password once";
+        break;
+      }
+      passwordText = value;
     } else if (IsLineOption(option.name)) {
       if (!value) {
         result.error = std::string(option.name) + " needs a value";
@@ -394,6 +405,22 @@ ProbeCommandLine ParseProbeCommandLine(
     }
     options.timeoutMs = *timeout;
   }
+  if (passwordText) {
+    if (options.mode != Mode::kWeigh) {
+      result.error = "--password goes with --weigh only";
+      return result;
+    }
+    const std::optional<std::string> password =
+        corvane::driver::PasswordOf(*passwordText);
+    if (!password) {
+      result.error =
+          "--password needs four digits, as the Password "
+          "parameter takes them, not '" +
+          std::string(*passwordText) + "'";
+      return result;
+    }
+    options.password = *password;
+  }
   return result;
 }
 
@@ -401,7 +428,7 @@ std::string ProbeUsageText() {
   return R"(Usage: scale-probe --list [--json]
        scale-probe --scan [FIRST-LAST] [--json]
        scale-probe --watch PORT [--seconds S] [LINE]
-       scale-probe --weigh PORT [--timeout MS] [LINE]
+       scale-probe --weigh PORT [--timeout MS] [--password DIGITS] [LINE]
        scale-probe --identify PORT [--poll] [--json]
        scale-probe --scan [FIRST-LAST] --identify [--poll] [--json]
 
@@ -430,6 +457,9 @@ stop bit) and frame rules.
                        SetParameter("Timeout", MS) makes the driver do
                        (default 0: no bound; a silent scale then takes ten
                        reads of 39 s)
+  --password DIGITS    the protocol password a Shtrih POS2 scale asks for,
+                       as SetParameter("Password", ...) sets it (default
+                       0030)
   --identify PORT      work out the scale's line settings and dialect by
                        listening at the common settings in turn (9600 8N1,
                        4800 8N1, 19200 8N1, 2400 8N1, 9600 7E1, 4800 7E1,

@@ -2,7 +2,7 @@
 //   scale-probe --list [--json]
 //   scale-probe --scan [FIRST-LAST] [--json]
 //   scale-probe --watch PORT [--seconds S] [LINE]
-//   scale-probe --weigh PORT [--timeout MS] [LINE]
+//   scale-probe --weigh PORT [--timeout MS] [--password DIGITS] [LINE]
 // where LINE is any of --protocol NAME, --speed BAUD, --data-bits 7|8,
 // --parity None|Even|Odd, --stop-bits 1|2.
 //   scale-probe --identify PORT [--poll] [--json]
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "driver/dialect.h"
+#include "driver/driver_info.h"
 #include "platform/line_settings.h"
 #include "tools/scale-probe/probe_target.h"
 
@@ -48,6 +49,8 @@ struct ProbeOptions {
   // --weigh: a bound on the whole weighing in milliseconds, as the
   // component's "Timeout" parameter sets it; 0 for none.
   std::uint32_t timeoutMs = 0;
+  // --weigh: the protocol password, as the "Password" parameter sets it.
+  std::string password = std::string(corvane::driver::kDefaultPassword);
   // --watch and --weigh: the dialect and the line, as
   // SetParameter("Protocol", ...) and the line's parameters set them.
   const corvane::driver::Dialect* dialect = &corvane::driver::DefaultDialect();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/weighing_outcome.h"
+#include "text/ascii.h"
 #include "tools/common/option_words.h"
 #include "tools/scale-probe/json_text.h"
 
@@ -16,8 +17,7 @@ std::string AddressOf(const ProbeTarget& target) {
 }
 
 bool ShellSafe(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') ||
+  return corvane::text::IsAsciiLetter(c) || corvane::text::IsAsciiDigit(c) ||
          std::string_view("-_./:[]").find(c) != std::string_view::npos;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "driver/weighing_outcome.h"
+#include "text/ascii.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -29,7 +30,7 @@ std::string HexText(const unsigned char* bytes, std::size_t count) {
 std::string DottedText(const unsigned char* bytes, std::size_t count) {
   std::string out;
   for (std::size_t i = 0; i < count; ++i) {
-    out.push_back(corvane::driver::IsPrintableAscii(bytes[i])
+    out.push_back(corvane::text::IsPrintableAscii(bytes[i])
                       ? static_cast<char>(bytes[i])
                       : '.');
   }

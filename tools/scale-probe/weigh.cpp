@@ -129,6 +129,7 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
     devicePath = corvane::platform::SerialPortPath(options.target.port);
   }
   request.timeoutMs = options.timeoutMs;
+  request.password = options.password;
   request.line = options.line;
   request.dialect = options.dialect;
   // The weighing's observers and the waiting lines write from two threads.
@@ -167,7 +168,8 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
            (options.timeoutMs != 0
                 ? ", within " + std::to_string(options.timeoutMs) + " ms"
                 : "") +
-           "; a reading counts when the next agrees.");
+           "; a reading counts when the next agrees, or alone when its "
+           "checksum is right.");
   waiting.emplace(out, outMutex, [&shown] { shown.Flush(); });
   const corvane::driver::WeighingOutcome outcome =
       corvane::driver::Weigh(request);
