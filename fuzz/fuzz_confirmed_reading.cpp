@@ -541,17 +541,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The good frame reads as its truth (an answer of the link is no frame
   // the parser reads).
-  const std::vector<Reading> readings =
+  const std::vector<Reading> goodReadings =
       rendered.linkAnswer ? std::vector<Reading>()
                           : ReadingsIn(real, {good, good, good}, true);
   if (!rendered.linkAnswer) {
-    if (readings.empty()) {
+    if (goodReadings.empty()) {
       std::fprintf(stderr, "dialect %s, good frame %s: %s; read as nothing\n",
                    std::string(real.name).c_str(), Shown(good).c_str(),
                    Described(truth).c_str());
     }
-    Check(!readings.empty(), "the good frame reads as nothing");
-    for (const Reading& reading : readings) {
+    Check(!goodReadings.empty(), "the good frame reads as nothing");
+    for (const Reading& reading : goodReadings) {
       if (!SaysTheTruth(reading, truth)) {
         std::fprintf(stderr, "dialect %s, good frame %s: %s; read as %s\n",
                      std::string(real.name).c_str(), Shown(good).c_str(),
@@ -584,7 +584,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const unsigned goodBefore = choices.Pick(4);
   const std::string corrupted =
       Corrupted(good,
-                std::any_of(readings.begin(), readings.end(),
+                std::any_of(goodReadings.begin(), goodReadings.end(),
                             [](const Reading& r) { return r.checked; }),
                 choices, HarmAmid(real, good, truth));
   std::vector<std::string> replies;
