@@ -515,7 +515,9 @@ Weighed Weigh(const Dialect& dialect, const corvane::fuzz::Rendered& good,
   StreamLine line(std::move(lead), good.frame, sizes, scale.get());
   corvane::driver::ReadPlan plan;
   plan.settleMs = 60000;  // a display still settling is waited through
-  plan.exchange.times = corvane::driver::dialects::ReplyTimes{0, 0};
+  // No read waits, so nothing is waited for: a read that brings nothing
+  // is a quiet line.
+  plan.exchange.times = corvane::driver::dialects::ReplyTimes{0, 0, 0};
   WeighingEvidence evidence;
   corvane::driver::ReadScale(line, dialect, plan, evidence);
   return {ConfirmedBy(evidence), line.RanOut()};

@@ -85,7 +85,7 @@ using corvane::fuzz::Truth;
 using corvane::platform::Deadline;
 
 constexpr ReplyTimes kReplyTimes[] = {
-    {}, {0, 0}, {1, 0}, {0, 1}, {2, 2},
+    {}, {0, 0, 0}, {1, 0, 1}, {0, 1, 0}, {2, 2, 2},
 };
 
 // How long the reads of one input may wait for their deadlines in all:
@@ -190,9 +190,16 @@ class RecordingExchange final : public Exchange {
     return step;
   }
 
-  ExchangeStep Tick(std::uint64_t nowMs) override {
-    ExchangeStep step = real_->Tick(nowMs);
-    calls_.push_back({ExchangeCall::Kind::kTick, nowMs, {}, step, {}});
+  ExchangeStep Tick(std::uint64_t nowMs,
+                    std::vector<Reading>& readings) override {
+    const std::size_t before = readings.size();
+    ExchangeStep step = real_->Tick(nowMs, readings);
+    log_.Note(readings, before);
+    calls_.push_back(
+        {ExchangeCall::Kind::kTick, nowMs, {}, step,
+         std::vector<Reading>(
+             readings.begin() + static_cast<std::ptrdiff_t>(before),
+             readings.end())});
     return step;
   }
 
@@ -487,7 +494,7 @@ void CheckReplayed(const Dialect& dialect, const ExchangeOptions& options,
             call.bytes.size(), call.nowMs, readings);
         break;
       case ExchangeCall::Kind::kTick:
-        step = exchange->Tick(call.nowMs);
+        step = exchange->Tick(call.nowMs, readings);
         break;
     }
     Check(SameStep(step, call.step) &&
