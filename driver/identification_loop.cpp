@@ -185,7 +185,9 @@ class Identifier {
         next = exchange->Arrived(buffer.data(), *received, nowMs(), readings);
         replies += readings.size();
       } else if (wake.Passed()) {
-        next = exchange->Tick(nowMs());
+        readings.clear();
+        next = exchange->Tick(nowMs(), readings);
+        replies += readings.size();
       } else {
         next.write.clear();
       }
