@@ -9,12 +9,15 @@
 # both share what the machine is doing; each call opens the port at
 # another point of the stream (bench/confirm_bench.h says how, and which
 # floor that gives).
-#   confirm-time.sh BIN_DIR [WINDOWS_DIR] [DIALECT...]
+#   confirm-time.sh [--tcp] BIN_DIR [WINDOWS_DIR] [DIALECT...]
 # BIN_DIR holds the native scale-sim, bench-get-weight and
 # bench-raw-confirm; with WINDOWS_DIR (a Windows build tree with its Wine
 # prefix) the component timed is that tree's, bench-get-weight.exe under
 # Wine, alone. No DIALECT: every one (bench-get-weight --list); a "-" in a
 # DIALECT may stand for a space (Shtrih-POS2).
+# With --tcp the scale is the native scale-sim --tcp, on 127.0.0.1, the
+# weighings go by the Address, and the raw reader is a socket one; under
+# Wine too, that tree's bench-raw-confirm.exe beside its component.
 # Natively it prints two tables: the medians, against the wire time of two
 # frames (a polled dialect: of its exchanges, two, or one whose reply
 # carries a checksum) and the floor, and against each other; then the CPU
@@ -26,7 +29,12 @@
 # programs' CPU time alike. Defaults: BENCH_RUNS 200, BENCH_ROUNDS 8,
 # BENCH_STRACE_FEW 20, BENCH_STRACE_RUNS 80.
 set -eu
-bin=${1:?usage: confirm-time.sh BIN_DIR [WINDOWS_DIR] [DIALECT...]}
+tcp=no
+if [ "${1:-}" = --tcp ]; then
+  tcp=yes
+  shift
+fi
+bin=${1:?usage: confirm-time.sh [--tcp] BIN_DIR [WINDOWS_DIR] [DIALECT...]}
 shift
 windows=""
 if [ $# -gt 0 ] && [ -x "$1/wine-run" ]; then
@@ -119,7 +127,7 @@ calls_of() {
     }' "$1" "$2"
 }
 
-if [ -n "$windows" ]; then
+if [ -n "$windows" ] && [ "$tcp" = no ]; then
   where="--wine-prefix $windows/wineprefix"
   build="Windows 64-bit under 64-bit Wine"
   if grep -q '^WINEARCH=win32' "$windows/wine-run"; then
@@ -158,26 +166,55 @@ if [ -n "$windows" ]; then
   exit 0
 fi
 
+# The programs timed: natively this tree's, or under Wine the Windows
+# tree's (over TCP only); the scale on port 3, or on a TCP port.
+runner=""
+programs=$bin
+suffix=""
+build=natively
 have_strace=no
-command -v strace > /dev/null 2>&1 && have_strace=yes
+if [ -n "$windows" ]; then
+  runner=$windows/wine-run
+  programs=$windows/bin
+  suffix=.exe
+  build="Windows 64-bit under 64-bit Wine"
+  if grep -q '^WINEARCH=win32' "$windows/wine-run"; then
+    build="Windows 32-bit under Wine"
+  fi
+elif command -v strace > /dev/null 2>&1; then
+  have_strace=yes
+fi
+scale=3
+target="--port 3"
+over=""
+if [ "$tcp" = yes ]; then
+  scale=tcp1
+  target="--address @tcp1@"
+  over=" over TCP"
+fi
 
-echo "Confirmed weighing natively: $runs weighings each way in $rounds rounds, each dialect at its line, a simulated scale that keeps streaming"
+echo "Confirmed weighing$over, $build: $runs weighings each way in $rounds rounds, each dialect at its line, a simulated scale that keeps streaming"
 echo "$dialects" | while IFS= read -r dialect; do
   [ -n "$dialect" ] || continue
   scenario=$("$bin/bench-get-weight" --scenario "$dialect")
   name=$("$bin/bench-get-weight" --name "$dialect")
   dir=$work/$(echo "$dialect" | tr -c 'A-Za-z0-9\n' '_')
   mkdir -p "$dir"
-  # shellcheck disable=SC2016 # the inner script's own variables
-  "$with_scales" --sim "$bin/scale-sim" "3:$scenario" -- sh -c '
-    bin=$1 dialect=$2 dir=$3 rounds=$4 per_round=$5 few=$6 many=$7 strace=$8
+  # The inner script gets the target's words as its last arguments, where
+  # with-scales.sh has put the scale's address in for @tcp1@.
+  # shellcheck disable=SC2016,SC2086 # the inner script's own variables
+  RUNNER=$runner "$with_scales" --sim "$bin/scale-sim" "$scale:$scenario" \
+    -- sh -c '
+    bin=$1 suffix=$2 dialect=$3 dir=$4 rounds=$5 per_round=$6 few=$7 many=$8
+    strace=$9
+    shift 9
     round=0
     while [ "$round" -lt "$rounds" ]; do
       first=$((round * per_round))
-      "$bin/bench-get-weight" --port 3 --runs "$per_round" \
+      $RUNNER "$bin/bench-get-weight$suffix" "$@" --runs "$per_round" \
         --dialect "$dialect" --first-call "$first" --times "$dir/lib.times" \
         >> "$dir/lib.out" 2>&1 || true
-      "$bin/bench-raw-confirm" --port 3 --runs "$per_round" \
+      $RUNNER "$bin/bench-raw-confirm$suffix" "$@" --runs "$per_round" \
         --dialect "$dialect" --first-call "$first" --times "$dir/raw.times" \
         >> "$dir/raw.out" 2>&1 || true
       round=$((round + 1))
@@ -185,12 +222,12 @@ echo "$dialects" | while IFS= read -r dialect; do
     if [ "$strace" = yes ]; then
       for n in "$few" "$many"; do
         strace -f -c -o "$dir/lib.$n.strace" "$bin/bench-get-weight" \
-          --port 3 --runs "$n" --dialect "$dialect" > /dev/null 2>&1 || true
+          "$@" --runs "$n" --dialect "$dialect" > /dev/null 2>&1 || true
         strace -f -c -o "$dir/raw.$n.strace" "$bin/bench-raw-confirm" \
-          --port 3 --runs "$n" --dialect "$dialect" > /dev/null 2>&1 || true
+          "$@" --runs "$n" --dialect "$dialect" > /dev/null 2>&1 || true
       done
-    fi' sh "$bin" "$dialect" "$dir" "$rounds" "$per_round" "$strace_few" \
-    "$strace_runs" "$have_strace"
+    fi' sh "$programs" "$suffix" "$dialect" "$dir" "$rounds" "$per_round" \
+    "$strace_few" "$strace_runs" "$have_strace" $target
   for side in lib raw; do
     if [ ! -s "$dir/$side.times" ]; then
       cat "$dir/$side.out" >&2 || true
@@ -227,6 +264,9 @@ awk -F '\t' '{
     $1, $2, $3, $4, $4 / $2, $4 / $3, $5, $5 / $2, $5 / $3, $4 / $5,
     ($7 + $8 > 0) ? "  (failed: " $7 " component, " $8 " raw)" : ""
 }' "$work/rows"
+# Under Wine the process's CPU time leaves out the Wine server's, and
+# strace would count Wine's own calls.
+[ -z "$windows" ] || exit 0
 echo
 echo "Cost per weighing: CPU time (user + system, getrusage over the runs; the"
 echo "ratio of the means, +- the standard error from the rounds) and system calls"

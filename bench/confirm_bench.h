@@ -4,8 +4,9 @@
 // times a weighing is measured against, the points of the stream at which
 // the calls open the port, and the report both programs print.
 // bench-get-weight weighs through the loaded component, bench-raw-confirm
-// (Linux) with a minimal termios reader doing the same confirmation;
-// bench/confirm-time.sh runs them side by side.
+// with a minimal reader doing the same confirmation (termios on a POSIX
+// serial port, a socket over TCP on every system); bench/confirm-time.sh
+// runs them side by side.
 //
 // Each dialect is at the line its scales use, always 8N1: one character is
 // 10 bits, 1.0417 ms on the wire at 9600 baud, 0.1736 ms at 57600.
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -352,6 +355,55 @@ inline bool AppendTimes(const std::string& path,
     std::fprintf(file, "%.4f\n", ms);
   }
   return std::fclose(file) == 0;
+}
+
+// What both programs are told: where the scale is - a port number
+// (--port, default 3) or a TCP address (--address HOST:PORT, which takes
+// the place of the port) - how many weighings (--runs, default 100), in
+// which dialect (--dialect, default Corvane), the number of the first call
+// of the spread of open points (--first-call) and the file the times are
+// appended to (--times).
+struct BenchArguments {
+  int port = 3;
+  std::string address;
+  int runs = 100;
+  long firstCall = 0;
+  const BenchDialect* dialect = FindDialect("Corvane");
+  std::string timesPath;
+};
+
+// The arguments after the program's name, each option with its value;
+// nullopt for anything else.
+inline std::optional<BenchArguments> ParseBenchArguments(int argc,
+                                                         char** argv) {
+  BenchArguments arguments;
+  if (argc % 2 == 0) {
+    return std::nullopt;
+  }
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const char* value = argv[i + 1];
+    if (option == "--port") {
+      arguments.port = std::atoi(value);
+    } else if (option == "--address") {
+      arguments.address = value;
+    } else if (option == "--runs") {
+      arguments.runs = std::atoi(value);
+    } else if (option == "--dialect") {
+      arguments.dialect = FindDialect(value);
+    } else if (option == "--first-call") {
+      arguments.firstCall = std::atol(value);
+    } else if (option == "--times") {
+      arguments.timesPath = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (arguments.runs <= 0 || arguments.firstCall < 0 ||
+      arguments.dialect == nullptr) {
+    return std::nullopt;
+  }
+  return arguments;
 }
 
 // The report both programs print: `what` weighed `runs` times, the median

@@ -1,8 +1,10 @@
 // The confirmed weighing's wall time through the loaded component, as a host
 // calls GetWeight, against a simulated scale that keeps streaming across
-// opens, e.g.
+// opens, on a serial port or over TCP (the Address), e.g.
 //   tools/with-scales.sh 3:sim:--protocol:ST,GS:--keep-streaming --
 //       bench-get-weight --port 3 --dialect ST,GS
+//   tools/with-scales.sh tcp1:sim:--protocol:SICS --
+//       bench-get-weight --address @tcp1@ --dialect SICS
 // A weighing ends at the reading the next frame agrees with (one frame
 // with a right checksum counts alone; a polled scale is asked again and its
 // next reply must agree, unless the reply carries a checksum). Each call
@@ -11,7 +13,7 @@
 // printed against the wire time of two frames (a polled dialect: of its
 // exchanges) and against the floor, and with the CPU time per call
 // (POSIX).
-// bench/confirm-time.sh sets it beside a raw termios reader.
+// bench/confirm-time.sh sets it beside a raw reader (bench-raw-confirm).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +22,8 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
-
 #include "bench/confirm_bench.h"
+#include "bench/process_cpu.h"
 #include "testhost/component.h"
 #include "testhost/library.h"
 #include "testhost/variant.h"
@@ -36,15 +35,17 @@ using corvane::bench::BenchDialect;
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: bench-get-weight [--port N] [--runs N] [--dialect NAME]\n"
-      "                        [--first-call N] [--times FILE]\n"
+      "usage: bench-get-weight [--port N | --address HOST:PORT] [--runs N]\n"
+      "                        [--dialect NAME] [--first-call N] [--times "
+      "FILE]\n"
       "       bench-get-weight --scenario NAME | --name NAME | --list\n"
       "Times GetWeight through the component library beside this program "
-      "against a\nsimulated scale on port N (default 3) that keeps "
-      "streaming, N runs (default\n100) in dialect NAME (default "
-      "Corvane; \"-\" may stand for a space), and prints\nthe median "
-      "against the wire time of two frames (a polled dialect: of its\n"
-      "exchanges) and against the floor, the least a weighing can take "
+      "against a\nsimulated scale on port N (default 3), or at HOST:PORT "
+      "over TCP, that keeps\nstreaming, N runs (default 100) in dialect "
+      "NAME (default "
+      "Corvane;\n\"-\" may stand for a space), and prints the median "
+      "against the wire time of\ntwo frames (a polled dialect: of its "
+      "exchanges) and against the floor, the\nleast a weighing can take "
       "on the\nsimulated line. --first-call numbers the first call of the "
       "spread of open\npoints (for runs that continue one another); "
       "--times appends each call's\nmilliseconds to FILE. --scenario "
@@ -52,25 +53,6 @@ int Usage() {
       "it after PORT:, --name the dialect's own name,\n--list the "
       "dialects.\n");
   return 2;
-}
-
-// User and system time of this process so far, in milliseconds; negative
-// where it is not measured (Windows: under Wine the port's work is done in
-// the Wine server, which the process's times do not show).
-double CpuMs() {
-#if defined(_WIN32)
-  return -1.0;
-#else
-  rusage usage{};
-  if (::getrusage(RUSAGE_SELF, &usage) != 0) {
-    return -1.0;
-  }
-  const auto ms = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) * 1000.0 +
-           static_cast<double>(time.tv_usec) / 1000.0;
-  };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-#endif
 }
 
 bool Call(corvane::testhost::Component& component, const char16_t* method,
@@ -87,8 +69,9 @@ bool SetText(corvane::testhost::Component& component, const char16_t* name,
   return Call(component, u"SetParameter", parameters);
 }
 
-int Run(int port, int runs, const BenchDialect& dialect, long firstCall,
-        const std::string& timesPath) {
+int Run(const corvane::bench::BenchArguments& arguments) {
+  const BenchDialect& dialect = *arguments.dialect;
+  const int runs = arguments.runs;
   std::string error;
   const auto library = corvane::testhost::Library::Load(
       corvane::testhost::ComponentLibraryPath(), &error);
@@ -100,8 +83,10 @@ int Run(int port, int runs, const BenchDialect& dialect, long firstCall,
   corvane::testhost::Connection connection;
   corvane::testhost::Component component(*library, memory, connection);
   corvane::testhost::ParameterList setPort;
-  setPort.Text(u"Port").Int(port);
-  if (!Call(component, u"SetParameter", setPort)) {
+  setPort.Text(u"Port").Int(arguments.port);
+  if (!Call(component, u"SetParameter", setPort) ||
+      (!arguments.address.empty() &&
+       !SetText(component, u"Address", arguments.address))) {
     std::fprintf(stderr, "bench-get-weight: SetParameter refused\n");
     return 1;
   }
@@ -128,9 +113,9 @@ int Run(int port, int runs, const BenchDialect& dialect, long firstCall,
     parameters.Empty().Empty();
     static_cast<void>(Call(component, u"GetWeight", parameters));
   }
-  const double cpuBefore = CpuMs();
+  const double cpuBefore = corvane::bench::ProcessCpuMs();
   for (int run = 0; run < runs; ++run) {
-    corvane::bench::PauseBeforeCall(dialect, firstCall + run);
+    corvane::bench::PauseBeforeCall(dialect, arguments.firstCall + run);
     corvane::testhost::ParameterList parameters;
     parameters.Empty().Empty();
     const auto start = std::chrono::steady_clock::now();
@@ -143,15 +128,19 @@ int Run(int port, int runs, const BenchDialect& dialect, long firstCall,
       ++failed;
     }
   }
-  const double cpuAfter = CpuMs();
+  const double cpuAfter = corvane::bench::ProcessCpuMs();
   const double cpuPerCall =
       cpuBefore < 0.0 || cpuAfter < 0.0 ? -1.0 : (cpuAfter - cpuBefore) / runs;
-  std::printf("GetWeight on port %d, last reading %.17g\n", port, weight);
+  const std::string where = arguments.address.empty()
+                                ? "port " + std::to_string(arguments.port)
+                                : arguments.address;
+  std::printf("GetWeight on %s, last reading %.17g\n", where.c_str(), weight);
   corvane::bench::PrintReport("Through the loaded component", dialect, millis,
                               failed, cpuPerCall);
-  if (!timesPath.empty() && !corvane::bench::AppendTimes(timesPath, millis)) {
+  if (!arguments.timesPath.empty() &&
+      !corvane::bench::AppendTimes(arguments.timesPath, millis)) {
     std::fprintf(stderr, "bench-get-weight: cannot write %s\n",
-                 timesPath.c_str());
+                 arguments.timesPath.c_str());
     return 2;
   }
   return failed == 0 ? 0 : 1;
@@ -176,33 +165,13 @@ int main(int argc, char** argv) {
                                  : dialect->name);
     return 0;
   }
-  int port = 3;
-  int runs = 100;
-  long firstCall = 0;
-  std::string dialectName = "Corvane";
-  std::string timesPath;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const char* value = argv[i + 1];
-    if (std::strcmp(argv[i], "--port") == 0) {
-      port = std::atoi(value);
-    } else if (std::strcmp(argv[i], "--runs") == 0) {
-      runs = std::atoi(value);
-    } else if (std::strcmp(argv[i], "--dialect") == 0) {
-      dialectName = value;
-    } else if (std::strcmp(argv[i], "--first-call") == 0) {
-      firstCall = std::atol(value);
-    } else if (std::strcmp(argv[i], "--times") == 0) {
-      timesPath = value;
-    } else {
-      return Usage();
-    }
-  }
-  const BenchDialect* dialect = corvane::bench::FindDialect(dialectName);
-  if (argc % 2 == 0 || runs <= 0 || firstCall < 0 || dialect == nullptr) {
+  const std::optional<corvane::bench::BenchArguments> arguments =
+      corvane::bench::ParseBenchArguments(argc, argv);
+  if (!arguments) {
     return Usage();
   }
   try {
-    return Run(port, runs, *dialect, firstCall, timesPath);
+    return Run(*arguments);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench-get-weight: %s\n", e.what());
     return 2;

@@ -146,11 +146,15 @@ build: configure with -DCORVANE_HOST_SCALE_SIM=PATH (make test does this)' \
 >&2; exit 1")
 endfunction()
 
-# corvane_add_scale_test(NAME <name> SCALES <scales...>
+# corvane_add_scale_test(NAME <name> SCALES <scales...> [WINDOWS_SIM]
 #                        (TARGET <test program> | COMMAND <command...>))
 # A TARGET runs under Wine in the Windows build; a COMMAND runs as given.
+# Scales on TCP ports (tcpN:...) need no COM port of the prefix; with
+# WINDOWS_SIM the Windows build serves them with its own scale-sim.exe
+# under Wine, not with the native one.
 function(corvane_add_scale_test)
-  cmake_parse_arguments(ARG "" "NAME;TARGET" "SCALES;COMMAND" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS_SIM" "NAME;TARGET" "SCALES;COMMAND"
+                        ${ARGN})
   set(with_scales ${PROJECT_SOURCE_DIR}/tools/with-scales.sh)
   if(ARG_TARGET)
     set(command $<TARGET_FILE:${ARG_TARGET}>)
@@ -165,7 +169,12 @@ function(corvane_add_scale_test)
     if(ARG_TARGET)
       list(PREPEND command ${CMAKE_BINARY_DIR}/wine-run)
     endif()
-    set(command sh ${with_scales} --sim ${CORVANE_HOST_SCALE_SIM}
+    set(tcp_sim)
+    if(ARG_WINDOWS_SIM)
+      set(tcp_sim --tcp-sim $<TARGET_FILE:scale-sim>
+                  --tcp-runner ${CMAKE_BINARY_DIR}/wine-run)
+    endif()
+    set(command sh ${with_scales} --sim ${CORVANE_HOST_SCALE_SIM} ${tcp_sim}
                 --wine-prefix ${CORVANE_WINEPREFIX} ${ARG_SCALES}
                 -- ${command})
   else()
@@ -179,11 +188,17 @@ function(corvane_add_scale_test)
   endif()
   corvane_test_and_cases(${ARG_NAME} tests)
   set_tests_properties(${tests} PROPERTIES TIMEOUT 900)
+  # Scales on TCP ports take ports the system picks for each run; those on
+  # numbered ports take the same numbers in each case of a test, and under
+  # Wine the prefix's COM ports, which all its tests share.
+  set(com_ports ${ARG_SCALES})
+  list(FILTER com_ports EXCLUDE REGEX "^tcp")
   if(WIN32 AND CMAKE_CROSSCOMPILING)
-    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine
-                         RESOURCE_LOCK wine_com_ports)
-  else()
-    # The cases of one test take the same port numbers.
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
+    if(com_ports)
+      set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK wine_com_ports)
+    endif()
+  elseif(com_ports)
     set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK ${ARG_NAME})
   endif()
 endfunction()

@@ -20,6 +20,7 @@
 #include "host/memory_manager.h"
 #include "platform/control_lines.h"
 #include "platform/line_settings.h"
+#include "platform/tcp_connection.h"
 #include "services/timer_events.h"
 
 namespace corvane {
@@ -56,6 +57,9 @@ struct CorvaneState {
   driver::ScaleAddress address;
   // SetParameter("DTR", "RTS", "FlowControl").
   platform::ControlLines controls;
+  // From the first weighing over TCP on, the sockets library stays started
+  // for the object's weighings to come.
+  platform::SocketsKept sockets;
   IAddInDefBase* connection = nullptr;
   IMemoryManager* memoryManager = nullptr;
   bool enabled = false;

@@ -33,6 +33,9 @@ void Record(CorvaneState& state, driver::WeighingFault fault,
 // One weighing on the object's port within its bound; with "Auto", what
 // it finds is kept in `state`.
 driver::WeighingOutcome WeighOnce(CorvaneState& state, double tare) {
+  if (state.address.kind == driver::AddressKind::kTcp) {
+    state.sockets.Keep();
+  }
   driver::WeighingRequest request;
   request.port = state.portNumber;
   request.address = state.address;

@@ -19,9 +19,10 @@
 # a Wine prefix made afresh in DIR for --windows, of the package's own
 # architecture) loads the unpacked library and weighs on a simulated scale
 # on port 3 by INSTALL.txt's own command line: on Windows through the
-# command prompt; on Linux with the unpacked simulator, and then
-# INSTALL.txt's simulator example runs as written there, and its wait for
-# the simulator ends when the simulator fails. On Linux the README's dialect
+# command prompt; on Linux with the unpacked simulator. Then INSTALL.txt's
+# simulator example runs as written there, on a free TCP port: the
+# unpacked scale-sim (under Wine for --windows) serves the scale, which
+# the unpacked host weighs on by its address. On Linux the README's dialect
 # table has a row for each Protocol the library's settings form offers.
 # Every shipped binary must be stripped and link to its debug information.
 # Linux: no binary needs the C++ runtime or libgcc_s, the library needs the
@@ -35,6 +36,56 @@ set -eu
 fail() {
   echo "test-package.sh: $*" >&2
   exit 1
+}
+
+# The lines after PROMPT ("$" or ">") and four spaces in the INSTALL.txt
+# bullet that begins with TEXT, without the prompt.
+example_lines() {
+  tr -d '\r' < "$dir/INSTALL.txt" | sed -n "/^$1/,/^[^ ]/p" |
+    sed -n "s/^    [$2] //p"
+}
+
+# await_address FILE ADDRESS PID [ERRORS]: waits until scale-sim (PID) has
+# printed ADDRESS, the one it serves on, to FILE; fails when it ends first.
+await_address() {
+  tries=0
+  until tr -d '\r' < "$1" | grep -qx "$2"; do
+    if ! kill -0 "$3" 2>/dev/null; then
+      [ -z "${4:-}" ] || cat "$4" >&2
+      echo "test-package.sh: scale-sim ended before it served on $2" >&2
+      exit 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 300 ]; then
+      echo "test-package.sh: scale-sim did not serve on $2" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+# free_port [PORT]: PORT when nothing listens on it on 127.0.0.1, else
+# another port nothing listens on (PORT 0, the default: any such): the
+# one a simulator given PORT is served on, which is then stopped.
+free_port() {
+  : > "$work/free-port.out"
+  "$port_sim" --tcp "${1:-0}" --silent > "$work/free-port.out" 2>&1 &
+  pid=$!
+  tries=0
+  while ! grep -q '^127\.0\.0\.1:' "$work/free-port.out" &&
+    kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 100 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  found=$(sed -n 's/^127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/free-port.out")
+  if [ -z "$found" ] && [ "${1:-0}" != 0 ]; then
+    free_port 0
+    return
+  fi
+  [ -n "$found" ] || fail "no free TCP port: $(cat "$work/free-port.out")"
+  echo "$found"
 }
 
 windows=no
@@ -83,6 +134,15 @@ rm -rf "$work"
 mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && "$cmake" -E tar xf "$archive")
 dir=$work/unpacked/$name
+# The prompt of INSTALL.txt's command lines for this system, and the
+# simulator that finds free TCP ports here.
+if [ "$windows" = yes ]; then
+  prompt='>'
+  port_sim=$sim
+else
+  prompt='$'
+  port_sim=$dir/$packaged_sim
+fi
 
 echo "== $name holds"
 expected=$( (echo "$name"; for file in "$@"; do echo "$name/$file"; done) |
@@ -221,10 +281,11 @@ if [ "$windows" = yes ]; then
   fi
   [ ! -e "$WINEPREFIX/drive_c/windows/system32/$library" ] ||
     fail "the fresh prefix has a $library of its own"
-  # INSTALL.txt's command ("    > COMMAND"), run by the command prompt in
-  # the unpacked folder as a person types it, quotes and all.
-  # (@echo off keeps the prompt's own echo of it out of the output.)
-  { echo '@echo off'; sed -n 's/^    > //p' "$dir/INSTALL.txt"; } \
+  # INSTALL.txt's command ("    > COMMAND") for a scale on COM3, run by
+  # the command prompt in the unpacked folder as a person types it, quotes
+  # and all. (@echo off keeps the prompt's own echo of it out of the
+  # output.)
+  { echo '@echo off'; example_lines '- Check it without the platform' '>'; } \
     > "$work/install-example.bat"
   cat "$work/install-example.bat"
   grep -q "^$host $library " "$work/install-example.bat" ||
@@ -261,61 +322,90 @@ reported=$(echo "$output" |
 [ "$reported" = "$version" ] ||
   fail "GetVersion returns '$reported', the package is named for $version"
 
-if [ "$windows" = no ]; then
-  # The lines "    $ COMMAND" of INSTALL.txt's simulator example, run as a
-  # person would run them in the unpacked folder, in a session of their own
-  # so that whatever they leave running can be stopped afterwards.
-  echo "== INSTALL.txt's simulator example, as written there"
-  example=$work/install-example.sh
-  sed -n '/^- Try it on the simulated scale/,/^[^ ]/p' "$dir/INSTALL.txt" |
-    sed -n 's/^    \$ //p' > "$example"
-  cat "$example"
-  for word in scale-sim until addin-host scale-probe kill; do
-    grep -q "$word" "$example" || fail "INSTALL's simulator example has no $word"
-  done
+# INSTALL.txt's simulator example: scale-sim --tcp PORT, then a weighing on
+# 127.0.0.1:PORT. Its lines run as written, but for the port: the test
+# takes one that nothing listens on now, so that it never meets another
+# program on the one INSTALL names. Like a person who reads the address
+# scale-sim prints before typing the next line, the test waits for it.
+echo "== INSTALL.txt's simulator example, as written there (on a free port)"
+example_lines '- Try it on the simulated scale' "$prompt" > "$work/sim-example.txt"
+cat "$work/sim-example.txt"
+for word in scale-sim addin-host Address GetLastError; do
+  grep -q "$word" "$work/sim-example.txt" ||
+    fail "INSTALL's simulator example has no $word"
+done
+documented=$(sed -n 's/.*scale-sim[.a-z]* --tcp \([0-9][0-9]*\).*/\1/p' \
+  "$work/sim-example.txt" | head -n 1)
+[ -n "$documented" ] || fail "INSTALL's simulator example starts no scale-sim --tcp"
+grep -q "127\.0\.0\.1:$documented" "$work/sim-example.txt" ||
+  fail "INSTALL's simulator example weighs on no 127.0.0.1:$documented"
+port=$(free_port)
+echo "port $documented taken as $port"
+sed "s/\([^0-9]\)$documented\([^0-9]\|\$\)/\1$port\2/g" \
+  "$work/sim-example.txt" > "$work/sim-example.port"
+served="127.0.0.1:$port"
+if [ "$windows" = yes ]; then
+  # The first line starts scale-sim.exe in a window of its own, which a
+  # test has no use for: scale-sim.exe runs under Wine with its words, and
+  # the rest of the lines in the command prompt.
+  start_line=$(sed -n 1p "$work/sim-example.port")
+  case $start_line in
+    'start "'*'" scale-sim.exe '*) ;;
+    *) fail "INSTALL's simulator example does not start scale-sim.exe first" ;;
+  esac
+  sim_words=${start_line#*scale-sim.exe }
+  { echo '@echo off'; sed 1d "$work/sim-example.port"; } > "$work/sim-example.bat"
+  : > "$work/sim.out"
+  # shellcheck disable=SC2086 # the line's words
+  (cd "$dir" && exec "$wine" scale-sim.exe $sim_words) \
+    > "$work/sim.out" 2> "$work/sim.err" &
+  sim_pid=$!
+  await_address "$work/sim.out" "$served" "$sim_pid" "$work/sim.err"
   set +e
-  setsid sh -c 'cd "$1" && exec env -i PATH=/usr/bin:/bin timeout 60 sh -eu "$2"' \
-    sh "$dir" "$example" > "$work/install-example.out" 2>&1 &
+  (cd "$dir" && exec "$wine" cmd.exe /c "..\\..\\sim-example.bat") \
+    > "$work/sim-example.out" 2>&1
+  set -e
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  tr -d '\r' < "$work/sim-example.out" > "$work/sim-example.log"
+else
+  # In a session of their own, so that whatever they leave running can be
+  # stopped afterwards; the wait goes after the line that starts scale-sim.
+  awk -v wait="await_address \"\$out\" $served \$!" \
+    '{ print } /scale-sim --tcp/ { print wait }' "$work/sim-example.port" \
+    > "$work/sim-example.lines"
+  { sed -n '/^await_address()/,/^}/p' "$0"; cat "$work/sim-example.lines"; } \
+    > "$work/sim-example.sh"
+  set +e
+  setsid sh -c 'cd "$1" &&
+    exec env -i PATH=/usr/bin:/bin out="$3" timeout 60 sh -eu "$2" > "$3" 2>&1' \
+    sh "$dir" "$work/sim-example.sh" "$work/sim-example.log" &
   session=$!
   wait "$session"
   status=$?
   set -e
-  # scale-sim removes its link as it ends; the example's last line ends it.
-  tries=0
-  while [ -L "$dir/ports/com3" ] && [ "$tries" -lt 50 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-  done
   kill -- "-$session" 2>/dev/null || true
-  cat "$work/install-example.out"
-  [ "$status" = 0 ] || fail "INSTALL's simulator example failed ($status)"
-  grep -qx 'GetWeight(0, ?) -> true, result BOOL true, \[1\] R8 12\.345' \
-    "$work/install-example.out" || fail "INSTALL's example weighed no 12.345"
-  grep -qx 'GetLastError(?) -> true, result I8 0, \[0\] PWSTR ""' \
-    "$work/install-example.out" || fail "INSTALL's example records no weight"
-  grep -qx 'Net weight: 12\.345' "$work/install-example.out" ||
+  [ "$status" = 0 ] || {
+    cat "$work/sim-example.log"
+    fail "INSTALL's simulator example failed ($status)"
+  }
+  grep -qx 'Net weight: 12\.345' "$work/sim-example.log" ||
     fail "INSTALL's scale-probe --weigh read no 12.345"
-  [ ! -L "$dir/ports/com3" ] || fail "INSTALL's example left scale-sim running"
+  # The example's last line stops scale-sim: the port is free again.
+  tries=0
+  until [ "$(free_port "$port")" = "$port" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 20 ] || fail "INSTALL's example left scale-sim running"
+    sleep 0.1
+  done
+fi
+cat "$work/sim-example.log"
+grep -qx 'GetWeight(0, ?) -> true, result BOOL true, \[1\] R8 12\.345' \
+  "$work/sim-example.log" || fail "INSTALL's simulator example weighed no 12.345"
+grep -qx 'GetLastError(?) -> true, result I8 0, \[0\] PWSTR ""' \
+  "$work/sim-example.log" || fail "INSTALL's simulator example records no weight"
 
-  # The example up to its wait, in a folder whose scale-sim fails at once.
-  echo "== INSTALL's wait for the simulator ends when the simulator fails"
-  failing=$work/failing-sim
-  mkdir "$failing"
-  printf '#!/bin/sh\necho "scale-sim: a stand-in that fails" >&2\nexit 1\n' \
-    > "$failing/$packaged_sim"
-  chmod +x "$failing/$packaged_sim"
-  sed -n '1,/^until /p' "$example" > "$work/install-wait.sh"
-  grep -q '^until ' "$work/install-wait.sh" ||
-    fail "INSTALL's simulator example does not wait for the link"
-  set +e
-  (cd "$failing" && exec env -i PATH=/usr/bin:/bin timeout 20 \
-    sh -eu "$work/install-wait.sh")
-  status=$?
-  set -e
-  [ "$status" != 124 ] ||
-    fail "INSTALL's wait for ports/com3 goes on after scale-sim has failed"
-  echo "the wait ended with status $status"
-
+if [ "$windows" = no ]; then
   echo "== the README's dialect table: a row for each Protocol offered"
   offered=$(cd "$dir" && "./$host" "./$library" 'GetParameters(?)' |
     sed -n 's/.*Parameter Name=\\"Protocol\\"//p' | sed 's|</ChoiceList>.*||' |

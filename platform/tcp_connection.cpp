@@ -46,6 +46,18 @@ bool NeverResolves(std::string_view host) noexcept {
          host[host.size() - kInvalid.size() - 1] == '.';
 }
 
+SocketsKept::~SocketsKept() {
+  if (started_) {
+    tcp::StopSockets();
+  }
+}
+
+void SocketsKept::Keep() noexcept {
+  if (!started_) {
+    started_ = tcp::StartSockets(nullptr);
+  }
+}
+
 TcpConnection::TcpConnection() = default;
 TcpConnection::~TcpConnection() { Close(); }
 

@@ -86,6 +86,27 @@ class TcpConnection {
   bool started_ = false;
 };
 
+// Keeps the system's sockets library started (Winsock; nothing to do on
+// POSIX) from the first Keep() until it is destroyed, for an owner that
+// makes one connection after another: each connection starts the library
+// and stops it again, and a stop that leaves it with no user makes the
+// next start begin afresh (under Wine that costs each weighing about
+// 0.6 ms). Used on one thread at a time.
+class SocketsKept {
+ public:
+  SocketsKept() = default;
+  SocketsKept(const SocketsKept&) = delete;
+  SocketsKept& operator=(const SocketsKept&) = delete;
+  ~SocketsKept();
+
+  // Starts the library once; later calls do nothing. A library that will
+  // not start is left to each connection to report.
+  void Keep() noexcept;
+
+ private:
+  bool started_ = false;
+};
+
 // Whether `host` is a name that never resolves: ".invalid" and the names
 // under it, which are reserved for that (RFC 6761).
 bool NeverResolves(std::string_view host) noexcept;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -261,15 +262,26 @@ ConnectFailure tcp::ConnectFailureOf(int error) {
   return {KindOfError(error), SystemErrorText(error)};
 }
 
-tcp::Readiness tcp::AwaitSocket(std::intptr_t socket, bool forWriting,
-                                const Deadline& until) noexcept {
-  pollfd watch{Fd(socket), static_cast<short>(forWriting ? POLLOUT : POLLIN),
-               0};
-  const int ready = ::poll(&watch, 1, until.PollTimeout());
-  if (ready < 0) {
+tcp::Readiness tcp::AwaitSockets(const std::intptr_t* sockets, bool* ready,
+                                 std::size_t count, bool forWriting,
+                                 const Deadline& until) noexcept {
+  constexpr std::size_t kMost = 2;
+  pollfd watch[kMost] = {};
+  count = std::min(count, kMost);
+  for (std::size_t i = 0; i < count; ++i) {
+    watch[i] = {Fd(sockets[i]),
+                static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  }
+  const int found = ::poll(watch, count, until.PollTimeout());
+  if (found < 0) {
     return errno == EINTR ? Readiness::kInterrupted : Readiness::kFailed;
   }
-  return ready == 0 ? Readiness::kTimedOut : Readiness::kReady;
+  // A hang-up or an error counts as ready: the receive or send that follows
+  // says which.
+  for (std::size_t i = 0; i < count; ++i) {
+    ready[i] = watch[i].revents != 0;
+  }
+  return found == 0 ? Readiness::kTimedOut : Readiness::kReady;
 }
 
 namespace {

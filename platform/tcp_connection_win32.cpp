@@ -212,6 +212,17 @@ int AwaitConnect(SOCKET socket, const Endpoint& endpoint,
 }  // namespace
 
 bool tcp::StartSockets(ConnectFailure* why) {
+  // Wine (8.0) makes no usable socket once ws2_32.dll has been unloaded
+  // from a process and loaded again, as it is when a host that does not
+  // use Winsock itself unloads this library and loads it again. Pinned,
+  // it stays loaded for the process's life, as it does in most processes
+  // anyway.
+  static const bool pinned = [] {
+    HMODULE winsock = nullptr;
+    return ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll",
+                                &winsock) != 0;
+  }();
+  static_cast<void>(pinned);
   WSADATA data;
   if (const int error = ::WSAStartup(MAKEWORD(2, 2), &data); error != 0) {
     tcp::Tell(why, {ConnectFailureKind::kOther, SystemErrorText(error)});
@@ -320,19 +331,25 @@ ConnectFailure tcp::ConnectFailureOf(int error) {
   return {KindOfError(error), SystemErrorText(error)};
 }
 
-tcp::Readiness tcp::AwaitSocket(std::intptr_t socket, bool forWriting,
-                                const Deadline& until) noexcept {
-  fd_set ready;
-  FD_ZERO(&ready);
-  FD_SET(Socket(socket), &ready);
+tcp::Readiness tcp::AwaitSockets(const std::intptr_t* sockets, bool* ready,
+                                 std::size_t count, bool forWriting,
+                                 const Deadline& until) noexcept {
+  fd_set watched;
+  FD_ZERO(&watched);
+  for (std::size_t i = 0; i < count && i < FD_SETSIZE; ++i) {
+    FD_SET(Socket(sockets[i]), &watched);
+  }
   timeval wait{};
-  const int count =
-      ::select(0, forWriting ? nullptr : &ready, forWriting ? &ready : nullptr,
-               nullptr, SelectWait(until, wait));
-  if (count == SOCKET_ERROR) {
+  const int found = ::select(0, forWriting ? nullptr : &watched,
+                             forWriting ? &watched : nullptr, nullptr,
+                             SelectWait(until, wait));
+  if (found == SOCKET_ERROR) {
     return Readiness::kFailed;
   }
-  return count == 0 ? Readiness::kTimedOut : Readiness::kReady;
+  for (std::size_t i = 0; i < count; ++i) {
+    ready[i] = FD_ISSET(Socket(sockets[i]), &watched) != 0;
+  }
+  return found == 0 ? Readiness::kTimedOut : Readiness::kReady;
 }
 
 namespace {

@@ -1,7 +1,8 @@
-// The system's side of a TCP connection (platform/tcp_connection.h), one
-// file per OS: the sockets library, literal addresses, name look-ups and
-// connects that end by a deadline, and what the system's errors mean. For
-// the platform's own use.
+// The system's side of a TCP connection (platform/tcp_connection.h) and of
+// a listener (platform/tcp_listener.h), one file per OS each: the sockets
+// library, literal addresses, name look-ups and connects that end by a
+// deadline, listening and accepting, and what the system's errors mean.
+// For the platform's own use.
 #pragma once
 
 #include <cstddef>
@@ -51,10 +52,18 @@ void CloseSocket(std::intptr_t socket) noexcept;
 
 enum class Readiness { kReady, kTimedOut, kInterrupted, kFailed };
 
-// Waits until `socket` can be read from (or, `forWriting`, written to), or
-// `until` has passed, or a signal came (POSIX).
-Readiness AwaitSocket(std::intptr_t socket, bool forWriting,
-                      const Deadline& until) noexcept;
+// Waits until one of the `count` sockets can be read from (or, with
+// `forWriting`, written to), or `until` has passed, or a signal came
+// (POSIX); for kReady, ready[i] says whether sockets[i] can.
+Readiness AwaitSockets(const std::intptr_t* sockets, bool* ready,
+                       std::size_t count, bool forWriting,
+                       const Deadline& until) noexcept;
+
+inline Readiness AwaitSocket(std::intptr_t socket, bool forWriting,
+                             const Deadline& until) noexcept {
+  bool ready = false;
+  return AwaitSockets(&socket, &ready, 1, forWriting, until);
+}
 
 enum class Transfer { kMoved, kWouldBlock, kPeerClosed, kFailed };
 
@@ -72,6 +81,17 @@ Transferred Send(std::intptr_t socket, const unsigned char* bytes,
 
 // What a connect's error code means.
 ConnectFailure ConnectFailureOf(int error);
+
+// A new non-blocking socket listening at `endpoint`: 0 with the socket in
+// *socket, or the system's error code.
+int ListenSocket(const Endpoint& endpoint, std::intptr_t* socket);
+
+// The local port `socket` is bound to; 0 when the system does not say.
+std::uint16_t LocalPort(std::intptr_t socket) noexcept;
+
+// A connection waiting on `listener`, accepted as a non-blocking socket
+// that sends small writes at once; -1 when none is waiting.
+std::intptr_t AcceptSocket(std::intptr_t listener) noexcept;
 
 // Puts `failure` in *why, where the caller asked for it.
 inline void Tell(ConnectFailure* why, ConnectFailure failure) {

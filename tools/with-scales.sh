@@ -3,9 +3,13 @@
 # ports, then stops them.
 #
 #   with-scales.sh [--sim PATH] [--ports-dir DIR | --wine-prefix DIR]
+#                  [--tcp-sim PATH [--tcp-runner PATH]]
 #                  SCALE... -- COMMAND [ARGUMENT...]
 #
-# SCALE is PORT:SCENARIO, one simulated scale on serial port PORT:
+# SCALE is PORT:SCENARIO, one simulated scale on serial port PORT, or
+# tcpN:SCENARIO (tcp1, tcp2, ...), one on a TCP port of 127.0.0.1 that the
+# system picks (scale-sim --tcp 0), as a device server in front of its line
+# would serve it. SCENARIO is one of:
 #   PORT:stream[:FRAME]           FRAME (default ww0012.345kg) and a line
 #                                 feed, over and over
 #   PORT:live[:FRAME]             the same stream, running across opens as
@@ -34,17 +38,26 @@
 #   --wine-prefix DIR   as DIR/dosdevices/comN, Wine's ComN, for the Windows
 #                       build run under that prefix; the prefix must exist
 # The simulator is PATH, else $CORVANE_SCALE_SIM, else scale-sim on PATH.
+# The TCP scales are served by the --sim one too, or by the --tcp-sim one,
+# run by the --tcp-runner program where one is given (a Windows build
+# tree's wine-run, for its scale-sim.exe).
 #
 # COMMAND runs with these in its environment:
 #   CORVANE_PORTS_DIR       the ports folder (not with --wine-prefix)
 #   CORVANE_SCALE_PORTS     the ports, e.g. "3 12"
 #   CORVANE_SCALE_<PORT>    that port's scenario, e.g. CORVANE_SCALE_3=stream
 #   CORVANE_SCALE_DEVICE_<PORT>  the pseudo-terminal behind it
-# and its exit status is the script's.
+#   CORVANE_TCP_SCALES      the TCP scales, e.g. "tcp1 tcp2"
+#   CORVANE_SCALE_<tcpN>    that scale's scenario
+#   CORVANE_SCALE_ADDRESS_<tcpN>  its address, e.g. 127.0.0.1:40123
+# each @tcpN@ in its words replaced by that scale's address, and its exit
+# status is the script's.
 #
 # Example:
 #   tools/with-scales.sh --sim build/b-linux/bin/scale-sim \
 #       3:stream:ww0012.345kg 4:silent -- build/b-linux/bin/bench-read-weight
+#   tools/with-scales.sh --sim build/linux/bin/scale-sim tcp1:sim:--protocol:SICS \
+#       -- build/linux/bin/scale-probe --weigh @tcp1@ --protocol SICS
 set -eu
 
 usage() {
@@ -57,12 +70,18 @@ fail() {
 }
 
 sim=${CORVANE_SCALE_SIM:-}
+tcp_sim=""
+tcp_runner=""
 ports_dir=""
 wine_prefix=""
 scales=""
 while [ $# -gt 0 ]; do
   case $1 in
     --sim) [ $# -ge 2 ] || fail "--sim needs a path"; sim=$2; shift 2 ;;
+    --tcp-sim) [ $# -ge 2 ] || fail "--tcp-sim needs a path"
+               tcp_sim=$2; shift 2 ;;
+    --tcp-runner) [ $# -ge 2 ] || fail "--tcp-runner needs a path"
+                  tcp_runner=$2; shift 2 ;;
     --ports-dir) [ $# -ge 2 ] || fail "--ports-dir needs a folder"
                  ports_dir=$2; shift 2 ;;
     --wine-prefix) [ $# -ge 2 ] || fail "--wine-prefix needs a folder"
@@ -80,6 +99,9 @@ if [ -z "$sim" ]; then
   sim=$(command -v scale-sim 2>/dev/null || true)
 fi
 [ -n "$sim" ] && [ -x "$sim" ] || fail "scale-sim not found; give --sim PATH"
+[ -n "$tcp_sim" ] || tcp_sim=$sim
+[ -z "$tcp_runner" ] || [ -x "$tcp_runner" ] ||
+  fail "--tcp-runner $tcp_runner is no program"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/with-scales.XXXXXX")
 pids=""
@@ -118,6 +140,7 @@ start_scale() {
   scenario=stream
   [ "$port" = "$entry" ] || scenario=${entry#*:}
   case $port in
+    tcp[0-9]*) case ${port#tcp} in *[!0-9]*) fail "bad port in $entry" ;; esac ;;
     ''|*[!0-9]*) fail "bad port in $entry" ;;
   esac
   link=$dir/com$port
@@ -159,32 +182,66 @@ start_scale() {
     *) fail "unknown scenario $kind in $entry" ;;
   esac
 
-  rm -f "$link"
-  "$sim" "$@" --link "$link" > "$work/sim$port.out" 2> "$work/sim$port.err" &
+  out=$work/sim$port.out
+  case $port in
+    tcp*)
+      # shellcheck disable=SC2086 # no runner: no word
+      $tcp_runner "$tcp_sim" "$@" --tcp 0 > "$out" 2> "$work/sim$port.err" & ;;
+    *)
+      rm -f "$link"
+      "$sim" "$@" --link "$link" > "$out" 2> "$work/sim$port.err" & ;;
+  esac
   pid=$!
   pids="$pids $pid"
+  # Ready once the link is made, or the address it listens on printed.
   tries=0
-  until [ -L "$link" ]; do
+  until case $port in tcp*) [ -s "$out" ] ;; *) [ -L "$link" ] ;; esac; do
     if ! kill -0 "$pid" 2>/dev/null; then
       cat "$work/sim$port.err" >&2
       fail "scale-sim for $entry did not start"
     fi
     tries=$((tries + 1))
-    [ "$tries" -le 200 ] || fail "scale-sim for $entry made no link"
+    # Wine may first take a few seconds to start.
+    [ "$tries" -le 600 ] || fail "scale-sim for $entry did not get ready"
     sleep 0.05
   done
 
-  CORVANE_SCALE_PORTS="${CORVANE_SCALE_PORTS:+$CORVANE_SCALE_PORTS }$port"
   eval "CORVANE_SCALE_$port=\$scenario"
-  eval "CORVANE_SCALE_DEVICE_$port=\$(readlink \"\$link\")"
-  export "CORVANE_SCALE_$port" "CORVANE_SCALE_DEVICE_$port"
+  export "CORVANE_SCALE_$port"
+  case $port in
+    tcp*)
+      CORVANE_TCP_SCALES="${CORVANE_TCP_SCALES:+$CORVANE_TCP_SCALES }$port"
+      address=$(head -n 1 "$out" | tr -d '\r')
+      eval "CORVANE_SCALE_ADDRESS_$port=\$address"
+      export "CORVANE_SCALE_ADDRESS_$port" ;;
+    *)
+      CORVANE_SCALE_PORTS="${CORVANE_SCALE_PORTS:+$CORVANE_SCALE_PORTS }$port"
+      eval "CORVANE_SCALE_DEVICE_$port=\$(readlink \"\$link\")"
+      export "CORVANE_SCALE_DEVICE_$port" ;;
+  esac
 }
 
 CORVANE_SCALE_PORTS=""
+CORVANE_TCP_SCALES=""
 for entry in $scales; do
   start_scale "$entry"
 done
-export CORVANE_SCALE_PORTS
+export CORVANE_SCALE_PORTS CORVANE_TCP_SCALES
+
+# Each @tcpN@ in the command's words becomes that scale's address.
+for word in "$@"; do
+  shift
+  for name in $CORVANE_TCP_SCALES; do
+    eval "address=\$CORVANE_SCALE_ADDRESS_$name"
+    while :; do
+      case $word in
+        *"@$name@"*) word=${word%%"@$name@"*}$address${word#*"@$name@"} ;;
+        *) break ;;
+      esac
+    done
+  done
+  set -- "$@" "$word"
+done
 
 set +e
 "$@"

@@ -41,6 +41,8 @@ class Weighing : public LoadedComponent {
     return port;
   }
 
+  // SetParameter(name, value) for a text parameter; a failure when it is
+  // refused.
   void SetText(const char16_t* name, const std::string& value) {
     corvane::testhost::ParameterList parameters;
     parameters.Text(name).Text(corvane::text::Utf8ToUtf16(value));

@@ -1,5 +1,5 @@
-// The simulated scales that with-scales.sh put on serial ports for this test
-// run, found by their scenario.
+// The simulated scales that with-scales.sh put on serial ports and TCP
+// ports for this test run, found by their scenario.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,27 @@ inline std::int32_t ScalePort(const std::string& scenario) {
   }
   ADD_FAILURE() << "with-scales.sh gave no port the scenario " << scenario;
   return 0;
+}
+
+// The address ("127.0.0.1:40123") of the TCP scale whose scenario is
+// exactly `scenario`, or "" when there is none, as ScalePort.
+inline std::string ScaleAddress(const std::string& scenario) {
+  const char* scales = std::getenv("CORVANE_TCP_SCALES");
+  if (scales == nullptr) {
+    return {};
+  }
+  std::istringstream list(scales);
+  std::string name;
+  while (list >> name) {
+    const char* given = std::getenv(("CORVANE_SCALE_" + name).c_str());
+    const char* address =
+        std::getenv(("CORVANE_SCALE_ADDRESS_" + name).c_str());
+    if (given != nullptr && address != nullptr && scenario == given) {
+      return address;
+    }
+  }
+  ADD_FAILURE() << "with-scales.sh gave no TCP scale the scenario " << scenario;
+  return {};
 }
 
 }  // namespace corvane::tests

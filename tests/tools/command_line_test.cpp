@@ -55,14 +55,13 @@ TEST(CommandLineTest, ScaleOptionsBecomeSetParameterCallsFirst) {
        "--speed", "4800", "--parity=Even", "--data-bits", "7", "--stop-bits",
        "2", "--timeout", "500"});
   ASSERT_TRUE(parsed.ok()) << parsed.error;
-  EXPECT_EQ(parsed.options.calls,
-            (Words{"SetParameter(\"Protocol\", \"Toledo \\\"x\\\"\")",
-                   "SetParameter(\"Port\", 3)",
-                   "SetParameter(\"Speed\", 4800)",
-                   "SetParameter(\"Parity\", \"Even\")",
-                   "SetParameter(\"DataBits\", 7)",
-                   "SetParameter(\"StopBits\", 2)",
-                   "SetParameter(\"Timeout\", 500)", "GetWeight(0, ?)"}));
+  EXPECT_EQ(
+      parsed.options.calls,
+      (Words{"SetParameter(\"Protocol\", \"Toledo \\\"x\\\"\")",
+             "SetParameter(\"Port\", 3)", "SetParameter(\"Speed\", 4800)",
+             "SetParameter(\"Parity\", \"Even\")",
+             "SetParameter(\"DataBits\", 7)", "SetParameter(\"StopBits\", 2)",
+             "SetParameter(\"Timeout\", 500)", "GetWeight(0, ?)"}));
   for (const char* option : {"--speed", "--port", "--data-bits"}) {
     SCOPED_TRACE(option);
     const auto refused = ParseCommandLine({option, "fast", "lib.so"});

@@ -263,6 +263,48 @@ TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
   }
 }
 
+// A scale that sent nothing until DTR was on: the answer says so and sets
+// DTR.
+TEST(IdentifyReport, WhatDtrOnChangedIsSaid) {
+  const std::string corvane = "ww0012.345kg\nww0012.345kg\nww0012.345kg\n";
+  Identification found = OnPort3({Heard(k9600, "", 0.05)}, 2.9);
+  found.tried.push_back(Heard(k9600, "", 0.05));
+  found.tried.back().dtrOn = true;
+  found.tried.push_back(Heard(k4800, corvane, 0.1));
+  found.tried.back().dtrOn = true;
+  EXPECT_EQ(IdentificationLines(found),
+            (std::vector<std::string>{
+                "Port 3 (/dev/ttyUSB0): 4800 8N1, DTR On, dialect "
+                "\"Corvane\", reading 12.345 kg settled (gross); identified "
+                "in 2.9 s",
+                "Set: Port 3, Speed 4800, DataBits 8, Parity \"None\", "
+                "StopBits 1, Protocol \"Corvane\", DTR \"On\"",
+                "Note: the line stays silent unless DTR is on, so the driver "
+                "must raise it: DTR \"On\"."}));
+}
+
+// Over a connection there are no line settings: the answer names the
+// dialect and the Address alone.
+TEST(IdentifyReport, AConnectionHasOnlyADialect) {
+  Identification found;
+  found.target.address =
+      *corvane::driver::ParseScaleAddress("scale-3.local:5001");
+  found.tried = {Heard(LineSettings{},
+                       "ST,GS,+  1.234kg\r\nST,GS,+  1.234kg\r\n"
+                       "ST,GS,+  1.234kg\r\n",
+                       0.2)};
+  found.seconds = 0.21;
+  EXPECT_EQ(IdentificationLines(found),
+            (std::vector<std::string>{
+                "scale-3.local:5001: over the connection, dialect \"ST,GS\", "
+                "reading 1.234 kg settled (gross); identified in 0.21 s",
+                "Set: Address \"scale-3.local:5001\", Protocol \"ST,GS\""}));
+  found.tried = {Heard(LineSettings{}, "READY\r\n", 2.0)};
+  EXPECT_EQ(IdentificationLines(found)[1],
+            "  the connection: 7 bytes in 2.00 s of printable text that no "
+            "dialect reads, first \"READY\\r\\n\"");
+}
+
 TEST(IdentifyReport, AFailedOpenIsTheDriversOwnText) {
   Identification found;
   found.target = ProbeTarget::Port(3);

@@ -78,17 +78,17 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
        "(see --help)"},
       {{"--watch"}, "--watch needs a PORT"},
       {{"--weigh", "0"},
-       "--weigh needs a port number from 1 to 2147483647 or a device "
-       "path (/dev/ttyUSB0, COM12), not '0'"},
+       "--weigh needs a port number from 1 to 2147483647, a device "
+       "path (/dev/ttyUSB0, COM12) or HOST:PORT, not '0'"},
       {{"--watch", "-3"},
-       "--watch needs a port number from 1 to 2147483647 or a device "
-       "path (/dev/ttyUSB0, COM12), not '-3'"},
+       "--watch needs a port number from 1 to 2147483647, a device "
+       "path (/dev/ttyUSB0, COM12) or HOST:PORT, not '-3'"},
       {{"--watch", "3.0"},
-       "--watch needs a port number from 1 to 2147483647 or a device "
-       "path (/dev/ttyUSB0, COM12), not '3.0'"},
+       "--watch needs a port number from 1 to 2147483647, a device "
+       "path (/dev/ttyUSB0, COM12) or HOST:PORT, not '3.0'"},
       {{"--weigh", "2147483648"},
-       "--weigh needs a port number from 1 to 2147483647 or a device "
-       "path (/dev/ttyUSB0, COM12), not '2147483648'"},
+       "--weigh needs a port number from 1 to 2147483647, a device "
+       "path (/dev/ttyUSB0, COM12) or HOST:PORT, not '2147483648'"},
       {{"--scan", "5-3"}, "--scan range '5-3' ends before it starts"},
       {{"--scan", "1-257"}, "--scan range '1-257' has more than 256 ports"},
       {{"--scan", "0-4"},
@@ -115,13 +115,12 @@ TEST(ProbeOptionsTest, BadInputNamesWhatIsWrong) {
        "--json goes with --list, --scan or --identify, not with --watch"},
       {{"--list", "--json=yes"}, "unknown option '--json=yes'"},
       {{"--list", "--speed", "4800"}, "--speed goes with --watch or --weigh"},
-      // A TCP address parses, but this build reaches no scale over TCP.
-      {{"--weigh", "192.168.1.50:4001"},
-       "--weigh 192.168.1.50:4001: this build reaches scales on serial ports "
-       "only, not over TCP"},
       {{"--watch", "/"},
-       "--watch needs a port number from 1 to 2147483647 or a device path "
-       "(/dev/ttyUSB0, COM12), not '/'"},
+       "--watch needs a port number from 1 to 2147483647, a device path "
+       "(/dev/ttyUSB0, COM12) or HOST:PORT, not '/'"},
+      {{"--weigh", "scale:99999"},
+       "--weigh needs a port number from 1 to 2147483647, a device path "
+       "(/dev/ttyUSB0, COM12) or HOST:PORT, not 'scale:99999'"},
       {{"--scan", "3", "4"}, "unexpected argument '4'"},
       {{"--weigh", "3", "--bogus"}, "unknown option '--bogus'"},
       {{"--weigh", "3", "--seconds", "2"}, "--seconds goes with --watch only"},
@@ -195,6 +194,16 @@ TEST(ProbeOptionsTest, DevicePathsListAndJson) {
       {{"--identify", "\\\\.\\COM3"},
        Mode::kIdentify,
        ProbeTarget::Device("\\\\.\\COM3"),
+       false,
+       false},
+      {{"--weigh", "192.168.1.50:4001"},
+       Mode::kWeigh,
+       ProbeTarget{0, *corvane::driver::ParseScaleAddress("192.168.1.50:4001")},
+       false,
+       false},
+      {{"--identify", "[fe80::1]:4001", "--poll"},
+       Mode::kIdentify,
+       ProbeTarget{0, *corvane::driver::ParseScaleAddress("[fe80::1]:4001")},
        false,
        false},
       {{"--list"}, Mode::kList, ProbeTarget{}, false, false},
@@ -318,11 +327,11 @@ TEST(ProbeOptionsTest, IdentifyAndPoll) {
   const std::pair<Words, std::string> refused[] = {
       {{"--identify"}, "--identify needs a PORT, or goes with --scan"},
       {{"--identify", "0"},
-       "--identify needs a port number from 1 to 2147483647 or a device "
-       "path (/dev/ttyUSB0, COM12), not '0'"},
+       "--identify needs a port number from 1 to 2147483647, a device "
+       "path (/dev/ttyUSB0, COM12) or HOST:PORT, not '0'"},
       {{"--identify", "ttyUSB0"},
-       "--identify needs a port number from 1 to 2147483647 or a device "
-       "path (/dev/ttyUSB0, COM12), not 'ttyUSB0'"},
+       "--identify needs a port number from 1 to 2147483647, a device "
+       "path (/dev/ttyUSB0, COM12) or HOST:PORT, not 'ttyUSB0'"},
       {{"--scan", "--identify", "3"},
        "--scan --identify tries the ports of the range; give no PORT to "
        "--identify"},

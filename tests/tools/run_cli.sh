@@ -8,7 +8,8 @@
 # "exit CODE". The parts that differ from run to run and between the builds
 # are masked first: the build folder reads <build>, a serial port's device
 # (a link in the simulated scales' folder, /dev/ttySN or Wine's \\.\ComN)
-# <port>, and a time in seconds or milliseconds with a fraction <t>. In
+# <port>, a simulated scale's TCP address (with-scales.sh's tcpN) <tcpN>,
+# and a time in seconds or milliseconds with a fraction <t>. In
 # EXPECTED, a line "..." stands for any lines (none included), a line
 # "... without TEXT" for any lines none of which holds TEXT, "<n>" for a
 # number and "<any>" for any text within a line; all else is literal.
@@ -27,11 +28,16 @@ mkdir -p "$(dirname "$actual")"
 err=$actual.stderr
 "$@" > "$actual.stdout" 2> "$err"
 code=$?
+addresses=""
+for name in ${CORVANE_TCP_SCALES:-}; do
+  eval "addresses=\"\$addresses $name=\$CORVANE_SCALE_ADDRESS_$name\""
+done
 {
   cat "$actual.stdout"
   sed 's/^/stderr: /' "$err"
   echo "exit $code"
-} | awk -v build="$build" -v ports="${CORVANE_PORTS_DIR:-}" '
+} | awk -v build="$build" -v ports="${CORVANE_PORTS_DIR:-}" \
+    -v addresses="$addresses" '
   # Literal replacement of every occurrence of `from` (no regex in it).
   function replace(text, from, to,    at, out) {
     if (from == "") return text
@@ -42,8 +48,14 @@ code=$?
     }
     return out text
   }
+  BEGIN { count = split(addresses, scales, " ") }
   {
     sub(/\r$/, "")  # Windows programs end lines with CR LF
+    for (i = 1; i <= count; i++) {
+      at = index(scales[i], "=")
+      $0 = replace($0, substr(scales[i], at + 1),
+                   "<" substr(scales[i], 1, at - 1) ">")
+    }
     if (ports != "") $0 = replace($0, ports "/com", "<port:")
     $0 = replace($0, build, "<build>")
     gsub(/<port:[0-9]+/, "<port>")

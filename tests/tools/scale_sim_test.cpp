@@ -1,4 +1,6 @@
 // The simulated scale's command line, byte stream and pace.
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -57,6 +59,40 @@ TEST(ScaleSimArguments, AnUnknownOptionIsNamedAsUnknown) {
   }
 }
 
+// Over TCP the scale streams for the whole run, and the options of a
+// pseudo-terminal alone are refused with it.
+TEST(ScaleSimArguments, ServedOverTcp) {
+  const Config served = Parse({"--tcp", "4001"});
+  EXPECT_EQ(served.tcpPort, std::optional<std::uint16_t>(4001));
+  EXPECT_EQ(served.bindAddress, "127.0.0.1");
+  EXPECT_TRUE(served.keepStreaming);
+  const Config anyPort = Parse({"--bind", "::", "--tcp", "0"});
+  EXPECT_EQ(anyPort.tcpPort, std::optional<std::uint16_t>(0));
+  EXPECT_EQ(anyPort.bindAddress, "::");
+  EXPECT_FALSE(Parse({}).tcpPort.has_value());
+  EXPECT_EQ(Parse({"--tcp", "65535", "--keep-streaming"}).tcpPort,
+            std::optional<std::uint16_t>(65535));
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--tcp", "65536"}, "bad value for --tcp: \"65536\""},
+      {{"--tcp", "-1"}, "bad value for --tcp: \"-1\""},
+      {{"--bind", "0.0.0.0"}, "--bind is for --tcp"},
+      {{"--tcp", "4001", "--link", "/tmp/com3"},
+       "give --tcp or --link, not both"},
+      {{"--show-line", "--tcp", "4001"},
+       "--show-line shows what a reader sets on the pseudo-terminal; a TCP "
+       "connection has no line settings"},
+      {{"--tcp", "4001", "--delay", "300"},
+       "give --tcp or --delay, not both: over TCP the scale streams for the "
+       "whole run"},
+  };
+  for (const auto& [arguments, error] : refused) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    EXPECT_FALSE(parsed.config.has_value()) << error;
+    EXPECT_EQ(parsed.error, error);
+  }
+}
+
 TEST(ScaleSimArguments, VersionStandsAlone) {
   const ParsedArguments parsed = ParseArguments({"--version"});
   EXPECT_TRUE(parsed.version);
@@ -81,6 +117,8 @@ TEST(ScaleSimArguments, HelpDescribesEveryOption) {
                              "--close-after",
                              "--close-delay",
                              "--link",
+                             "--tcp",
+                             "--bind",
                              "--protocol",
                              "--weight",
                              "--unit",

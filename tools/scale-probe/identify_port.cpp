@@ -12,6 +12,7 @@
 #include "tools/scale-probe/identify_report.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_line.h"
 #include "tools/scale-probe/probe_port.h"
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/scan_plan.h"
@@ -21,15 +22,15 @@ namespace {
 
 using corvane::driver::IdentifyStep;
 using corvane::platform::LineSettings;
-using corvane::platform::SerialPort;
 
 // Each setting is tried on a port opened for it, as the driver opens it:
 // closing puts back the settings found at the open, so no flag of one
-// setting (odd parity, say) lingers into the next.
-class ProbeLine final : public corvane::driver::IdentifyingLine {
+// setting (odd parity, say) lingers into the next. A connection to a scale
+// on the network has no settings, and stays open.
+class IdentifyLine final : public corvane::driver::IdentifyingLine {
  public:
-  ProbeLine(ProbeTarget target, corvane::platform::PortAccess access,
-            Output& out)
+  IdentifyLine(ProbeTarget target, corvane::platform::PortAccess access,
+               Output& out)
       : target_(std::move(target)), access_(access), out_(out) {}
 
   // Opens the port at `line`; false with the driver's text when it does
@@ -40,7 +41,7 @@ class ProbeLine final : public corvane::driver::IdentifyingLine {
 
   std::optional<corvane::platform::RefusedControls> Prepare(
       const LineSettings& line, bool dtrOn) override {
-    if (at_ == line && dtrOn_ == dtrOn) {
+    if (port_.Network() || (at_ == line && dtrOn_ == dtrOn)) {
       return refused_;
     }
     TargetOpening why;
@@ -59,6 +60,7 @@ class ProbeLine final : public corvane::driver::IdentifyingLine {
     return port_.Write(reinterpret_cast<const unsigned char*>(bytes.data()),
                        bytes.size());
   }
+  bool Network() const override { return port_.Network(); }
   void DiscardInput() override { port_.DiscardInput(); }
   std::optional<corvane::platform::LineErrorCounts> LineErrors() override {
     return port_.LineErrors();
@@ -85,16 +87,16 @@ class ProbeLine final : public corvane::driver::IdentifyingLine {
     if (dtrOn) {
       controls.dtr = corvane::platform::LineControl::kOn;
     }
-    if (!OpenTarget(port_, target_, line, controls, access_, opening)) {
+    if (!port_.Open(target_, line, controls, access_, opening)) {
       return false;
     }
     at_ = line;
     dtrOn_ = dtrOn;
-    refused_ = port_.ControlsRefused();
+    refused_ = opening.controlsRefused;
     return true;
   }
 
-  SerialPort port_;
+  ProbeLine port_;
   ProbeTarget target_;
   corvane::platform::PortAccess access_;
   Output& out_;
@@ -118,10 +120,11 @@ Identification IdentifyOn(const ProbeTarget& target, bool poll, Output& out) {
   corvane::driver::IdentifyOptions options;
   options.poll = poll;
   options.tryDtr = true;
-  ProbeLine line(target,
-                 poll ? corvane::platform::PortAccess::kReadWrite
-                      : corvane::platform::PortAccess::kReadOnly,
-                 out);
+  options.network = target.Tcp();
+  IdentifyLine line(target,
+                    poll ? corvane::platform::PortAccess::kReadWrite
+                         : corvane::platform::PortAccess::kReadOnly,
+                    out);
   TargetOpening opened;
   const bool open = line.Open(options.settings.front(), opened);
   found.path = opened.devicePath;

@@ -38,9 +38,9 @@ std::string Bytes(std::uint64_t count) {
 }
 
 // One line on a setting that identified nothing.
-std::string HeardLine(const SettingTried& tried) {
+std::string HeardLine(const SettingTried& tried, bool network) {
   const SettingVerdict& verdict = tried.verdict;
-  std::string out = "  " + SettingName(tried) + ": ";
+  std::string out = "  " + SettingName(tried, network) + ": ";
   const std::string during = " in " + Seconds(tried.seconds);
   switch (verdict.heard) {
     case SettingHeard::kNothing:
@@ -68,7 +68,8 @@ std::string HeardLine(const SettingTried& tried) {
 // evidence any setting gave, with where to look next.
 std::string Hint(const Identification& found) {
   const corvane::driver::IdentifyHint hint = corvane::driver::HintFor(found);
-  std::string text = "Hint: " + corvane::driver::HintText(hint);
+  std::string text =
+      "Hint: " + corvane::driver::HintText(hint, found.target.Tcp());
   switch (hint.kind) {
     case corvane::driver::IdentifyHintKind::kText:
       return text + "; see its output with --watch " +
@@ -81,10 +82,13 @@ std::string Hint(const Identification& found) {
     case corvane::driver::IdentifyHintKind::kNothingHeard:
       break;
   }
-  return text + (found.polled
-                     ? "."
-                     : "; a scale that sends only when asked needs --poll "
-                       "(which writes its requests to the port).");
+  if (found.polled) {
+    return text + ".";
+  }
+  return text +
+         "; a scale that sends only when asked needs --poll (which writes "
+         "its requests to the " +
+         (found.target.Tcp() ? "connection" : "port") + ").";
 }
 
 std::string RangeText(const Reading& reading) {
@@ -137,10 +141,10 @@ std::optional<std::string> PolledName(const Dialect* polled) {
                            : std::nullopt;
 }
 
-std::string TriedJson(const SettingTried& tried) {
+std::string TriedJson(const SettingTried& tried, bool network) {
   const SettingVerdict& verdict = tried.verdict;
   return JsonObject()
-      .Json("line", LineJson(tried.line))
+      .Json("line", network ? "null" : LineJson(tried.line))
       .TextOrNull("polled", PolledName(tried.polled))
       .Bool("dtrOn", tried.dtrOn)
       .Text("heard", HeardName(verdict.heard))
@@ -158,6 +162,10 @@ std::string TriedJson(const SettingTried& tried) {
 std::string SetParametersLine(const ProbeTarget& target,
                               const corvane::platform::LineSettings& line,
                               const Dialect& dialect, bool dtrOn) {
+  if (target.Tcp()) {
+    // A connection has no line settings to set.
+    return TargetParameter(target) + ", Protocol " + DialectName(dialect);
+  }
   return TargetParameter(target) + ", Speed " + std::to_string(line.baudRate) +
          ", DataBits " + std::to_string(line.dataBits) + ", Parity \"" +
          corvane::driver::ParityName(line.parity) + "\", StopBits " +
@@ -185,20 +193,26 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
     return {*found.openFailure};
   }
   const std::string port = TargetHeading(found.target, found.path) + ": ";
+  const bool network = found.target.Tcp();
   std::vector<std::string> lines;
   const SettingTried* hit = IdentifiedSetting(found);
   if (hit == nullptr) {
     const bool heardNothing = !corvane::driver::HeardAnything(found);
-    lines.push_back(port + "no scale identified at " +
-                    std::to_string(corvane::driver::IdentifySettings().size()) +
-                    " line settings" +
-                    (found.polled ? ", listening and polling" : "") +
-                    (heardNothing ? ", nothing heard at any" : "") + " in " +
-                    FixedText(found.seconds, 1) + " s" +
-                    (found.gone ? "; then the device went away" : ""));
+    lines.push_back(
+        port + "no scale identified " +
+        (network
+             ? std::string("over the connection")
+             : "at " +
+                   std::to_string(corvane::driver::IdentifySettings().size()) +
+                   " line settings") +
+        (found.polled ? ", listening and polling" : "") +
+        (heardNothing ? network ? ", nothing heard" : ", nothing heard at any"
+                      : "") +
+        " in " + FixedText(found.seconds, 1) + " s" +
+        (found.gone ? "; then the device went away" : ""));
     if (!heardNothing) {
       for (const SettingTried& tried : found.tried) {
-        lines.push_back(HeardLine(tried));
+        lines.push_back(HeardLine(tried, network));
       }
     }
     lines.push_back(Hint(found));
@@ -206,7 +220,8 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   }
 
   const std::vector<DialectMatch>& matches = hit->verdict.matches;
-  const std::string settings = ShortLineText(hit->line);
+  const std::string settings =
+      network ? std::string("over the connection") : ShortLineText(hit->line);
   const std::string dtr = hit->dtrOn ? ", DTR On" : "";
   const std::string identifiedIn =
       corvane::driver::IdentifiedInText(found.seconds);
@@ -265,7 +280,9 @@ std::string IdentificationJson(const Identification& found) {
       .TextOrNull("error", found.openFailure)
       .Bool("identified", hit != nullptr)
       .Number("seconds", Rounded(found.seconds))
-      .Json("line", hit != nullptr ? LineJson(hit->line) : "null")
+      .Json("line", hit != nullptr && !found.target.Tcp() ? LineJson(hit->line)
+                                                          : "null")
+      .Bool("network", found.target.Tcp())
       .Json("dtrOn", hit == nullptr ? "null"
                      : hit->dtrOn   ? "true"
                                     : "false")
@@ -285,7 +302,7 @@ std::string IdentificationJson(const Identification& found) {
   }
   std::vector<std::string> tried;
   for (const SettingTried& each : found.tried) {
-    tried.push_back(TriedJson(each));
+    tried.push_back(TriedJson(each, found.target.Tcp()));
   }
   return object.Json("protocols", JsonArray(protocols))
       .Json("sameBytes", JsonArray(sameBytes))

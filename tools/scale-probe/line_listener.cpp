@@ -3,7 +3,7 @@
 #include <array>
 #include <chrono>
 
-#include "tools/scale-probe/probe_port.h"
+#include "tools/scale-probe/probe_line.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
@@ -21,9 +21,8 @@ bool LineListener::Open(const ProbeTarget& target,
                         const corvane::platform::LineSettings& line) {
   target_ = target;
   TargetOpening opening;
-  const bool opened =
-      OpenTarget(port_, target, line, {},
-                 corvane::platform::PortAccess::kReadOnly, opening);
+  const bool opened = port_.Open(
+      target, line, {}, corvane::platform::PortAccess::kReadOnly, opening);
   path_ = opening.devicePath;
   settingsRefused_ = opening.settingsRefused;
   failureText_ = opening.failureText;
@@ -63,7 +62,7 @@ std::optional<std::size_t> LineListener::Take() {
 
 PortListen LineListener::Finish() {
   listen_.seconds = Elapsed();
-  listen_.gone = listen_.gone || port_.DeviceGone();
+  listen_.gone = listen_.gone || port_.Gone();
   listen_.lineErrors = port_.LineErrors();
   listen_.heard->SetLineErrors(listen_.lineErrors);
   port_.Close();

@@ -12,6 +12,7 @@
 
 #include "platform/serial_port.h"
 #include "tools/scale-probe/port_report.h"
+#include "tools/scale-probe/probe_line.h"
 #include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
@@ -56,7 +57,7 @@ class LineListener {
   PortListen Finish();
 
  private:
-  corvane::platform::SerialPort port_;
+  ProbeLine port_;
   ProbeTarget target_;
   std::string path_;
   std::string failureText_;

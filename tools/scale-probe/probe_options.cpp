@@ -31,24 +31,18 @@ std::optional<double> ParseWatchSeconds(std::string_view text) {
 
 std::string PortError(std::string_view option, std::string_view text) {
   return std::string(option) +
-         " needs a port number from 1 to 2147483647 or a device path "
-         "(/dev/ttyUSB0, COM12), not '" +
+         " needs a port number from 1 to 2147483647, a device path "
+         "(/dev/ttyUSB0, COM12) or HOST:PORT, not '" +
          std::string(text) + "'";
 }
 
 // The target of --watch, --weigh or --identify; sets `error` when the text
-// names none this build reaches.
+// names none.
 std::optional<ProbeTarget> TargetOf(std::string_view option,
                                     std::string_view text, std::string& error) {
   std::optional<ProbeTarget> target = ParseTarget(text);
   if (!target) {
     error = PortError(option, text);
-    return std::nullopt;
-  }
-  if (target->Tcp()) {
-    error = std::string(option) + " " + std::string(text) +
-            ": this build reaches scales on serial ports only, not over TCP";
-    return std::nullopt;
   }
   return target;
 }
@@ -479,8 +473,9 @@ stop bit) and frame rules.
   --help               print this text
   --version            print the version
 
-PORT is a port number, or a device path: /dev/ttyUSB0,
-/dev/serial/by-id/..., COM12.
+PORT is a port number, a device path (/dev/ttyUSB0, /dev/serial/by-id/...,
+COM12) or HOST:PORT of a scale on the network (192.168.1.50:4001), which
+has no line settings: --identify then names only the dialect.
 
 LINE, for --watch and --weigh, as the driver's parameters of the same names
 set it:

@@ -9,8 +9,8 @@
 //   scale-probe --scan [FIRST-LAST] --identify [--poll] [--json]
 //   scale-probe --help
 //   scale-probe --version
-// PORT is a port number, or a device path as the Address parameter takes
-// it (/dev/ttyUSB0, /dev/serial/by-id/..., COM12).
+// PORT is a port number, or an address as the Address parameter takes it:
+// a device path (/dev/ttyUSB0, /dev/serial/by-id/..., COM12) or HOST:PORT.
 #pragma once
 
 #include <cstdint>

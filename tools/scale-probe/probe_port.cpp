@@ -1,8 +1,7 @@
 #include "tools/scale-probe/probe_port.h"
 
-#include "driver/weighing.h"
-#include "driver/weighing_outcome.h"
 #include "platform/serial_devices.h"
+#include "platform/serial_port.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -39,48 +38,6 @@ std::vector<ListedDevice> ListDevices() {
     listed.push_back(ListedDevice{std::move(device), port});
   }
   return listed;
-}
-
-bool OpenTarget(corvane::platform::SerialPort& serial,
-                const ProbeTarget& target,
-                const corvane::platform::LineSettings& line,
-                const corvane::platform::ControlLines& controls,
-                corvane::platform::PortAccess access, TargetOpening& opening) {
-  opening = TargetOpening{};
-  std::int32_t port = target.port;
-  if (!target.ByNumber()) {
-    const std::string& path = target.address.path;
-    opening.devicePath = path;
-    if (corvane::platform::DeviceIdentity(path).empty()) {
-      opening.failureText = TargetName(target) + ": no such device";
-      opening.noSuchDevice = true;
-      return false;
-    }
-    const std::optional<std::int32_t> number = PortNumberOpening(path);
-    if (!number) {
-      opening.failureText =
-          TargetName(target) +
-          ": no port number reaches this device, and this driver opens "
-          "ports by number: link it as comN in the ports folder "
-          "(CORVANE_PORTS_DIR; README, \"Serial ports\")";
-      return false;
-    }
-    port = *number;
-  }
-  opening.port = port;
-  corvane::driver::WeighingEvidence evidence;
-  const bool opened = corvane::driver::OpenScalePort(
-      serial, port, line, controls, access, evidence);
-  if (target.ByNumber()) {
-    opening.devicePath = evidence.devicePath;
-  }
-  opening.settingsRefused = evidence.settingsRefused;
-  if (!opened) {
-    opening.failureText = corvane::driver::ClassifyWeighing(evidence).text;
-    opening.noSuchDevice = evidence.openFailure->kind ==
-                           corvane::platform::OpenFailureKind::kNoDevice;
-  }
-  return opened;
 }
 
 }  // namespace corvane::tools::scale_probe

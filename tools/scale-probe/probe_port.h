@@ -1,8 +1,5 @@
-// Opening what a ProbeTarget names as the driver opens it, and the port
-// numbers that reach the system's devices. The driver opens ports by
-// number; a device given by its path opens through the port number that
-// reaches it (its default number, or a link in the ports folder), the one
-// place to change once the driver opens paths itself.
+// The port numbers that reach the system's devices: a device that one
+// opens is set by that Port, and scanned once.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_settings.h"
-#include "platform/serial_port.h"
 #include "tools/scale-probe/device_report.h"
 #include "tools/scale-probe/probe_target.h"
 
@@ -26,24 +21,5 @@ std::optional<std::int32_t> PortNumberOpening(const std::string& devicePath);
 
 // The system's serial devices, each with the port number that opens it.
 std::vector<ListedDevice> ListDevices();
-
-struct TargetOpening {
-  std::string devicePath;  // the device the driver opens for the target
-  // The driver's own text for a failed open; empty when it opened.
-  std::string failureText;
-  bool noSuchDevice = false;  // the failure: nothing is there
-  bool settingsRefused = false;
-  // The port number the target opens as.
-  std::int32_t port = 0;
-};
-
-// Opens `target` into `serial` at `line` and `controls` as a weighing does
-// (the exclusive open, for writing too when `access` says so). Returns
-// whether it opened; `opening` says what was opened or why not.
-bool OpenTarget(corvane::platform::SerialPort& serial,
-                const ProbeTarget& target,
-                const corvane::platform::LineSettings& line,
-                const corvane::platform::ControlLines& controls,
-                corvane::platform::PortAccess access, TargetOpening& opening);
 
 }  // namespace corvane::tools::scale_probe

@@ -10,7 +10,6 @@
 #include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
 #include "tools/scale-probe/modes.h"
-#include "tools/scale-probe/probe_port.h"
 #include "tools/scale-probe/probe_text.h"
 #include "tools/scale-probe/stop_requests_elsewhere.h"
 
@@ -112,22 +111,11 @@ class WaitingLines {
 int RunWeigh(const ProbeOptions& options, Output& out) {
   corvane::driver::WeighingRequest request;
   request.port = options.target.port;
-  std::string devicePath;
-  if (!options.target.ByNumber()) {
-    devicePath = options.target.address.path;
-    const std::optional<std::int32_t> port = PortNumberOpening(devicePath);
-    if (!port) {
-      corvane::platform::SerialPort serial;
-      TargetOpening opening;
-      OpenTarget(serial, options.target, options.line, {},
-                 corvane::platform::PortAccess::kReadOnly, opening);
-      out.Line(opening.failureText);
-      return 1;
-    }
-    request.port = *port;
-  } else {
-    devicePath = corvane::platform::SerialPortPath(options.target.port);
-  }
+  request.address = options.target.address;
+  const std::string devicePath =
+      options.target.ByNumber()
+          ? corvane::platform::SerialPortPath(options.target.port)
+          : std::string();
   request.timeoutMs = options.timeoutMs;
   request.password = options.password;
   request.line = options.line;

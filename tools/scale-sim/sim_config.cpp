@@ -67,6 +67,7 @@ constexpr Count kCounts[] = {
     {"--speed", 4000000, 50},
     {"--data-bits", 8, 5},
     {"--stop-bits", 2, 1},
+    {"--tcp", 65535, 0},
 };
 
 // The other options that take a value.
@@ -88,7 +89,8 @@ constexpr std::string_view kValueOptions[] = {"-f",
                                               "--stale",
                                               "--error",
                                               "--password",
-                                              "--swapped-when"};
+                                              "--swapped-when",
+                                              "--bind"};
 
 bool TakesValue(std::string_view option) {
   return std::any_of(std::begin(kCounts), std::end(kCounts),
@@ -220,6 +222,7 @@ ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
   bool framesGiven = false;
   bool separatorGiven = false;
   bool readingGiven = false;  // an option that only a rendered reading takes
+  bool bindGiven = false;
   // Read once the protocol is known, in the notation of its maker.
   std::optional<std::string> errorCode;
 
@@ -339,6 +342,11 @@ ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
       config.linkPath = value;
     } else if (option == "--swapped-when") {
       config.swapFile = value;
+    } else if (option == "--tcp") {
+      config.tcpPort = static_cast<std::uint16_t>(*count);
+    } else if (option == "--bind") {
+      config.bindAddress = value;
+      bindGiven = true;
     } else if (option == "--seed") {
       config.seed = *count;
     } else if (option == "--chunk") {
@@ -454,6 +462,25 @@ ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
   if (readingGiven && framesGiven) {
     return fail("give --frame or the reading's options, not both");
   }
+  if (config.tcpPort) {
+    if (!config.linkPath.empty()) {
+      return fail("give --tcp or --link, not both");
+    }
+    if (config.showLine) {
+      return fail(
+          "--show-line shows what a reader sets on the "
+          "pseudo-terminal; a TCP connection has no line settings");
+    }
+    if (config.startDelayMs != 0) {
+      return fail(
+          "give --tcp or --delay, not both: over TCP the scale "
+          "streams for the whole run");
+    }
+    // A device server's scale sends whether or not a client listens.
+    config.keepStreaming = true;
+  } else if (bindGiven) {
+    return fail("--bind is for --tcp");
+  }
   if (config.keepStreaming && config.startDelayMs != 0) {
     return fail("give --keep-streaming or --delay, not both");
   }
@@ -535,12 +562,35 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
 
 std::string HelpText() {
   return R"(Usage: scale-sim [OPTION]...
-A simulated electronic scale on a pseudo-terminal. It prints the device's
-path, then streams weight frames into it at the pace of its line (9600 baud
-8N1 by default: 960 bytes a second) for as long as it runs. While no program
-has the device open it sends nothing, as a real line would; each time a
-program opens it, a new stream starts from the first frame (see
---keep-streaming). SIGINT, SIGTERM or SIGHUP end it and remove the link.
+A simulated electronic scale on a pseudo-terminal (POSIX), or with --tcp on
+a TCP port (every system; on Windows the only way). On a pseudo-terminal it
+prints the device's path, then streams weight frames into it at the pace of
+its line (9600 baud 8N1 by default: 960 bytes a second) for as long as it
+runs. While no program has the device open it sends nothing, as a real line
+would; each time a program opens it, a new stream starts from the first
+frame (see --keep-streaming). SIGINT, SIGTERM or SIGHUP (Ctrl+C or
+Ctrl+Break on Windows) end it and remove the link.
+
+On the network:
+      --tcp PORT         serve the scale on TCP port PORT (0: a free port
+                         the system picks) instead of a pseudo-terminal, as
+                         a serial device server in front of the scale's line
+                         does; it prints HOST:PORT once it listens. The
+                         scale streams for the whole run, as with
+                         --keep-streaming: what falls due while no client is
+                         connected is lost. Every dialect plays as on a
+                         pseudo-terminal, at the pace of its line, the
+                         polled ones answering the requests written to the
+                         connection. One client is served at a time: one
+                         that connects meanwhile is closed at once, as a
+                         device server turns it away. --stale bytes go to
+                         each client as it connects (a device server's port
+                         buffering); --close-after N closes each client's
+                         connection once N bytes have reached it and the
+                         close delay has passed
+      --bind ADDRESS     with --tcp, the address to listen on: 127.0.0.1
+                         (the default: this machine only), 0.0.0.0 or ::
+                         (every interface), or an interface's own address
 
 Raw frames:
   -f, --frame TEXT       a frame to send (default "ww0012.345kg"); give it
@@ -699,6 +749,9 @@ Examples:
       CORVANE_PORTS_DIR=/tmp/ports
   scale-sim --link "$WINEPREFIX/dosdevices/com3" --frame wn00012345
       a reading of 12345 on COM3 of its Windows build under Wine
+  scale-sim --tcp 4001 --protocol SICS
+      a balance behind a device server, for SetParameter("Address",
+      "127.0.0.1:4001")
   scale-sim --chunk 5 --gap 100 --stop-after 40
       frames in pieces of 5 bytes, then silence
   scale-sim --protocol ST,GS --weight -1.234 --unsettled-ms 500

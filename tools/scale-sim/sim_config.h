@@ -42,6 +42,10 @@ struct Config {
   // keeps what arrived while nobody read it (at settings of long ago).
   std::string staleBytes;
   std::string linkPath;
+  // Served on this TCP port (0: one the system picks) instead of a
+  // pseudo-terminal, at `bindAddress`, streaming for the whole run.
+  std::optional<std::uint16_t> tcpPort;
+  std::string bindAddress{"127.0.0.1"};
 
   // The reading and how the dialect writes it (kReadings, kReplies).
   Dialect dialect = Dialect::kCorvane;
@@ -65,7 +69,8 @@ struct Config {
   // open; what falls while nobody has the device open is lost.
   bool keepStreaming = false;
   // The reader's data bits and parity where the device cannot show them
-  // (a Linux pseudo-terminal never does); by default the scale's own.
+  // (a Linux pseudo-terminal never does; over TCP, the device server's
+  // UART); by default the scale's own.
   std::optional<LineSettings> readerFormat;
   // Print each line setting a reader puts on the device to stderr.
   bool showLine = false;
