@@ -58,7 +58,10 @@ dist: linux windows windows-x64
 # under both Wines, for the dialects of BENCH_TCP_DIALECTS. Then how long
 # scale-probe --identify takes to name a 9600 8N1 scale, and at worst,
 # natively and under 32-bit Wine; and against its targets, at four speeds,
-# with a scan of eight silent ports.
+# with a scan of eight silent ports. Then Protocol "Auto": its first
+# weighing against --identify's own time on the same scale, and later
+# weighings against weighings with the settings given, natively and under
+# 32-bit Wine.
 BENCH_WINE_DIALECTS ?= Corvane ST,GS SICS Massa-K CAS Shtrih-POS2
 BENCH_WINE := $(filter-out all,$(BENCH_WINE_DIALECTS))
 BENCH_TCP_DIALECTS ?= Corvane ST,GS SICS Massa-K CAS Shtrih-POS2
@@ -68,11 +71,13 @@ bench: deps-bench linux windows windows-x64
 	bench/confirm-time.sh --tcp $(LINUX)/bin $(BENCH_TCP)
 	bench/identify-time.sh $(LINUX)/bin
 	bench/probe-time.sh $(LINUX)/bin
+	bench/auto-time.sh $(LINUX)/bin
 	test -d $(WINDOWS)/wineprefix || $(WINDOWS)/wine-run --boot
 	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS) $(BENCH_WINE)
 	bench/confirm-time.sh --tcp $(LINUX)/bin $(WINDOWS) $(BENCH_TCP)
 	bench/identify-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	bench/probe-time.sh $(LINUX)/bin 5 $(WINDOWS)
+	bench/auto-time.sh $(LINUX)/bin 5 $(WINDOWS)
 	test -d $(WINDOWS_X64)/wineprefix || $(WINDOWS_X64)/wine-run --boot
 	bench/confirm-time.sh $(LINUX)/bin $(WINDOWS_X64) $(BENCH_WINE)
 	bench/confirm-time.sh --tcp $(LINUX)/bin $(WINDOWS_X64) $(BENCH_TCP)

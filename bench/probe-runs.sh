@@ -18,17 +18,18 @@ if [ -n "$windows" ]; then
   build="under Wine"
 fi
 
-# identify_median SCALE: the median of the seconds --identify reports (from
-# the open to the verdict) on port 3 with the scale SCALE (with-scales.sh's
-# syntax) there, over RUNS runs.
+# identify_median SCALE [OPTION]: the median of the seconds --identify
+# reports (from the open to the verdict) on port 3 with the scale SCALE
+# (with-scales.sh's syntax) there, over RUNS runs; OPTION (--poll) is given
+# to --identify too.
 identify_median() {
   # shellcheck disable=SC2086 # $where and $probe are words
   "$here/../tools/with-scales.sh" --sim "$bin/scale-sim" $where "3:$1" -- sh -c '
     i=0
     while [ "$i" -lt "$1" ]; do
-      $2 --identify 3 | tr -d "\r" |
+      $2 --identify 3 $3 | tr -d "\r" |
         sed -n "1s/.* in \([0-9.]*\) s.*/\1/p"
       i=$((i + 1))
-    done' sh "$runs" "$probe" | sort -n | awk '{ v[NR] = $1 }
+    done' sh "$runs" "$probe" "${2:-}" | sort -n | awk '{ v[NR] = $1 }
       END { if (NR == 0) exit 1; print v[int((NR + 1) / 2)] }'
 }

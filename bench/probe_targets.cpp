@@ -13,8 +13,8 @@
 #include <string>
 
 #include "driver/dialect.h"
+#include "driver/identification.h"
 #include "platform/line_settings.h"
-#include "tools/scale-probe/identify.h"
 #include "tools/scale-probe/port_report.h"
 
 namespace {
@@ -37,13 +37,13 @@ int Identify(const char* speed, const char* protocol) {
   double earlier = 0.0;
   int count = 0;
   for (const corvane::platform::LineSettings& tried :
-       probe::IdentifySettings()) {
+       corvane::driver::IdentifySettings()) {
     if (tried == line) {
       std::printf("%.3f %.3f %.3f %d\n", frames + earlier, frames, earlier,
                   count);
       return 0;
     }
-    earlier += probe::ListenSeconds(tried);
+    earlier += corvane::driver::ListenSeconds(tried);
     ++count;
   }
   std::fprintf(stderr, "bench-probe-targets: %s 8N1 is not tried\n", speed);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "component/connection_events.h"
 #include "component/member_table.h"
 #include "component/module_state.h"
+#include "driver/auto_finding.h"
 #include "driver/dialect.h"
 #include "driver/driver_info.h"
 #include "driver/scale_address.h"
@@ -26,8 +28,9 @@ namespace corvane {
 // What one object knows; it lives as long as the object.
 struct CorvaneState {
   // What the last weighing found (driver/weighing_outcome.h): 0 and an
-  // empty text after a weighing that read a weight, and before the first;
-  // or why the last SetParameter was refused (code 13).
+  // empty text after a weighing that read a weight (with "Auto", what it
+  // found), and before the first; or why the last SetParameter was refused
+  // (code 13).
   std::int32_t lastErrorCode = 0;
   std::u16string lastErrorText;
   std::int32_t portNumber = 0;
@@ -37,9 +40,16 @@ struct CorvaneState {
   std::uint32_t timeoutMs = 0;
   // SetParameter("Speed", "DataBits", "Parity", "StopBits").
   platform::LineSettings line;
+  // Whether Speed, DataBits, Parity or StopBits was set: "Auto" tries
+  // that line first.
+  bool lineGiven = false;
   // SetParameter("Protocol"): a row of the driver's dialect table, which
-  // lives as long as the module.
+  // lives as long as the module; or "Auto", which finds the dialect and
+  // the line itself and keeps what it found for the next weighing, until
+  // a parameter that says where the scale is or how it speaks changes.
   const driver::Dialect* dialect = &driver::DefaultDialect();
+  bool autoProtocol = false;
+  std::optional<driver::AutoFinding> autoFound;
   // SetParameter("Password"): a polled scale's protocol password.
   std::string password{driver::kDefaultPassword};
   // SetParameter("Address"): where the scale is when the port number does

@@ -12,6 +12,7 @@
 #include "component/number_input.h"
 #include "component/text_transfer.h"
 #include "component/value_words.h"
+#include "driver/auto_weighing.h"
 #include "driver/driver_info.h"
 #include "driver/weighing.h"
 #include "text/utf.h"
@@ -29,7 +30,8 @@ void Record(CorvaneState& state, driver::WeighingFault fault,
   state.lastErrorText = std::move(converted);
 }
 
-// One weighing on the object's port within its bound.
+// One weighing on the object's port within its bound; with "Auto", what
+// it finds is kept in `state`.
 driver::WeighingOutcome WeighOnce(CorvaneState& state, double tare) {
   if (state.address.kind == driver::AddressKind::kTcp) {
     state.sockets.Keep();
@@ -43,6 +45,9 @@ driver::WeighingOutcome WeighOnce(CorvaneState& state, double tare) {
   request.dialect = state.dialect;
   request.timeoutMs = state.timeoutMs;
   request.password = state.password;
+  if (state.autoProtocol) {
+    return driver::WeighAuto(request, state.lineGiven, state.autoFound);
+  }
   return driver::Weigh(request);
 }
 
@@ -121,6 +126,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
         return false;
       }
       state.line.baudRate = *speed;
+      state.lineGiven = true;
       return true;
     }
     case driver::kDataBitsParameterIndex: {
@@ -129,6 +135,7 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
         return false;
       }
       state.line.dataBits = *bits;
+      state.lineGiven = true;
       return true;
     }
     case driver::kStopBitsParameterIndex: {
@@ -137,18 +144,28 @@ bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
         return false;
       }
       state.line.stopBits = *bits;
+      state.lineGiven = true;
       return true;
     }
     case driver::kParityParameterIndex:
-      return SetFromText(value, driver::ParityNamed, state.line.parity);
+      if (!SetFromText(value, driver::ParityNamed, state.line.parity)) {
+        return false;
+      }
+      state.lineGiven = true;
+      return true;
     case driver::kProtocolParameterIndex: {
       const std::optional<std::string> name = TextOf(value);
+      if (name == driver::kAutoProtocolName) {
+        state.autoProtocol = true;
+        return true;
+      }
       const driver::Dialect* dialect =
           name ? driver::FindDialect(*name) : nullptr;
       if (dialect == nullptr) {
         return false;
       }
       state.dialect = dialect;
+      state.autoProtocol = false;
       return true;
     }
     case driver::kPasswordParameterIndex:
@@ -190,7 +207,7 @@ bool CallCalibrate(Corvane& component, const MethodCall& call) {
     state.tareWeight = outcome.netWeight;
   } else {
     const driver::WeighingVerdict verdict =
-        driver::TareNotTaken(outcome.evidence);
+        driver::TareNotTaken(outcome.evidence, {outcome.fault, outcome.text});
     Record(state, verdict.fault, verdict.text);
   }
   return Succeed(call.result);
@@ -247,6 +264,12 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
            driver::ParameterRefusedText(parameter, ValueWords(call.at(1))));
     return false;
   }
+  // What "Auto" found holds for the scale where it was, as it was set up;
+  // only the bound leaves it as it is.
+  if (parameter != driver::kTimeoutParameterIndex &&
+      parameter != driver::kEquipmentTypeParameterIndex) {
+    state.autoFound.reset();
+  }
   return Succeed(call.result);
 }
 
@@ -281,6 +304,8 @@ bool CallDeviceTest(Corvane& component, const MethodCall& call) {
     return false;
   }
   double weight = 0.0;
+  // A device test looks at the scale afresh.
+  component.state().autoFound.reset();
   try {
     weight = WeighAndRecord(component.state(), 0);
   } catch (...) {

@@ -102,6 +102,16 @@ std::string OneOf(const Choices& choices, Words words, bool names) {
 
 std::string Decimal(std::uint32_t number) { return std::to_string(number); }
 
+// What "Protocol" takes: every dialect's name, then "Auto".
+std::vector<std::string_view> ProtocolNames() {
+  std::vector<std::string_view> names;
+  for (const Dialect& dialect : Dialects()) {
+    names.push_back(dialect.name);
+  }
+  names.push_back(kAutoProtocolName);
+  return names;
+}
+
 std::string Accepted(long parameter) {
   switch (parameter) {
     case kPortParameterIndex:
@@ -121,9 +131,8 @@ std::string Accepted(long parameter) {
           [](Parity parity) { return std::string(ParityName(parity)); }, true);
     case kProtocolParameterIndex:
       return OneOf(
-          Dialects(),
-          [](const Dialect& dialect) { return std::string(dialect.name); },
-          true);
+          ProtocolNames(),
+          [](std::string_view name) { return std::string(name); }, true);
     case kPasswordParameterIndex:
       return "four digits, such as \"0030\"";
     case kAddressParameterIndex:
@@ -262,13 +271,12 @@ std::vector<std::u16string> SettingsPieces() {
             Names(kFlowControls, FlowControlName));
   pieces.emplace_back(u"</Group>");
   pieces.emplace_back(u"<Group Caption = \"Scale protocol\">");
-  std::vector<std::u16string> dialects;
-  dialects.reserve(Dialects().size());
-  for (const Dialect& dialect : Dialects()) {
-    dialects.push_back(Wide(dialect.name));
+  std::vector<std::u16string> protocols;
+  for (const std::string_view name : ProtocolNames()) {
+    protocols.push_back(Wide(name));
   }
   AddChoice(pieces, u"Protocol", u"Protocol", u"String",
-            Wide(DefaultDialect().name), dialects);
+            Wide(DefaultDialect().name), protocols);
   pieces.push_back(ParameterHead(
       u"Timeout", u"Time limit of a weighing (ms, 0: none)", u"Number", u"0"));
   pieces.emplace_back(u"</Parameter>");

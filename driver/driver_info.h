@@ -38,6 +38,7 @@ inline constexpr std::array<const char16_t*, 13> kParameterNames{
     u"EquipmentType", u"Port",     u"Timeout",    u"Speed",    u"DataBits",
     u"Parity",        u"StopBits", u"Protocol",   u"Password", u"Address",
     u"DTR",           u"RTS",      u"FlowControl"};
+inline constexpr long kEquipmentTypeParameterIndex = 0;
 inline constexpr long kPortParameterIndex = 1;
 inline constexpr long kTimeoutParameterIndex = 2;
 inline constexpr long kSpeedParameterIndex = 3;
@@ -50,6 +51,10 @@ inline constexpr long kAddressParameterIndex = 9;
 inline constexpr long kDtrParameterIndex = 10;
 inline constexpr long kRtsParameterIndex = 11;
 inline constexpr long kFlowControlParameterIndex = 12;
+
+// The "Protocol" that finds the scale's line settings and dialect itself
+// (driver/auto_weighing.h), listed after the dialects.
+inline constexpr std::string_view kAutoProtocolName = "Auto";
 
 // The protocol password a scale has unless someone changed it.
 inline constexpr std::string_view kDefaultPassword = "0030";
@@ -122,7 +127,8 @@ inline constexpr std::u16string_view kSettingsSeparator = u"\t\t\t\t\t";
 // "Address", a text (default empty), then "Speed", "DataBits", "Parity",
 // "StopBits", "DTR", "RTS" and "FlowControl" in the connection group, each
 // with its choice list and default; a group of its own with
-// "Protocol", a choice list of every dialect (default "Corvane"),
+// "Protocol", a choice list of every dialect and "Auto" (default
+// "Corvane"),
 // "Timeout", a number (default 0), and "Password", a text (default
 // "0030"); the closing pieces.
 std::vector<std::u16string> SettingsPieces();

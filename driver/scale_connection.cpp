@@ -29,15 +29,16 @@ bool Configure(platform::SerialPort& serial, bool opened,
 
 bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
                    const platform::LineSettings& line,
+                   const platform::ControlLines& controls,
                    platform::PortAccess access, WeighingEvidence& evidence) {
   evidence.port = port;
   evidence.devicePath = platform::SerialPortPath(port);
   platform::OpenFailure failure;
   const bool opened = serial.Open(port, &failure, access);
   // A probe reads every byte the line carries, binary replies included.
-  platform::ControlLines controls;
-  controls.everyByteIsData = true;
-  return Configure(serial, opened, failure, line, controls, evidence);
+  platform::ControlLines probing = controls;
+  probing.everyByteIsData = true;
+  return Configure(serial, opened, failure, line, probing, evidence);
 }
 
 bool ScaleConnection::Open(const ScaleAddress& address, std::int32_t port,
@@ -94,6 +95,16 @@ bool ScaleConnection::Write(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   return network_ ? tcp_.Write(data, bytes.size())
                   : serial_.Write(data, bytes.size());
+}
+
+void ScaleConnection::DiscardInput() {
+  if (!network_) {
+    serial_.DiscardInput();
+  }
+}
+
+std::optional<platform::LineErrorCounts> ScaleConnection::LineErrors() {
+  return network_ ? std::nullopt : serial_.LineErrors();
 }
 
 void ScaleConnection::Close(WeighingEvidence& evidence) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "driver/scale_address.h"
 #include "driver/scale_line.h"
@@ -24,13 +25,14 @@ namespace corvane::driver {
 inline constexpr std::uint32_t kConnectLimitMs = 3000;
 
 // Opens port `port` into `serial` as a weighing does: the driver's port
-// numbers, its exclusive open (for writing too when `access` says so) and
-// `line`, every byte taken as data (no software flow control). Notes in
-// `evidence` the port, its device path, the line, and the
-// open's failure or the settings refused (a port that refuses them stays
-// open and is read all the same). Returns whether the port is open.
+// numbers, its exclusive open (for writing too when `access` says so),
+// `line` and `controls`, every byte taken as data (no software flow
+// control). Notes in `evidence` the port, its device path, the line, and
+// the open's failure or the settings refused (a port that refuses them
+// stays open and is read all the same). Returns whether the port is open.
 bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
                    const platform::LineSettings& line,
+                   const platform::ControlLines& controls,
                    platform::PortAccess access, WeighingEvidence& evidence);
 
 // The line to the scale for one weighing. Used on one thread; closes what
@@ -50,6 +52,13 @@ class ScaleConnection final : public ScaleLine {
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
                                   const platform::Deadline& until) override;
   bool Write(std::string_view bytes) override;
+
+  // Drops what a serial port received and was not read (bytes decoded at
+  // another setting); a TCP connection keeps what it received.
+  void DiscardInput();
+  // The line errors a serial port counted since it was opened, where it
+  // counts them; nullopt on a TCP connection.
+  std::optional<platform::LineErrorCounts> LineErrors();
 
   // Notes in `evidence` what the reads found of the line (gone, its
   // errors), then closes it.

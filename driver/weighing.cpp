@@ -9,6 +9,14 @@ double NetWeight(double reading, double tare) {
   return net < 0.0 ? 0.0 : net;
 }
 
+platform::Deadline BoundOf(const WeighingRequest& request) {
+  if (request.until) {
+    return *request.until;
+  }
+  return request.timeoutMs == 0 ? platform::Deadline::Never()
+                                : platform::Deadline::In(request.timeoutMs);
+}
+
 WeighingOutcome Weigh(const WeighingRequest& request) {
   const Dialect& dialect = *request.dialect;
   WeighingOutcome outcome;
@@ -21,9 +29,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   ReadPlan plan;
   plan.characterTime = CharacterTime(request.line);
   plan.readTimeoutMs = request.readTimeoutMs;
-  plan.until = request.timeoutMs == 0
-                   ? platform::Deadline::Never()
-                   : platform::Deadline::In(request.timeoutMs);
+  plan.until = BoundOf(request);
   plan.observers = request.observers;
   plan.exchange.password = request.password;
 

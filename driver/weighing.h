@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "driver/dialect.h"
@@ -18,6 +19,7 @@
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
 #include "platform/control_lines.h"
+#include "platform/deadline.h"
 #include "platform/line_settings.h"
 #include "platform/serial_port.h"
 
@@ -45,6 +47,10 @@ struct WeighingRequest {
   // call; 0 for none. Once it has passed no read starts, and a read in
   // progress ends at it.
   std::uint32_t timeoutMs = 0;
+  // Where the bound of timeoutMs ends when it began before this weighing
+  // (the "Auto" protocol's identification counts within it); by default
+  // it is counted from the call.
+  std::optional<platform::Deadline> until;
   WeighingObservers observers;
   // The protocol password of a scale that asks for one (Shtrih POS2).
   std::string password = "0030";
@@ -58,6 +64,9 @@ struct WeighingOutcome {
 };
 
 WeighingOutcome Weigh(const WeighingRequest& request);
+
+// Where the bound on `request` ends: its `until`, else timeoutMs from now.
+platform::Deadline BoundOf(const WeighingRequest& request);
 
 // The net weight for a reading and a tare: never below zero.
 double NetWeight(double reading, double tare);

@@ -246,7 +246,12 @@ class WeighingReads {
       return;
     }
     if (!ended_ && wakeAtMs_ && now >= AtMs(*wakeAtMs_)) {
-      Apply(exchange_->Tick(NowMs()));
+      found_.clear();
+      const dialects::ExchangeStep step = exchange_->Tick(NowMs(), found_);
+      TakeAll();
+      if (!ended_) {
+        Apply(step);
+      }
     }
     if (!ended_ && now >= lastEmptyRead_ +
                               std::chrono::milliseconds(plan_.readTimeoutMs)) {

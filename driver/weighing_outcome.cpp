@@ -14,17 +14,6 @@ namespace {
 using platform::ConnectFailureKind;
 using platform::OpenFailureKind;
 
-// "Port 3", or "Address /dev/ttyUSB0" where an Address named the scale.
-std::string PortName(const WeighingEvidence& evidence) {
-  std::string name = evidence.address.empty()
-                         ? "Port " + std::to_string(evidence.port)
-                         : "Address " + PrintableName(evidence.address);
-  if (!evidence.dialect.empty()) {
-    name += " (" + evidence.dialect + ")";
-  }
-  return name;
-}
-
 std::string Plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -92,7 +81,7 @@ std::string OpenReason(const platform::OpenFailure& failure,
 
 std::string OpenFailureText(const WeighingEvidence& evidence,
                             const platform::OpenFailure& failure) {
-  const std::string port = PortName(evidence);
+  const std::string port = ScaleName(evidence);
   const bool named = NamedByPath(evidence, failure.path);
   // "Port 3: /dev/ttyS2 exists ...", or "Address /dev/ttyUSB0: the device
   // exists ...".
@@ -130,7 +119,7 @@ std::string OpenFailureText(const WeighingEvidence& evidence,
 
 std::string ConnectFailureText(const WeighingEvidence& evidence,
                                const platform::ConnectFailure& failure) {
-  const std::string address = PortName(evidence) + ": ";
+  const std::string address = ScaleName(evidence) + ": ";
   const std::string system = failure.systemText.empty()
                                  ? std::string("the system gave no reason")
                                  : PrintableName(failure.systemText);
@@ -185,7 +174,7 @@ WeighingFault ConnectFault(const platform::ConnectFailure& failure) {
 // closed before any byte came was most likely never the scale's (a device
 // server that serves one client at a time closes each other at once).
 WeighingVerdict GoneVerdict(const WeighingEvidence& evidence) {
-  const std::string port = PortName(evidence);
+  const std::string port = ScaleName(evidence);
   if (!evidence.network) {
     return {WeighingFault::kVanished,
             port +
@@ -306,7 +295,7 @@ WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
   if (evidence.reading) {
     return {};
   }
-  const std::string port = PortName(evidence);
+  const std::string port = ScaleName(evidence);
   if (evidence.openFailure) {
     return {OpenFault(*evidence.openFailure),
             OpenFailureText(evidence, *evidence.openFailure)};
@@ -420,11 +409,28 @@ WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence) {
                          verdict.fault == WeighingFault::kNoFrame ||
                          verdict.fault == WeighingFault::kTimedOut;
   if (lineFault && evidence.controlsRefused.Any()) {
-    verdict.text += verdict.text.back() == '?' ? " " : ". ";
-    verdict.text += "The port did not take " + RefusedControlsWords(evidence) +
-                    " (a port without modem lines cannot)";
+    AppendSentence(verdict.text, "The port did not take " +
+                                     RefusedControlsWords(evidence) +
+                                     " (a port without modem lines cannot)");
   }
   return verdict;
+}
+
+std::string ScaleName(const WeighingEvidence& evidence) {
+  std::string name = evidence.address.empty()
+                         ? "Port " + std::to_string(evidence.port)
+                         : "Address " + PrintableName(evidence.address);
+  if (!evidence.dialect.empty()) {
+    name += " (" + evidence.dialect + ")";
+  }
+  return name;
+}
+
+void AppendSentence(std::string& text, const std::string& sentence) {
+  if (!text.empty()) {
+    text += text.back() == '?' ? " " : ". ";
+  }
+  text += sentence;
 }
 
 std::string ShortestNumber(double value) {
@@ -442,9 +448,9 @@ std::string ShortestNumber(double value) {
   return platform::ExactNumber(value);
 }
 
-WeighingVerdict TareNotTaken(const WeighingEvidence& evidence) {
-  WeighingVerdict verdict = ClassifyWeighing(evidence);
-  const std::string port = PortName(evidence) + ": ";
+WeighingVerdict TareNotTaken(const WeighingEvidence& evidence,
+                             WeighingVerdict verdict) {
+  const std::string port = ScaleName(evidence) + ": ";
   const std::string cause = verdict.text.substr(port.size());
   verdict.text = port +
                  "the tare was not taken, since the weighing gave no "

@@ -36,6 +36,9 @@ enum class WeighingFault : std::int32_t {
   kNotSettled = 11,
   kOverload = 12,
   kParameterRefused = 13,
+  // The "Auto" protocol found no scale on the line, or two dialects that
+  // read its bytes alike.
+  kAutoFoundNoScale = 14,
 };
 
 // How many of the first bytes received a text quotes.
@@ -127,9 +130,18 @@ struct WeighingVerdict {
 WeighingVerdict ClassifyWeighing(const WeighingEvidence& evidence);
 
 // The verdict of a weighing that was to take the tare and gave no reading
-// to take it from: the same fault, its text saying that the tare was not
-// taken, and why.
-WeighingVerdict TareNotTaken(const WeighingEvidence& evidence);
+// to take it from, `verdict`: the same fault, its text saying that the
+// tare was not taken, and why.
+WeighingVerdict TareNotTaken(const WeighingEvidence& evidence,
+                             WeighingVerdict verdict);
+
+// "Port 3", or "Address /dev/ttyUSB0" where an Address named the scale,
+// with the dialect where texts name it: how every text of a weighing
+// begins.
+std::string ScaleName(const WeighingEvidence& evidence);
+
+// Adds `sentence` to one-line `text` as its next sentence.
+void AppendSentence(std::string& text, const std::string& sentence);
 
 // The shortest fixed-point form of `value` that reads back as the same
 // number ("-500", "12.345", "0.07500000000000001").

@@ -124,13 +124,13 @@ inline double DecimalFormSum(const unsigned char* eight) {
   return sum;
 }
 
-// "12345678": the whole number, exact in a double.
+// "12345678": the whole number, exact in a double (below 10^8).
 inline double IntegerFormValue(const unsigned char* eight) {
-  unsigned long long whole = 0;
+  double whole = 0.0;
   for (std::size_t i = 0; i < 8; ++i) {
-    whole = whole * 10 + static_cast<unsigned long long>(eight[i] - '0');
+    whole = whole * 10.0 + DigitOf(eight[i]);
   }
-  return static_cast<double>(whole);
+  return whole;
 }
 
 // The nearest double to `number` (digits with at most one point or comma),

@@ -1,10 +1,12 @@
-// Every dialect parser on any byte stream. Input: one byte that picks the
-// dialect, one that seeds the sizes of the pieces the stream is fed in (its
-// top bit: the line was quiet before the first byte too), then the stream.
+// Every dialect parser on any byte stream, the binary ones' (Massa-K, CAS,
+// Shtrih POS2) as a listener hears their replies. Input: one byte that
+// picks the dialect, one that seeds the sizes of the pieces the stream is
+// fed in (its top bit: the line was quiet before the first byte too), then
+// the stream.
 //
 // Fed whole, in those pieces, or byte by byte, and told of the quiet at the
 // end (and at the start when asked), a parser must give the same readings,
-// every field and text alike, and the same garbled-frame count. Every
+// every field, text and frame alike, and the same garbled-frame count. Every
 // reading's value is finite, a status reading (no value) carries 0, and no
 // reading's text is empty. Texts may hold any byte (a Toledo 8217 status
 // byte is any seven-bit value).
@@ -15,6 +17,7 @@
 
 #include "driver/dialect.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/same_reading.h"
 
 namespace {
 
@@ -46,20 +49,10 @@ Outcome FedIn(const corvane::driver::Dialect& dialect, bool quietFirst,
   return outcome;
 }
 
-bool Same(const Reading& a, const Reading& b) {
-  return corvane::fuzz::SameBits(a.value, b.value) && a.unit == b.unit &&
-         a.hasValue == b.hasValue && a.settled == b.settled &&
-         a.range == b.range && a.net == b.net &&
-         a.commandRefused == b.commandRefused && a.busy == b.busy &&
-         a.checked == b.checked && a.text == b.text;
-}
-
 void CheckSame(const Outcome& a, const Outcome& b, const char* what) {
-  Check(a.garbled == b.garbled && a.readings.size() == b.readings.size(),
+  Check(a.garbled == b.garbled &&
+            corvane::fuzz::SameInEveryField(a.readings, b.readings),
         what);
-  for (std::size_t i = 0; i < a.readings.size(); ++i) {
-    Check(Same(a.readings[i], b.readings[i]), what);
-  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Frames of every dialect written from their grammars, as the scales send
-// them, for the fuzz targets: one renderer per dialect, which draws a true
+// Frames of the text dialects written from their grammars, as the scales
+// send them, for the fuzz targets: one renderer per dialect, which draws a true
 // reading (a value within the dialect's field, its sign, unit, settled or
 // not, gross or net, in range or not, a status, wherever the dialect has
 // them) and the variants of its frame (padding, spaces, case, line ends,
@@ -15,51 +15,9 @@
 
 #include "driver/reading.h"
 #include "fuzz/frame_reference.h"
+#include "fuzz/frame_truth.h"
 
-namespace corvane::fuzz {
-
-// The input's bytes as a series of choices, front to back; once they run
-// out every choice is the first. (Each choice is a statement of its own:
-// the order in which one expression's operands are evaluated is not fixed.)
-class Choices {
- public:
-  Choices(const std::uint8_t* data, std::size_t size)
-      : data_(data), size_(size) {}
-
-  // 0 to count - 1.
-  unsigned Pick(unsigned count) {
-    if (size_ == 0 || count <= 1) {
-      return 0;
-    }
-    --size_;
-    return *data_++ % count;
-  }
-  bool Flag() { return Pick(2) == 1; }
-  unsigned char Byte() { return static_cast<unsigned char>(Pick(256)); }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
-
-// What a frame says, written down from the grammar.
-struct Truth {
-  bool hasValue = true;
-  double value = 0.0;  // in `unit`, with its sign; 0 without a value
-  driver::WeightUnit unit = driver::WeightUnit::kKilogram;
-  bool settled = true;
-  driver::ScaleRange range = driver::ScaleRange::kInRange;
-  bool net = false;
-  bool busy = false;
-  bool refused = false;
-};
-
-struct Rendered {
-  std::string frame;  // with what ends it
-  Truth truth;
-};
-
-namespace frames_detail {
+namespace corvane::fuzz::frames_detail {
 
 using driver::ScaleRange;
 using driver::WeightUnit;
@@ -76,9 +34,7 @@ inline std::string RandomCase(Choices& c, std::string_view lower) {
   return word;
 }
 
-inline std::string Spaces(std::size_t count) {
-  return std::string(count, ' ');
-}
+inline std::string Spaces(std::size_t count) { return std::string(count, ' '); }
 
 // A number as written: `whole` digits, then the point and `decimals`
 // digits when there are any; its magnitude is the nearest double.
@@ -175,8 +131,8 @@ inline Rendered CorvaneFrame(Choices& c) {
     frame += RandomCase(c, kUnits[unit]);
     frame += Spaces(c.Pick(3));
   }
-  static constexpr std::string_view kEnds[] = {
-      "\r\n", "\r", "\n", std::string_view("\0", 1), ""};
+  static constexpr std::string_view kEnds[] = {"\r\n", "\r", "\n",
+                                               std::string_view("\0", 1), ""};
   frame += kEnds[c.Pick(5)];
 
   // The next frame's tag ends one that has no end of its own.
@@ -214,8 +170,8 @@ inline Rendered StGsFrame(Choices& c) {
       id = '1';
     }
     lampStable = c.Flag();
-    const auto lamp = static_cast<unsigned char>(0x80U | (lampStable ? 0x40U : 0U) |
-                                                 c.Pick(64));
+    const auto lamp = static_cast<unsigned char>(
+        0x80U | (lampStable ? 0x40U : 0U) | c.Pick(64));
     frame.push_back(static_cast<char>(id));
     frame.push_back(static_cast<char>(lamp));
     frame.push_back(',');
@@ -262,10 +218,10 @@ inline Rendered ToledoFrame(Choices& c) {
   const bool outOfRange = c.Pick(6) == 0;
   const bool motion = c.Pick(4) == 0;
   const bool kilograms = c.Pick(4) != 0;
-  const auto statusB = static_cast<char>(
-      0x20U | (net ? 0x01U : 0U) | (negative ? 0x02U : 0U) |
-      (outOfRange ? 0x04U : 0U) | (motion ? 0x08U : 0U) |
-      (kilograms ? 0x10U : 0U));
+  const auto statusB =
+      static_cast<char>(0x20U | (net ? 0x01U : 0U) | (negative ? 0x02U : 0U) |
+                        (outOfRange ? 0x04U : 0U) | (motion ? 0x08U : 0U) |
+                        (kilograms ? 0x10U : 0U));
   const bool grams = c.Pick(4) == 0;
   const auto statusC =
       static_cast<char>(0x20U | (grams ? 1U : 0U) | (c.Pick(4) << 3));
@@ -305,7 +261,7 @@ inline Rendered ToledoFrame(Choices& c) {
     divisor *= 10.0;
   }
   truth.value = Signed(negative, whole / divisor);
-  truth.unit = grams ? WeightUnit::kGram
+  truth.unit = grams       ? WeightUnit::kGram
                : kilograms ? WeightUnit::kKilogram
                            : WeightUnit::kPound;
   truth.settled = !motion;
@@ -353,9 +309,8 @@ inline Rendered PrintFrame(Choices& c) {
   static constexpr struct {
     const char* lower;
     bool net;
-  } kLabels[] = {{"g", false},  {"gs", false}, {"gross", false},
-                 {"b", false},  {"n", true},   {"nt", true},
-                 {"net", true}};
+  } kLabels[] = {{"g", false}, {"gs", false}, {"gross", false}, {"b", false},
+                 {"n", true},  {"nt", true},  {"net", true}};
   std::string frame = Spaces(c.Pick(3));
   if (const unsigned label = c.Pick(8); label < 7) {
     frame += RandomCase(c, kLabels[label].lower);
@@ -471,48 +426,4 @@ inline Rendered SicsFrame(Choices& c) {
   return rendered;
 }
 
-}  // namespace frames_detail
-
-// The renderer of the dialect of that name (driver/dialect.h), or null.
-using FrameRenderer = Rendered (*)(Choices&);
-
-inline FrameRenderer RendererFor(std::string_view dialect) {
-  using namespace frames_detail;
-  static constexpr struct {
-    std::string_view name;
-    FrameRenderer render;
-  } kRenderers[] = {
-      {"Corvane", &CorvaneFrame},
-      {"ST,GS", &StGsFrame},
-      {"Toledo", &ToledoFrame},
-      {"XK3190 reversed", [](Choices& c) { return Xk3190Frame(c, true); }},
-      {"XK3190", [](Choices& c) { return Xk3190Frame(c, false); }},
-      {"Print", &PrintFrame},
-      {"Toledo 8217", &Toledo8217Frame},
-      {"SICS", &SicsFrame},
-  };
-  for (const auto& row : kRenderers) {
-    if (row.name == dialect) {
-      return row.render;
-    }
-  }
-  return nullptr;
-}
-
-// What the documented factors (driver/reading.h) make of a value.
-inline double TruthKilograms(const Truth& truth) {
-  using driver::WeightUnit;
-  switch (truth.unit) {
-    case WeightUnit::kGram:
-      return truth.value / 1000.0;
-    case WeightUnit::kPound:
-      return truth.value * 0.45359237;
-    case WeightUnit::kOunce:
-      return truth.value * 0.028349523125;
-    case WeightUnit::kKilogram:
-      break;
-  }
-  return truth.value;
-}
-
-}  // namespace corvane::fuzz
+}  // namespace corvane::fuzz::frames_detail

@@ -131,9 +131,9 @@ class CasExchange final : public PollingExchange {
   explicit CasExchange(const ExchangeOptions& options)
       : PollingExchange(options.times) {}
 
-  ExchangeStep Arrived(const unsigned char* bytes, std::size_t count,
-                       std::uint64_t nowMs,
-                       std::vector<Reading>& readings) override {
+  ExchangeStep Take(const unsigned char* bytes, std::size_t count,
+                    std::uint64_t nowMs,
+                    std::vector<Reading>& readings) override {
     for (std::size_t i = 0; i < count; ++i) {
       if (!AwaitingReply()) {
         continue;
@@ -151,15 +151,15 @@ class CasExchange final : public PollingExchange {
           notReady.hasValue = false;
           notReady.busy = true;
           notReady.text = std::string(1, static_cast<char>(kNak));
-          readings.push_back(notReady);
-          return Answered(nowMs, readings.back());
+          return Answered(nowMs, readings, notReady, i + 1 < count);
         }
         continue;
       }
-      const std::size_t before = readings.size();
-      frames_.Feed(&bytes[i], 1, readings);
-      if (readings.size() != before) {
-        return Answered(nowMs, readings.back());
+      std::vector<Reading> replies;
+      frames_.Feed(&bytes[i], 1, replies);
+      if (!replies.empty()) {
+        return Answered(nowMs, readings, std::move(replies.front()),
+                        i + 1 < count);
       }
     }
     return Wait();

@@ -271,13 +271,18 @@ class MassaKExchange final : public PollingExchange {
   explicit MassaKExchange(const ExchangeOptions& options)
       : PollingExchange(options.times) {}
 
-  ExchangeStep Arrived(const unsigned char* bytes, std::size_t count,
-                       std::uint64_t nowMs,
-                       std::vector<Reading>& readings) override {
+  std::size_t GarbledFrames() const noexcept override {
+    return frames_.BadFrames();
+  }
+
+ private:
+  ExchangeStep Take(const unsigned char* bytes, std::size_t count,
+                    std::uint64_t nowMs,
+                    std::vector<Reading>& readings) override {
     std::vector<MassaKMessage> messages;
     frames_.Feed(bytes, count, messages);
-    for (const MassaKMessage& message : messages) {
-      MassaKReply reply = ReadMassaKReply(message);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      MassaKReply reply = ReadMassaKReply(messages[i]);
       if (!AwaitingReply() || !reply.reading) {
         continue;
       }
@@ -285,17 +290,12 @@ class MassaKExchange final : public PollingExchange {
         newerSet_ = true;
         return Ask(nowMs);
       }
-      readings.push_back(std::move(*reply.reading));
-      return Answered(nowMs, readings.back());
+      const bool more = i + 1 < messages.size() || frames_.Buffered() != 0;
+      return Answered(nowMs, readings, std::move(*reply.reading), more);
     }
     return Wait();
   }
 
-  std::size_t GarbledFrames() const noexcept override {
-    return frames_.BadFrames();
-  }
-
- private:
   std::string Request() override {
     return MassaKFrame(newerSet_ ? kMassaKNewerWeightRequest
                                  : kMassaKWeightRequest);

@@ -46,6 +46,8 @@ class MassaKFrames {
   void Feed(const unsigned char* bytes, std::size_t count,
             std::vector<MassaKMessage>& messages);
   std::size_t BadFrames() const noexcept { return bad_; }
+  // Bytes fed that are in no frame found yet.
+  std::size_t Buffered() const noexcept { return pending_.size(); }
 
  private:
   std::string pending_;

@@ -41,12 +41,19 @@ class DialectParser {
 inline constexpr std::uint32_t kReplyWaitMs = 1000;
 // The pause after a reply that held no settled weight.
 inline constexpr std::uint32_t kPollPauseMs = 100;
+// How long the line must stay quiet after a reply whose checksum held
+// before its reading counts: a byte inserted on the line can make the
+// frame's first bytes pass their check, the frame's own last byte then
+// coming after them. 20 ms covers a USB adapter's usual 16 ms latency
+// timer, which may hand that byte over apart.
+inline constexpr std::uint32_t kQuietAfterCheckedReplyMs = 20;
 
 // How long a reply is waited for and the pause after one without a settled
 // weight; tests make them shorter.
 struct ReplyTimes {
   std::uint32_t waitMs = kReplyWaitMs;
   std::uint32_t pauseMs = kPollPauseMs;
+  std::uint32_t quietAfterCheckedMs = kQuietAfterCheckedReplyMs;
 };
 
 // What an exchange may need to know of the settings: the protocol
@@ -79,8 +86,10 @@ class Exchange {
   virtual ExchangeStep Arrived(const unsigned char* bytes, std::size_t count,
                                std::uint64_t nowMs,
                                std::vector<Reading>& readings) = 0;
-  // The time it asked to be woken at has come with nothing new.
-  virtual ExchangeStep Tick(std::uint64_t nowMs) = 0;
+  // The time it asked to be woken at has come with nothing new; the
+  // readings that quiet completes are appended.
+  virtual ExchangeStep Tick(std::uint64_t nowMs,
+                            std::vector<Reading>& readings) = 0;
   // Replies dropped because they were garbled on the line.
   virtual std::size_t GarbledFrames() const noexcept = 0;
   // Requests in a row that got no reply, as of now.

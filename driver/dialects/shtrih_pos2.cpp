@@ -12,8 +12,8 @@
 // The LRC does not see a stray byte: one that comes inside a reply and
 // equals its LRC makes a frame whose LRC is right, the reply's own LRC
 // following it. After its reply the scale sends nothing until it is asked
-// again, so a reply's reading is held until the next ENQ's NAK, and counts
-// only if no other byte came first.
+// again, so a reply's reading counts only once the line has stayed quiet
+// after it, as every checked reply's (driver/dialects/polling.h).
 #include <optional>
 #include <string>
 #include <vector>
@@ -201,25 +201,17 @@ class Pos2Exchange final : public PollingExchange {
       : PollingExchange(options.times),
         command_(Pos2Frame(kWeightCommand, options.password)) {}
 
-  ExchangeStep Arrived(const unsigned char* bytes, std::size_t count,
-                       std::uint64_t nowMs,
-                       std::vector<Reading>& readings) override {
+  ExchangeStep Take(const unsigned char* bytes, std::size_t count,
+                    std::uint64_t nowMs,
+                    std::vector<Reading>& readings) override {
     for (std::size_t i = 0; i < count; ++i) {
-      const unsigned char byte = bytes[i];
-      const bool linkAnswer = AwaitingReply() && state_ == State::kLink;
-      if (held_ && !(linkAnswer && byte == kNak)) {
-        held_.reset();  // the scale did not fall silent after its reply
-      }
       if (!AwaitingReply()) {
         continue;
       }
+      const unsigned char byte = bytes[i];
       switch (state_) {
         case State::kLink:
           if (byte == kNak) {
-            if (held_) {
-              readings.push_back(std::move(*held_));
-              held_.reset();
-            }
             state_ = State::kCommandSent;
             tries_ = 1;
             return Continue(nowMs, command_);
@@ -243,10 +235,8 @@ class Pos2Exchange final : public PollingExchange {
           break;
         case State::kReply:
         case State::kStaleReply:
-          if (std::optional<ExchangeStep> step = TakeReplyByte(byte, nowMs)) {
-            if (i + 1 < count) {
-              held_.reset();  // bytes came after the reply, unasked
-            }
+          if (std::optional<ExchangeStep> step =
+                  TakeReplyByte(byte, i + 1 < count, nowMs, readings)) {
             return *step;
           }
           break;
@@ -272,10 +262,11 @@ class Pos2Exchange final : public PollingExchange {
     return std::string(1, static_cast<char>(kEnq));
   }
 
-  // A byte of a reply frame: what to do once the frame is whole, or
-  // nothing yet. The reply's reading is held (held_).
-  std::optional<ExchangeStep> TakeReplyByte(unsigned char byte,
-                                            std::uint64_t nowMs) {
+  // A byte of a reply frame, with `more` bytes after it: what to do once
+  // the frame is whole, or nothing yet.
+  std::optional<ExchangeStep> TakeReplyByte(unsigned char byte, bool more,
+                                            std::uint64_t nowMs,
+                                            std::vector<Reading>& readings) {
     const std::size_t bad = frames_.BadFrames();
     std::vector<Pos2Message> messages;
     frames_.Feed(&byte, 1, messages);
@@ -298,20 +289,15 @@ class Pos2Exchange final : public PollingExchange {
     if (!reading) {
       return Ask(nowMs, ack);
     }
-    // An error reply is held as well, so that its ACK goes out before it
-    // ends the weighing: a reply the scale was not told it delivered waits
-    // for the next weighing.
-    held_ = std::move(reading);
-    return Answered(nowMs, *held_, ack);
+    // An error reply's ACK goes out before it ends the weighing: a reply
+    // the scale was not told it delivered waits for the next weighing.
+    return Answered(nowMs, readings, std::move(*reading), more, ack);
   }
 
   std::string command_;
   Pos2Frames frames_;
   State state_ = State::kLink;
   int tries_ = 0;
-  // The last reply's reading, until the next ENQ's NAK shows that nothing
-  // followed it.
-  std::optional<Reading> held_;
 };
 
 }  // namespace

@@ -41,35 +41,9 @@ constexpr char kSilent[] = "silent";
 // No device is linked as this port on either build.
 constexpr std::int32_t kPortWithoutDevice = 200;
 
-// What a weighing gave: the weight, GetLastError's code and text, and how
-// long it took.
-struct Told {
-  double weight = 0.0;
-  std::int64_t code = -1;
-  std::string text;
-  Clock::duration took{};
-};
-
 class Connections : public Weighing {
  protected:
-  void SetNumber(const char16_t* name, std::int32_t value) {
-    ParameterList parameters;
-    parameters.Text(name).Int(value);
-    ASSERT_TRUE(Call(u"SetParameter", parameters));
-  }
-
   void SetAddress(const std::string& address) { SetText(u"Address", address); }
-
-  Told WeighAndTell() {
-    Told told;
-    const Clock::time_point start = Clock::now();
-    told.weight = Weigh();
-    told.took = Clock::now() - start;
-    const auto error = LastError();
-    told.code = error.first;
-    told.text = corvane::text::Utf16ToUtf8(error.second);
-    return told;
-  }
 
   // The device behind the scale on port `port` as an Address takes it: the
   // pseudo-terminal's path on Linux, "COM" and the number under Wine.
@@ -213,6 +187,30 @@ TEST_F(Connections, EachDialectWeighsOverTcp) {
     EXPECT_EQ(told.code, 0) << told.text;
     EXPECT_EQ(c.scale->Received().substr(0, std::string(c.request).size()),
               c.request);
+  }
+}
+
+// "Auto" over TCP finds the dialect alone, a continuous one by listening,
+// a polled one by asking the polled dialects in turn.
+TEST_F(Connections, AutoOverTcpFindsTheDialectOnly) {
+  const struct {
+    std::unique_ptr<TcpScale> scale;
+    double weight;
+    const char* found;
+  } cases[] = {
+      {TcpScale::Streaming("ST,GS,+  1.234kg\r\n"), 1.234,
+       "Auto: \"ST,GS\" (identified in "},
+      {TcpScale::Answering("SI\r\n", "S S      1.234 kg\r\n"), 1.234,
+       "Auto: \"SICS\" (identified in "},
+  };
+  SetText(u"Protocol", "Auto");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.found);
+    SetAddress(c.scale->address());
+    const Told told = WeighAndTell();
+    EXPECT_EQ(told.weight, c.weight);
+    EXPECT_EQ(told.code, 0);
+    EXPECT_EQ(told.text.rfind(c.found, 0), 0U) << told.text;
   }
 }
 

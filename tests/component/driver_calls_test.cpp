@@ -93,7 +93,7 @@ TEST_F(DriverMethods, GetDescriptionFillsAllSevenParameters) {
 }
 
 // The length of the settings description in UTF-16 units.
-constexpr std::size_t kSettingsLength = 3894;
+constexpr std::size_t kSettingsLength = 3929;
 
 // The settings description as the host's settings form expects it, written
 // out here on its own rather than taken from the driver's pieces, so a typo
@@ -217,6 +217,7 @@ std::u16string ExpectedSettingsDescription() {
       u"<Item Value=\"Massa-K\">Massa-K</Item>",
       u"<Item Value=\"CAS\">CAS</Item>",
       u"<Item Value=\"Shtrih POS2\">Shtrih POS2</Item>",
+      u"<Item Value=\"Auto\">Auto</Item>",
       u"</ChoiceList>",
       u"</Parameter>",
       // clang-format off

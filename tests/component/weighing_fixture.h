@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,6 +15,15 @@
 #include "text/utf.h"
 
 namespace corvane::tests {
+
+// What a weighing gave: the weight, GetLastError's code and text, and how
+// long it took.
+struct Told {
+  double weight = 0.0;
+  std::int64_t code = -1;
+  std::string text;
+  std::chrono::steady_clock::duration took{};
+};
 
 class Weighing : public LoadedComponent {
  protected:
@@ -38,6 +48,13 @@ class Weighing : public LoadedComponent {
     parameters.Text(name).Text(corvane::text::Utf8ToUtf16(value));
     ASSERT_TRUE(Call(u"SetParameter", parameters))
         << corvane::text::Utf16ToUtf8(name) << " " << value;
+  }
+
+  void SetNumber(const char16_t* name, std::int32_t value) {
+    corvane::testhost::ParameterList parameters;
+    parameters.Text(name).Int(value);
+    ASSERT_TRUE(Call(u"SetParameter", parameters))
+        << corvane::text::Utf16ToUtf8(name);
   }
 
   void SetPort(std::int32_t port) {
@@ -75,6 +92,17 @@ class Weighing : public LoadedComponent {
     EXPECT_EQ(result.vt, VTYPE_I8);
     EXPECT_EQ(parameters[0].vt, VTYPE_PWSTR);
     return {result.llVal, corvane::testhost::TextOf(parameters[0])};
+  }
+
+  Told WeighAndTell() {
+    Told told;
+    const auto start = std::chrono::steady_clock::now();
+    told.weight = Weigh();
+    told.took = std::chrono::steady_clock::now() - start;
+    const auto error = LastError();
+    told.code = error.first;
+    told.text = corvane::text::Utf16ToUtf8(error.second);
+    return told;
   }
 
   tVariant result{};

@@ -286,7 +286,8 @@ TEST_F(WeighingRecord, ARefusedParameterSaysWhyInTheLastError) {
        {},
        "Protocol: \"Массa-K\" is not one of \"Corvane\", \"ST,GS\", "
        "\"Toledo\", \"XK3190 reversed\", \"XK3190\", \"Print\", \"Toledo "
-       "8217\", \"SICS\", \"Massa-K\", \"CAS\", \"Shtrih POS2\" (names are "
+       "8217\", \"SICS\", \"Massa-K\", \"CAS\", \"Shtrih POS2\", \"Auto\" "
+       "(names are "
        "exact)"},
       {u"Password",
        u"30",

@@ -307,12 +307,6 @@ std::string WithPort(std::string fragment, std::int32_t port) {
 
 class WeighingScenarios : public Weighing {
  protected:
-  void SetNumber(const char16_t* name, std::int32_t value) {
-    ParameterList parameters;
-    parameters.Text(name).Int(value);
-    ASSERT_TRUE(Call(u"SetParameter", parameters)) << Shown(name);
-  }
-
   void SetLine(const Line& line) {
     SetNumber(u"Speed", line.speed);
     SetNumber(u"DataBits", line.dataBits);

@@ -195,7 +195,7 @@ void RunExchange(std::string_view dialect, const std::string& firstWrite,
     const ExchangeStep step =
         e.arrived ? exchange->Arrived(Raw(*e.arrived), e.arrived->size(),
                                       e.atMs, found)
-                  : exchange->Tick(e.atMs);
+                  : exchange->Tick(e.atMs, found);
     EXPECT_EQ(step.write, e.writes) << ::testing::PrintToString(step.write);
     EXPECT_EQ(step.wakeAtMs, e.wakesAt);
     EXPECT_EQ(found.size(), e.readings);
@@ -234,11 +234,22 @@ TEST(MassaK, TheExchangeFallsBackToTheNewerSet) {
               {
                   // Error 07 to the classic request: the newer set, at once.
                   {50, MassaKError(0x07), newer, 1050},
-                  // Its reply, in two pieces; then the next request at once.
+                  // Its reply, in two pieces; its reading once the line has
+                  // stayed quiet after it, then the next request at once.
                   {80, newerReply.substr(0, 5), "", 1050},
-                  {90, newerReply.substr(5), newer, 1090, 1},
+                  {90, newerReply.substr(5), "", 110},
+                  {110, std::nullopt, newer, 1110, 1},
+                  // A byte in the quiet after a reply, or after it in the
+                  // same piece: the frame was not all the scale sent (a
+                  // byte inserted on the line can pass the CRC), so its
+                  // reading is dropped.
+                  {120, newerReply, "", 140},
+                  {125, std::string(1, '\0'), "", 140},
+                  {140, std::nullopt, newer, 1140},
+                  {150, newerReply + std::string(1, '\0'), "", 170},
+                  {170, std::nullopt, newer, 1170},
                   // No reply: ask again, in the newer set.
-                  {1090, std::nullopt, newer, 2090},
+                  {1170, std::nullopt, newer, 2170},
               },
               &readings);
   ASSERT_EQ(readings.size(), 1U);
@@ -249,7 +260,9 @@ TEST(MassaK, TheExchangeFallsBackToTheNewerSet) {
 TEST(MassaK, TheExchangePausesAfterAnUnsettledReplyAndGivesUp) {
   const std::string classic = dialects::MassaKFrame(0x23);
   std::vector<Event> events = {
-      {40, MassaKReply(500, 1, 0), "", 140, 1},
+      // The quiet after the reply, then what is left of the pause.
+      {40, MassaKReply(500, 1, 0), "", 60},
+      {60, std::nullopt, "", 140, 1},
       {140, std::nullopt, classic, 1140},
       // A reply with a wrong CRC is no reply.
       {160, MassaKReply(500, 1, 1).substr(0, 15) + "\x00", "", 1140},
@@ -318,7 +331,9 @@ TEST(Cas, TheExchangeAsksWithEnqThenDc1) {
   RunExchange("CAS", enq,
               {
                   {10, std::string("\x06"), dc1, 1010},
-                  {40, unsettled, "", 140, 1},
+                  // Its reading once the line has stayed quiet after it.
+                  {40, unsettled, "", 60},
+                  {60, std::nullopt, "", 140, 1},
                   {140, std::nullopt, enq, 1140},
                   // NAK: not now, a busy reply; ask again after the pause.
                   {150, std::string("\x15"), "", 250, 1},
@@ -326,7 +341,8 @@ TEST(Cas, TheExchangeAsksWithEnqThenDc1) {
                   {260, std::string("\x06"), dc1, 1260},
                   // The frame in two pieces.
                   {270, frame.substr(0, 7), "", 1260},
-                  {280, frame.substr(7), enq, 1280, 1},
+                  {280, frame.substr(7), "", 300},
+                  {300, std::nullopt, enq, 1300, 1},
               });
 }
 
@@ -420,24 +436,26 @@ TEST(ShtrihPos2, TheLinkAcknowledgesAndRetries) {
                   {15, ack, "", 1010},
                   // A reply whose LRC is wrong: NAK, and it comes again.
                   {20, bad, nak, 1020},
-                  // The reply's reading is held until the next ENQ's NAK.
-                  {30, reply, ack + enq, 1030},
-                  // A reply already waiting: the scale did not take the ACK, so
-                  // the reading held is dropped; the waiting reply is taken,
-                  // acknowledged, then asked afresh.
-                  {35, ack + reply, ack + enq, 1035},
-                  {40, nak, command, 1040},
-                  {45, ack, "", 1040},
-                  {50, reply, ack + enq, 1050},
-                  {55, nak, command, 1055, 1},
+                  // The reply: ACK, and its reading once the line has
+                  // stayed quiet after it.
+                  {30, reply, ack, 50},
+                  {50, std::nullopt, enq, 1050, 1},
+                  // A reply already waiting (the scale did not take an
+                  // ACK): taken, acknowledged, then asked afresh.
+                  {55, ack + reply, ack + enq, 1055},
+                  {60, nak, command, 1060},
+                  {65, ack, "", 1060},
                   // A byte after the reply, unasked: the reading is dropped.
-                  {60, ack, "", 1055},
-                  {65, reply + std::string(1, '\0'), ack + enq, 1065},
-                  {70, nak, command, 1070},
-                  // Another byte before the NAK: dropped as well.
-                  {75, ack, "", 1070},
-                  {80, reply, ack + enq, 1080},
-                  {85, "\x29" + nak, command, 1085},
+                  {70, reply + std::string(1, '\0'), ack, 90},
+                  {90, std::nullopt, enq, 1090},
+                  {95, nak, command, 1095},
+                  {100, ack, "", 1095},
+                  // A byte in the quiet after it, a piece of its own (as a
+                  // byte inserted into the reply that made its first bytes
+                  // pass the LRC): dropped as well.
+                  {105, reply, ack, 125},
+                  {110, nak, "", 125},
+                  {125, std::nullopt, enq, 1125},
               },
               nullptr, options);
 }
@@ -457,9 +475,9 @@ TEST(ShtrihPos2, AnErrorReplyIsAcknowledgedBeforeItCounts) {
               {
                   {5, nak, command, 1005},
                   {10, ack, "", 1005},
-                  {20, wrongPassword, ack, 120},
+                  {20, wrongPassword, ack, 40},
+                  {40, std::nullopt, "", 120, 1},
                   {120, std::nullopt, enq, 1120},
-                  {125, nak, command, 1125, 1},
               },
               &readings);
   ASSERT_EQ(readings.size(), 1U);

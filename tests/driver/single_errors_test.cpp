@@ -170,8 +170,9 @@ WeighingEvidence Weigh(const TextFrame& text, const std::string& lead) {
   StreamLine line(lead, text.frame, text.dialect.Polled(), text.handshake);
   ReadPlan plan;
   plan.settleMs = 60000;
-  // Polled dialects with no pause between polls, so that nothing waits.
-  plan.exchange.times = dialects::ReplyTimes{0, 0};
+  // Polled dialects with no pause between polls and no quiet after a
+  // checked reply, so that nothing waits (every read returns at once).
+  plan.exchange.times = dialects::ReplyTimes{0, 0, 0};
   WeighingEvidence evidence;
   ReadScale(line, text.dialect, plan, evidence);
   EXPECT_LT(line.Reads(), StreamLine::kMostReads) << "the weighing never ended";

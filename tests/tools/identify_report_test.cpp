@@ -9,13 +9,16 @@
 
 #include "driver/dialect.h"
 #include "driver/driver_info.h"
-#include "tools/scale-probe/identify.h"
+#include "driver/identification.h"
 #include "tools/scale-probe/identify_report.h"
 
 namespace corvane::tools::scale_probe {
 namespace {
 
 using corvane::driver::FindDialect;
+using corvane::driver::IdentifySettings;
+using corvane::driver::SettingEvidence;
+using corvane::driver::TriedSetting;
 using corvane::platform::LineSettings;
 using corvane::platform::Parity;
 using corvane::tools::scale_probe::ProbeTarget;
@@ -261,36 +264,23 @@ TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
 }
 
 // A scale that sent nothing until DTR was on: the answer says so and sets
-// DTR; a port where nothing came with DTR off or on, or that has no DTR
-// line, says that.
+// DTR.
 TEST(IdentifyReport, WhatDtrOnChangedIsSaid) {
   const std::string corvane = "ww0012.345kg\nww0012.345kg\nww0012.345kg\n";
   Identification found = OnPort3({Heard(k9600, "", 0.05)}, 2.9);
-  found.dtr = DtrTry::kTried;
   found.tried.push_back(Heard(k9600, "", 0.05));
   found.tried.back().dtrOn = true;
   found.tried.push_back(Heard(k4800, corvane, 0.1));
   found.tried.back().dtrOn = true;
   EXPECT_EQ(IdentificationLines(found),
             (std::vector<std::string>{
-                "Port 3 (/dev/ttyUSB0): 4800 8N1 with DTR on, dialect "
+                "Port 3 (/dev/ttyUSB0): 4800 8N1, DTR On, dialect "
                 "\"Corvane\", reading 12.345 kg settled (gross); identified "
                 "in 2.9 s",
                 "Set: Port 3, Speed 4800, DataBits 8, Parity \"None\", "
-                "StopBits 1, DTR \"On\", Protocol \"Corvane\"",
-                "Note: the scale sent nothing until DTR was on: set DTR "
-                "\"On\" as well."}));
-
-  Identification silent = OnPort3({Heard(k9600, "", 0.05)}, 2.9);
-  silent.dtr = DtrTry::kTried;
-  EXPECT_EQ(IdentificationLines(silent).front(),
-            "Port 3 (/dev/ttyUSB0): no scale identified at 12 line settings, "
-            "nothing heard at any, with DTR off or on, in 2.9 s");
-  silent.dtr = DtrTry::kRefused;
-  EXPECT_EQ(IdentificationLines(silent).front(),
-            "Port 3 (/dev/ttyUSB0): no scale identified at 12 line settings, "
-            "nothing heard at any (DTR could not be turned on: the port has "
-            "no such line) in 2.9 s");
+                "StopBits 1, Protocol \"Corvane\", DTR \"On\"",
+                "Note: the line stays silent unless DTR is on, so the driver "
+                "must raise it: DTR \"On\"."}));
 }
 
 // Over a connection there are no line settings: the answer names the
@@ -299,7 +289,6 @@ TEST(IdentifyReport, AConnectionHasOnlyADialect) {
   Identification found;
   found.target.address =
       *corvane::driver::ParseScaleAddress("scale-3.local:5001");
-  found.network = true;
   found.tried = {Heard(LineSettings{},
                        "ST,GS,+  1.234kg\r\nST,GS,+  1.234kg\r\n"
                        "ST,GS,+  1.234kg\r\n",
@@ -312,8 +301,8 @@ TEST(IdentifyReport, AConnectionHasOnlyADialect) {
                 "Set: Address \"scale-3.local:5001\", Protocol \"ST,GS\""}));
   found.tried = {Heard(LineSettings{}, "READY\r\n", 2.0)};
   EXPECT_EQ(IdentificationLines(found)[1],
-            "  over the connection: 7 bytes in 2.00 s of printable text that "
-            "no dialect reads, first \"READY\\r\\n\"");
+            "  the connection: 7 bytes in 2.00 s of printable text that no "
+            "dialect reads, first \"READY\\r\\n\"");
 }
 
 TEST(IdentifyReport, AFailedOpenIsTheDriversOwnText) {

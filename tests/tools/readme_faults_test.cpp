@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/auto_finding.h"
 #include "driver/driver_info.h"
+#include "driver/identification_plan.h"
 #include "driver/scale_connection.h"
 #include "driver/weighing_outcome.h"
 
@@ -119,6 +121,51 @@ WeighingEvidence Sics() {
   return evidence;
 }
 
+// Where "Auto" looked for the scale, as the README's examples of code 14
+// name it.
+WeighingEvidence AutoOnPort(std::int32_t port) {
+  WeighingEvidence where = Port3();
+  where.port = port;
+  where.dialect = "Auto";
+  return where;
+}
+
+corvane::driver::IdentifyOptions Polling() {
+  corvane::driver::IdentifyOptions options;
+  options.poll = true;
+  return options;
+}
+
+// A silent port: every setting listened to, DTR raised once (and taken),
+// every polled dialect asked.
+std::string AutoSilentExample() {
+  corvane::driver::IdentificationRecord record;
+  for (const auto& line : corvane::driver::IdentifySettings()) {
+    record.tried.push_back({});
+    record.tried.back().line = line;
+  }
+  record.tried.push_back(record.tried.front());
+  record.tried.back().dtrOn = true;
+  record.tried.push_back(record.tried.front());
+  record.tried.back().polled = corvane::driver::FindDialect("SICS");
+  record.seconds = 7.4;
+  return corvane::driver::AutoFoundNoScale(AutoOnPort(4), record, Polling())
+      .text;
+}
+
+// A scale whose frames both XK3190 forms read.
+std::string AutoXk3190Example() {
+  corvane::driver::SettingEvidence evidence;
+  const std::string frames = "=0012.345=0012.345=0012.345=0012.345";
+  evidence.Add(reinterpret_cast<const unsigned char*>(frames.data()),
+               frames.size());
+  corvane::driver::IdentificationRecord record;
+  record.tried.push_back(corvane::driver::TriedSetting(
+      corvane::driver::IdentifySettings().front(), nullptr, evidence, 0.05));
+  return corvane::driver::AutoFoundNoScale(AutoOnPort(3), record, Polling())
+      .text;
+}
+
 // The further texts a row's other examples stand for.
 std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   std::map<WeighingFault, std::vector<WeighingEvidence>> cases;
@@ -179,6 +226,7 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
       texts[fault].push_back(corvane::driver::ClassifyWeighing(evidence).text);
     }
   }
+  texts[WeighingFault::kAutoFoundNoScale] = {AutoXk3190Example()};
   texts[WeighingFault::kParameterRefused] = {
       corvane::driver::ParameterRefusedText(
           corvane::driver::kSpeedParameterIndex, "9601"),
@@ -233,7 +281,8 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   return cases;
 }
 
-// The example of code 13, which no weighing gives: a refused SetParameter.
+// The example of code 13, which no weighing gives: a refused SetParameter;
+// and those of code 14, which only "Auto" gives, above.
 std::string RefusedParameterExample() {
   return corvane::driver::ParameterRefusedText(
       corvane::driver::kParityParameterIndex, "\"even\"");
@@ -242,12 +291,16 @@ std::string RefusedParameterExample() {
 TEST(ReadmeFaultsTest, EveryCodeHasItsRowWithTheDriversText) {
   const std::map<int, Row> rows = ReadmeTable();
   const std::map<WeighingFault, WeighingEvidence> examples = Examples();
-  EXPECT_EQ(rows.size(), examples.size() + 1)
+  EXPECT_EQ(rows.size(), examples.size() + 2)
       << "the README's table and the driver's codes differ in number";
   const auto refused =
       rows.find(static_cast<int>(WeighingFault::kParameterRefused));
   ASSERT_NE(refused, rows.end()) << "no README row for code 13";
   EXPECT_EQ(refused->second.example, RefusedParameterExample());
+  const auto noScale =
+      rows.find(static_cast<int>(WeighingFault::kAutoFoundNoScale));
+  ASSERT_NE(noScale, rows.end()) << "no README row for code 14";
+  EXPECT_EQ(noScale->second.example, AutoSilentExample());
   for (const auto& [fault, evidence] : examples) {
     const int code = static_cast<int>(fault);
     const auto row = rows.find(code);

@@ -349,4 +349,33 @@ TEST(ScaleSimOnAPty, KeepsStreamingAcrossOpens) {
   }
 }
 
+// While the swap's file exists the line has the other scale on it, from
+// the moment the file appears, also for a reader that has the port open
+// all along; once the file is gone, the first scale again.
+TEST(ScaleSimOnAPty, ASwappedScaleIsOnTheLineWhileItsFileExists) {
+  char folder[] = "/tmp/scale-sim-swap.XXXXXX";
+  const std::string swap = std::string(::mkdtemp(folder)) + "/swapped";
+  Sim sim({"--frame", "ww0001.000kg", "--swapped-when", swap, "--then",
+           "--frame", "ww0002.000kg", "--speed", "4800"});
+  {
+    Reader reader(sim.Link(), B9600);
+    EXPECT_EQ(reader.Read(13, 1500), "ww0001.000kg\n");
+    const int made = ::open(swap.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    reader.SetSpeed(B4800);
+    EXPECT_NE(reader.Read(60, 3000).find("ww0002.000kg\n"), std::string::npos);
+  }
+  {
+    Reader reader(sim.Link(), B4800);
+    EXPECT_NE(reader.Read(60, 3000).find("ww0002.000kg\n"), std::string::npos);
+  }
+  ::unlink(swap.c_str());
+  {
+    Reader reader(sim.Link(), B9600);
+    EXPECT_NE(reader.Read(60, 1500).find("ww0001.000kg\n"), std::string::npos);
+  }
+  ::rmdir(folder);
+}
+
 }  // namespace

@@ -15,11 +15,24 @@ namespace {
 
 TEST(ScaleSimArguments, Rejected) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--frame"},           {"--bogus"},
-      {"--frame", "ww\\q"},  {"--frame", "ww\\x4"},
-      {"--separator", "\\"}, {"--chunk", "0"},
-      {"--gap", "-5"},       {"--stop-after", "12x"},
-      {"--seed", ""},        {"--frame", "", "--separator", ""},
+      {"--frame"},
+      {"--bogus"},
+      {"--frame", "ww\\q"},
+      {"--frame", "ww\\x4"},
+      {"--separator", "\\"},
+      {"--chunk", "0"},
+      {"--gap", "-5"},
+      {"--stop-after", "12x"},
+      {"--seed", ""},
+      {"--frame", "", "--separator", ""},
+      // A swap needs its file, --then and the other scale, once.
+      {"--swapped-when", "/tmp/x"},
+      {"--frame", "ww1", "--then", "--frame", "ww2"},
+      {"--swapped-when", "/tmp/x", "--then", "--bogus"},
+      {"--swapped-when", "/tmp/x", "--then", "--swapped-when", "/tmp/y",
+       "--then", "--silent"},
+      {"--link", "/tmp/com2", "--swapped-when", "/tmp/x", "--then", "--link",
+       "/tmp/com3"},
   };
   for (const auto& arguments : cases) {
     const ParsedArguments parsed = ParseArguments(arguments);
@@ -144,7 +157,9 @@ TEST(ScaleSimArguments, HelpDescribesEveryOption) {
                              "--password",
                              "--mertech",
                              "--measuring-error",
-                             "--pending-reply"}) {
+                             "--pending-reply",
+                             "--swapped-when",
+                             "--then"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "driver/driver_info.h"
+#include "driver/identification_texts.h"
 #include "driver/weighing_outcome.h"
 #include "tools/scale-probe/json_text.h"
 #include "tools/scale-probe/port_report.h"
@@ -13,18 +14,17 @@ namespace corvane::tools::scale_probe {
 namespace {
 
 using corvane::driver::Dialect;
+using corvane::driver::FirstQuoted;
 using corvane::driver::Reading;
 using corvane::driver::ScaleRange;
+using corvane::driver::SettingName;
+using corvane::driver::SettingVerdict;
+using corvane::driver::ShortLineText;
+using corvane::driver::ShownReading;
 
 std::string Quoted(std::string_view bytes) {
   return QuotedText(reinterpret_cast<const unsigned char*>(bytes.data()),
                     bytes.size());
-}
-
-std::string FirstQuoted(const SettingTried& tried) {
-  const std::size_t shown =
-      std::min(tried.firstBytes.size(), corvane::driver::kQuotedBytes);
-  return Quoted(std::string_view(tried.firstBytes).substr(0, shown));
 }
 
 std::string DialectName(const Dialect& dialect) {
@@ -32,21 +32,6 @@ std::string DialectName(const Dialect& dialect) {
 }
 
 std::string Seconds(double seconds) { return FixedText(seconds, 2) + " s"; }
-
-// "9600 8N1" for a listen, `9600 8N1, polled "SICS" with "SI\r\n"` for a
-// poll.
-std::string SettingName(const SettingTried& tried, bool network) {
-  std::string name =
-      network ? std::string("over the connection") : ShortLineText(tried.line);
-  if (tried.dtrOn) {
-    name += " with DTR on";
-  }
-  if (tried.polled != nullptr) {
-    name += ", polled " + DialectName(*tried.polled) + " with " +
-            Quoted(corvane::driver::FirstRequest(*tried.polled));
-  }
-  return name;
-}
 
 std::string Bytes(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -80,52 +65,30 @@ std::string HeardLine(const SettingTried& tried, bool network) {
 }
 
 // The hint for a port where nothing was identified, from the strongest
-// evidence any setting gave.
+// evidence any setting gave, with where to look next.
 std::string Hint(const Identification& found) {
-  const SettingTried* text = nullptr;
-  const SettingTried* readings = nullptr;
-  bool bytes = false;
-  for (const SettingTried& tried : found.tried) {
-    bytes = bytes || tried.bytes > 0;
-    if (tried.verdict.heard == SettingHeard::kText && text == nullptr) {
-      text = &tried;
-    }
-    if (tried.verdict.heard == SettingHeard::kFewReadings &&
-        readings == nullptr) {
-      readings = &tried;
-    }
+  const corvane::driver::IdentifyHint hint = corvane::driver::HintFor(found);
+  std::string text =
+      "Hint: " + corvane::driver::HintText(hint, found.target.Tcp());
+  switch (hint.kind) {
+    case corvane::driver::IdentifyHintKind::kText:
+      return text + "; see its output with --watch " +
+             TargetArgument(found.target) + ".";
+    case corvane::driver::IdentifyHintKind::kFewReadings:
+      return text + ", and watch its line with --watch " +
+             TargetArgument(found.target) + ".";
+    case corvane::driver::IdentifyHintKind::kGarbage:
+      return text + ".";
+    case corvane::driver::IdentifyHintKind::kNothingHeard:
+      break;
   }
-  if (text != nullptr) {
-    return "Hint: printable text that no dialect reads at " +
-           SettingName(*text, found.network) + " (" + FirstQuoted(*text) +
-           "): the scale speaks a dialect the driver does not know, or sends "
-           "something else than its weight; see its output with --watch " +
-           TargetArgument(found.target) + ".";
+  if (found.polled) {
+    return text + ".";
   }
-  if (readings != nullptr) {
-    return "Hint: " + DialectName(*readings->verdict.nearest) +
-           " readings at " + SettingName(*readings, found.network) +
-           ", but too few or too far apart to agree: check that the scale "
-           "sends its weight steadily, and watch its line with --watch " +
-           TargetArgument(found.target) + ".";
-  }
-  if (bytes) {
-    return "Hint: garbage at every setting that heard anything: check the "
-           "wiring (the scale's send line to the port's receive line, and "
-           "ground), or the scale runs at a speed or format not listed.";
-  }
-  return (found.network
-              ? std::string(
-                    "Hint: nothing came over the connection: check that the "
-                    "device server's port is the one of the scale's line, "
-                    "its line settings, and the scale's power")
-              : std::string("Hint: no bytes at any setting: check the cable "
-                            "and the scale's power")) +
-         (found.polled
-              ? "."
-              : "; a scale that sends only when asked needs --poll "
-                "(which writes its requests to the " +
-                    std::string(found.network ? "connection)." : "port)."));
+  return text +
+         "; a scale that sends only when asked needs --poll (which writes "
+         "its requests to the " +
+         (found.target.Tcp() ? "connection" : "port") + ").";
 }
 
 std::string RangeText(const Reading& reading) {
@@ -146,16 +109,6 @@ bool SameReadings(const std::vector<DialectMatch>& matches) {
                      [&first](const DialectMatch& match) {
                        return MatchReadingText(match) == first;
                      });
-}
-
-// The latest reading with a weight, else the latest status.
-const Reading& ShownReading(const DialectMatch& match) {
-  for (auto it = match.readings.rbegin(); it != match.readings.rend(); ++it) {
-    if (it->hasValue && !it->commandRefused) {
-      return *it;
-    }
-  }
-  return match.readings.back();
 }
 
 std::string LineJson(const corvane::platform::LineSettings& line) {
@@ -192,8 +145,8 @@ std::string TriedJson(const SettingTried& tried, bool network) {
   const SettingVerdict& verdict = tried.verdict;
   return JsonObject()
       .Json("line", network ? "null" : LineJson(tried.line))
-      .Bool("dtrOn", tried.dtrOn)
       .TextOrNull("polled", PolledName(tried.polled))
+      .Bool("dtrOn", tried.dtrOn)
       .Text("heard", HeardName(verdict.heard))
       .TextOrNull("reason", verdict.reason.empty()
                                 ? std::nullopt
@@ -204,62 +157,20 @@ std::string TriedJson(const SettingTried& tried, bool network) {
       .Written();
 }
 
-// ", with DTR off and on" and the like, after "nothing heard at any".
-std::string DtrWords(DtrTry dtr) {
-  switch (dtr) {
-    case DtrTry::kTried:
-      return ", with DTR off or on,";
-    case DtrTry::kRefused:
-      return " (DTR could not be turned on: the port has no such line)";
-    case DtrTry::kNotTried:
-      break;
-  }
-  return {};
-}
-
-const char* DtrName(DtrTry dtr) {
-  switch (dtr) {
-    case DtrTry::kTried:
-      return "tried";
-    case DtrTry::kRefused:
-      return "refused";
-    case DtrTry::kNotTried:
-      break;
-  }
-  return "not-tried";
-}
-
-std::string IdentifiedIn(const Identification& found) {
-  return "identified in " +
-         FixedText(found.seconds, found.seconds < 1.0 ? 2 : 1) + " s";
-}
-
 }  // namespace
 
-const SettingTried* IdentifiedSetting(const Identification& found) {
-  for (const SettingTried& tried : found.tried) {
-    if (tried.verdict.heard == SettingHeard::kIdentified) {
-      return &tried;
-    }
+std::string SetParametersLine(const ProbeTarget& target,
+                              const corvane::platform::LineSettings& line,
+                              const Dialect& dialect, bool dtrOn) {
+  if (target.Tcp()) {
+    // A connection has no line settings to set.
+    return TargetParameter(target) + ", Protocol " + DialectName(dialect);
   }
-  return nullptr;
-}
-
-std::string SetParametersLine(
-    const ProbeTarget& target,
-    const std::optional<corvane::platform::LineSettings>& line,
-    const Dialect& dialect, bool dtrOn) {
-  std::string out = TargetParameter(target);
-  if (line) {
-    out += ", Speed " + std::to_string(line->baudRate) + ", DataBits " +
-           std::to_string(line->dataBits) + ", Parity \"" +
-           corvane::driver::ParityName(line->parity) + "\", StopBits " +
-           std::to_string(line->stopBits);
-  }
-  if (dtrOn) {
-    out += ", DTR \"On\"";
-  }
-  return out + ", Protocol " + DialectName(dialect);
+  return TargetParameter(target) + ", Speed " + std::to_string(line.baudRate) +
+         ", DataBits " + std::to_string(line.dataBits) + ", Parity \"" +
+         corvane::driver::ParityName(line.parity) + "\", StopBits " +
+         std::to_string(line.stopBits) + ", Protocol " + DialectName(dialect) +
+         (dtrOn ? ", DTR \"On\"" : "");
 }
 
 std::string MatchReadingText(const DialectMatch& match) {
@@ -282,27 +193,26 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
     return {*found.openFailure};
   }
   const std::string port = TargetHeading(found.target, found.path) + ": ";
+  const bool network = found.target.Tcp();
   std::vector<std::string> lines;
   const SettingTried* hit = IdentifiedSetting(found);
   if (hit == nullptr) {
-    const bool heardNothing =
-        std::all_of(found.tried.begin(), found.tried.end(),
-                    [](const SettingTried& tried) { return tried.bytes == 0; });
-    const std::string where =
-        found.network ? std::string(" over the connection")
-                      : " at " + std::to_string(IdentifySettings().size()) +
-                            " line settings";
-    const std::string silence =
-        !heardNothing   ? std::string()
-        : found.network ? std::string(", nothing heard")
-                        : ", nothing heard at any" + DtrWords(found.dtr);
-    lines.push_back(port + "no scale identified" + where +
-                    (found.polled ? ", listening and polling" : "") + silence +
-                    " in " + FixedText(found.seconds, 1) + " s" +
-                    (found.gone ? "; then the device went away" : ""));
+    const bool heardNothing = !corvane::driver::HeardAnything(found);
+    lines.push_back(
+        port + "no scale identified " +
+        (network
+             ? std::string("over the connection")
+             : "at " +
+                   std::to_string(corvane::driver::IdentifySettings().size()) +
+                   " line settings") +
+        (found.polled ? ", listening and polling" : "") +
+        (heardNothing ? network ? ", nothing heard" : ", nothing heard at any"
+                      : "") +
+        " in " + FixedText(found.seconds, 1) + " s" +
+        (found.gone ? "; then the device went away" : ""));
     if (!heardNothing) {
       for (const SettingTried& tried : found.tried) {
-        lines.push_back(HeardLine(tried, found.network));
+        lines.push_back(HeardLine(tried, network));
       }
     }
     lines.push_back(Hint(found));
@@ -310,12 +220,11 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
   }
 
   const std::vector<DialectMatch>& matches = hit->verdict.matches;
-  const std::optional<corvane::platform::LineSettings> line =
-      found.network ? std::nullopt : std::optional(hit->line);
   const std::string settings =
-      (found.network ? std::string("over the connection")
-                     : ShortLineText(hit->line)) +
-      (hit->dtrOn ? " with DTR on" : "");
+      network ? std::string("over the connection") : ShortLineText(hit->line);
+  const std::string dtr = hit->dtrOn ? ", DTR On" : "";
+  const std::string identifiedIn =
+      corvane::driver::IdentifiedInText(found.seconds);
   const std::string polled =
       hit->polled != nullptr
           ? ", polled with " +
@@ -323,15 +232,16 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
           : std::string();
   if (matches.size() == 1) {
     const DialectMatch& match = matches.front();
-    lines.push_back(port + settings + ", dialect " +
+    lines.push_back(port + settings + dtr + ", dialect " +
                     DialectName(*match.dialect) + polled + ", reading " +
-                    MatchReadingText(match) + "; " + IdentifiedIn(found));
-    lines.push_back("Set: " + SetParametersLine(found.target, line,
+                    MatchReadingText(match) + "; " + identifiedIn);
+    lines.push_back("Set: " + SetParametersLine(found.target, hit->line,
                                                 *match.dialect, hit->dtrOn));
   } else {
-    lines.push_back(port + settings + ", " + std::to_string(matches.size()) +
+    lines.push_back(port + settings + dtr + ", " +
+                    std::to_string(matches.size()) +
                     " dialects read the same bytes consistently" + polled +
-                    "; " + IdentifiedIn(found));
+                    "; " + identifiedIn);
     for (const DialectMatch& match : matches) {
       lines.push_back("  dialect " + DialectName(*match.dialect) +
                       ", reading " + MatchReadingText(match));
@@ -343,15 +253,15 @@ std::vector<std::string> IdentificationLines(const Identification& found) {
             : "Compare each reading with the scale's display and set the "
               "dialect whose reading it shows:");
     for (const DialectMatch& match : matches) {
-      lines.push_back(
-          "Set for " + DialectName(*match.dialect) + ": " +
-          SetParametersLine(found.target, line, *match.dialect, hit->dtrOn));
+      lines.push_back("Set for " + DialectName(*match.dialect) + ": " +
+                      SetParametersLine(found.target, hit->line, *match.dialect,
+                                        hit->dtrOn));
     }
   }
   if (hit->dtrOn) {
     lines.emplace_back(
-        "Note: the scale sent nothing until DTR was on: set DTR \"On\" as "
-        "well.");
+        "Note: the line stays silent unless DTR is on, so the driver must "
+        "raise it: DTR \"On\".");
   }
   for (const corvane::platform::LineSettings& same : hit->sameBytes) {
     lines.push_back("Note: a scale at " + ShortLineText(same) +
@@ -370,10 +280,12 @@ std::string IdentificationJson(const Identification& found) {
       .TextOrNull("error", found.openFailure)
       .Bool("identified", hit != nullptr)
       .Number("seconds", Rounded(found.seconds))
-      .Json("line",
-            hit != nullptr && !found.network ? LineJson(hit->line) : "null")
-      .Bool("network", found.network)
-      .Text("dtr", DtrName(found.dtr))
+      .Json("line", hit != nullptr && !found.target.Tcp() ? LineJson(hit->line)
+                                                          : "null")
+      .Bool("network", found.target.Tcp())
+      .Json("dtrOn", hit == nullptr ? "null"
+                     : hit->dtrOn   ? "true"
+                                    : "false")
       .TextOrNull("polled", PolledName(hit != nullptr ? hit->polled : nullptr));
   std::vector<std::string> protocols;
   std::vector<std::string> sameBytes;
@@ -390,29 +302,13 @@ std::string IdentificationJson(const Identification& found) {
   }
   std::vector<std::string> tried;
   for (const SettingTried& each : found.tried) {
-    tried.push_back(TriedJson(each, found.network));
+    tried.push_back(TriedJson(each, found.target.Tcp()));
   }
   return object.Json("protocols", JsonArray(protocols))
       .Json("sameBytes", JsonArray(sameBytes))
       .Json("tried", JsonArray(tried))
       .Bool("gone", found.gone)
       .Written();
-}
-
-SettingTried TriedSetting(const corvane::platform::LineSettings& line,
-                          const corvane::driver::Dialect* polled,
-                          const SettingEvidence& evidence, double seconds) {
-  SettingTried tried;
-  tried.line = line;
-  tried.polled = polled;
-  tried.verdict = evidence.Verdict();
-  tried.bytes = evidence.Bytes();
-  tried.firstBytes = evidence.FirstBytes();
-  tried.seconds = seconds;
-  if (tried.verdict.heard == SettingHeard::kIdentified) {
-    tried.sameBytes = SameBytesSettings(line, evidence);
-  }
-  return tried;
 }
 
 }  // namespace corvane::tools::scale_probe

@@ -4,79 +4,41 @@
 // hint that fits. Pure.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/dialect.h"
+#include "driver/identification_plan.h"
 #include "platform/line_settings.h"
-#include "tools/scale-probe/identify.h"
 #include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
 
-// One setting tried: listened at, or polled in one dialect.
-struct SettingTried {
-  corvane::platform::LineSettings line;
-  // The polled dialect whose requests were written; null for a listen.
-  const corvane::driver::Dialect* polled = nullptr;
-  SettingVerdict verdict;
-  std::uint64_t bytes = 0;
-  std::string firstBytes;  // the first bytes heard, raw
-  double seconds = 0.0;    // how long the setting took
-  // Other settings that would have delivered the same bytes (see
-  // SameBytesSettings).
-  std::vector<corvane::platform::LineSettings> sameBytes;
-  // Whether DTR was turned on for it.
-  bool dtrOn = false;
-};
+// The driver's identification, which --identify runs and reports.
+using corvane::driver::DialectMatch;
+using corvane::driver::IdentifiedSetting;
+using corvane::driver::SettingHeard;
+using corvane::driver::SettingTried;
 
-// Whether the settings were listened at again with DTR on, after nothing
-// was heard at any: some scales send only then.
-enum class DtrTry {
-  kNotTried,
-  kTried,
-  kRefused,  // the port has no DTR line to turn on
-};
-
-struct Identification {
+// What --identify found on one port: the driver's record of the steps, and
+// the port they were taken on.
+struct Identification : corvane::driver::IdentificationRecord {
   ProbeTarget target;
   std::string path;
   // The driver's own text for a failed open; the rest is then empty.
   std::optional<std::string> openFailure;
   bool noSuchDevice = false;  // the failure: the port names no device
-  // In order; at most one identified. A setting listened to again holds
-  // the second listen.
-  std::vector<SettingTried> tried;
-  double seconds = 0.0;  // from the open to the verdict
-  bool gone = false;     // the device went away
-  bool polled = false;   // --poll was given
-  // A connection to a scale on the network: no line settings, one listen.
-  bool network = false;
-  DtrTry dtr = DtrTry::kNotTried;
-  // The signal that stopped the identification before its verdict, or 0.
-  int stoppedBy = 0;
+  bool polled = false;        // --poll was given
 };
-
-// What a setting that took `seconds` came to, from the evidence gathered
-// there (the settings that would deliver the same bytes only when it
-// identified the scale).
-SettingTried TriedSetting(const corvane::platform::LineSettings& line,
-                          const corvane::driver::Dialect* polled,
-                          const SettingEvidence& evidence, double seconds);
-
-// The setting that identified the scale, or null.
-const SettingTried* IdentifiedSetting(const Identification& found);
 
 // `Set: Port 3, Speed 4800, DataBits 8, Parity "None", StopBits 1,
 // Protocol "ST,GS"`: the SetParameter calls, by parameter name and value,
-// that make the driver read this scale.
-// A connection has no `line` (nullopt); `dtrOn` adds DTR "On".
-std::string SetParametersLine(
-    const ProbeTarget& target,
-    const std::optional<corvane::platform::LineSettings>& line,
-    const corvane::driver::Dialect& dialect, bool dtrOn = false);
+// that make the driver read this scale (`DTR "On"` too when `dtrOn`).
+std::string SetParametersLine(const ProbeTarget& target,
+                              const corvane::platform::LineSettings& line,
+                              const corvane::driver::Dialect& dialect,
+                              bool dtrOn = false);
 
 // "1.234 kg settled (gross)": the latest reading of `match`.
 std::string MatchReadingText(const DialectMatch& match);

@@ -1,7 +1,8 @@
 // What a listen on one port found, and the lines scale-probe writes about
 // it: one per port in a scan, and the scan's conclusion. Pure. What the
 // bytes are is judged by every dialect's parser at once, by the rules of
-// --identify (identify.h), at the one line setting listened at.
+// --identify (driver/identification.h), at the one line setting listened
+// at.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,16 @@
 #include <vector>
 
 #include "driver/dialect.h"
+#include "driver/identification.h"
 #include "platform/serial_port.h"
-#include "tools/scale-probe/identify.h"
 #include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
+
+using corvane::driver::DialectMatch;
+using corvane::driver::SettingEvidence;
+using corvane::driver::SettingHeard;
+using corvane::driver::SettingVerdict;
 
 // How long a scan listens on each port: long enough for a dozen frames of a
 // streaming scale. Every port is listened to at once, so this is about the

@@ -50,7 +50,10 @@ bool ProbeLine::Open(const ProbeTarget& target,
           failure.kind == corvane::platform::OpenFailureKind::kNoDevice;
       evidence.openFailure = failure;
     } else {
-      opening.settingsRefused = !serial_.ConfigureLine(line, controls);
+      // A probe reads every byte the line carries, binary replies included.
+      corvane::platform::ControlLines asked = controls;
+      asked.everyByteIsData = true;
+      opening.settingsRefused = !serial_.ConfigureLine(line, asked);
       opening.controlsRefused = serial_.ControlsRefused();
     }
   }

@@ -458,8 +458,9 @@ stop bit) and frame rules.
                        listening at the common settings in turn (9600 8N1,
                        4800 8N1, 19200 8N1, 2400 8N1, 9600 7E1, 4800 7E1,
                        2400 7E1, 9600 7O1, 1200 8N1, 38400 8N1, 57600 8N1,
-                       115200 8N1) until one dialect reads consistently;
-                       prints the settings, the dialect, a reading and the
+                       115200 8N1) until one dialect reads consistently,
+                       and once with DTR On when all were silent; prints
+                       the settings, the dialect, a reading and the
                        SetParameter values to use; writes nothing
   --scan [FIRST-LAST] --identify
                        the same on each port of the range that opens

@@ -345,8 +345,9 @@ int ServeOnPseudoTerminal(const Config& config) {
     return 1;
   }
   std::optional<Stream> stream;
+  const Config* scale = &ScaleNow(config);
   if (config.keepStreaming) {
-    stream.emplace(config);
+    stream.emplace(*scale);
   }
   const auto preload = [&config, &device] {
     if (!config.staleBytes.empty()) {
@@ -358,16 +359,23 @@ int ServeOnPseudoTerminal(const Config& config) {
       device.WaitForOpen();
       continue;
     }
-    if (!config.keepStreaming) {
-      stream.emplace(config);
+    // A scale swapped for another starts a stream of its own.
+    const Config* now = &ScaleNow(config);
+    if (!config.keepStreaming || now != scale) {
+      scale = now;
+      stream.emplace(*scale);
     }
-    if (RunSession(config, device, *stream)) {
+    const SessionEnd end = RunSession(config, *scale, device, *stream);
+    if (end == SessionEnd::kSwapped) {
+      continue;
+    }
+    if (end == SessionEnd::kClosed) {
       device.DiscardPendingInput();
       preload();
       continue;
     }
     if (config.keepStreaming) {
-      stream.emplace(config);  // a new cable, a new stream
+      stream.emplace(*scale);  // a new cable, a new stream
     }
     // The line closes: whoever has the device open loses it. A new device
     // takes its place, and its link, as when a cable is plugged back in.

@@ -1,7 +1,9 @@
 #include "tools/scale-sim/session_loop.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/serial_port.h"
 
@@ -29,7 +31,16 @@ std::uint64_t MicrosSince(Clock::time_point start) {
 
 }  // namespace
 
-bool RunSession(const Config& config, SimLine& line, Stream& stream) {
+const Config& ScaleNow(const Config& config) {
+  std::error_code error;
+  if (config.swapped && std::filesystem::exists(config.swapFile, error)) {
+    return *config.swapped;
+  }
+  return config;
+}
+
+SessionEnd RunSession(const Config& root, const Config& config, SimLine& line,
+                      Stream& stream) {
   Session& session = stream.session;
   std::optional<unsigned char>& next = stream.next;
   const auto dueAt = [&] {
@@ -47,6 +58,11 @@ bool RunSession(const Config& config, SimLine& line, Stream& stream) {
   constexpr int kIdlePollMs = 20;
 
   while (corvane::platform::StopRequest() == 0) {
+    // A swap takes effect at once, as unplugging one scale and plugging in
+    // another would; the reader may have the line open all along.
+    if (&ScaleNow(root) != &config) {
+      return SessionEnd::kSwapped;
+    }
     if (!next) {
       next = session.Next();
     }
@@ -71,7 +87,7 @@ bool RunSession(const Config& config, SimLine& line, Stream& stream) {
       closeAt = Clock::now() + std::chrono::milliseconds(config.closeDelayMs);
     }
     if (closeAt && Clock::now() >= *closeAt) {
-      return false;
+      return SessionEnd::kLineClosed;
     }
 
     int timeout = kIdlePollMs;
@@ -94,10 +110,10 @@ bool RunSession(const Config& config, SimLine& line, Stream& stream) {
       session.Receive(stream.toScale.TakeReceived(), MicrosSince(stream.start));
     }
     if (!open) {
-      return true;
+      return SessionEnd::kClosed;
     }
   }
-  return true;
+  return SessionEnd::kClosed;
 }
 
 }  // namespace corvane::tools::scale_sim

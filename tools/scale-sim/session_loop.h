@@ -30,8 +30,21 @@ struct Stream {
   Wire toScale;
 };
 
-// While the reader has the line open: until it closes it (true), the
-// stream closes the line itself (false), or a stop is requested (true).
-bool RunSession(const Config& config, SimLine& line, Stream& stream);
+// The scale on the line now: the one it was swapped for while the swap's
+// file exists (--swapped-when).
+const Config& ScaleNow(const Config& config);
+
+// How a session ends.
+enum class SessionEnd {
+  kClosed,      // the reader closed the line, or a stop was requested
+  kLineClosed,  // the stream closed the line itself (--close-after)
+  kSwapped,     // the scale was swapped for another (--swapped-when)
+};
+
+// While the reader has the line open: until it closes it, the stream
+// closes the line itself, a stop is requested, or the scale on the line is
+// no longer `config` but the other of `root`.
+SessionEnd RunSession(const Config& root, const Config& config, SimLine& line,
+                      Stream& stream);
 
 }  // namespace corvane::tools::scale_sim

@@ -89,6 +89,7 @@ constexpr std::string_view kValueOptions[] = {"-f",
                                               "--stale",
                                               "--error",
                                               "--password",
+                                              "--swapped-when",
                                               "--bind"};
 
 bool TakesValue(std::string_view option) {
@@ -213,7 +214,9 @@ std::string Describe(const LineSettings& line) {
          parity + std::to_string(line.stopBits);
 }
 
-ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+namespace {
+
+ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
   ParsedArguments result;
   Config config;
   bool framesGiven = false;
@@ -337,6 +340,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       config.startDelayMs = static_cast<std::uint32_t>(*count);
     } else if (option == "-l" || option == "--link") {
       config.linkPath = value;
+    } else if (option == "--swapped-when") {
+      config.swapFile = value;
     } else if (option == "--tcp") {
       config.tcpPort = static_cast<std::uint16_t>(*count);
     } else if (option == "--bind") {
@@ -515,6 +520,46 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   return result;
 }
 
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+  // The options after --then describe the scale it is swapped for.
+  const auto then = std::find(arguments.begin(), arguments.end(), "--then");
+  ParsedArguments result = ParseScale({arguments.begin(), then});
+  if (!result.config) {
+    return result;
+  }
+  const bool swaps = !result.config->swapFile.empty();
+  if (then == arguments.end()) {
+    if (swaps) {
+      result.config.reset();
+      result.error =
+          "--swapped-when needs --then and the other scale's options";
+    }
+    return result;
+  }
+  ParsedArguments other = ParseArguments({then + 1, arguments.end()});
+  if (!other.config) {
+    return other;
+  }
+  // The link is the device's, whichever scale is on it; it may come last.
+  Config& swapped = *other.config;
+  if (!swaps || !swapped.swapFile.empty() ||
+      (!swapped.linkPath.empty() && !result.config->linkPath.empty())) {
+    result.config.reset();
+    result.error =
+        "--then comes once, after the options of a scale with "
+        "--swapped-when, before the other scale's options";
+    return result;
+  }
+  if (!swapped.linkPath.empty()) {
+    result.config->linkPath = std::move(swapped.linkPath);
+    swapped.linkPath.clear();
+  }
+  result.config->swapped = std::make_shared<const Config>(*other.config);
+  return result;
+}
+
 std::string HelpText() {
   return R"(Usage: scale-sim [OPTION]...
 A simulated electronic scale on a pseudo-terminal (POSIX), or with --tcp on
@@ -688,6 +733,11 @@ Pace and session:
                          on the device, as the sim takes it
   -l, --link PATH        make PATH a symbolic link to the device, e.g.
                          PORTS_DIR/com3 or WINEPREFIX/dosdevices/com3
+      --swapped-when PATH --then OPTION...
+                         while PATH exists the line has another scale on
+                         it, the one the options after --then describe (its
+                         protocol, reading and line), from the moment PATH
+                         appears, as if the scale had been swapped
   -h, --help             show this text
       --version          show the version
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ struct Config {
   std::optional<LineSettings> readerFormat;
   // Print each line setting a reader puts on the device to stderr.
   bool showLine = false;
+  // While the file `swapFile` exists the line has `swapped` on it, the
+  // scale that the options after --then describe: as if the scale had
+  // been swapped for another.
+  std::string swapFile;
+  std::shared_ptr<const Config> swapped;
 
   LineSettings ReaderAssumed() const {
     LineSettings assumed = line;

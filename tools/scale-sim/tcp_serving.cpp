@@ -115,7 +115,7 @@ int ServeOverTcp(const Config& config) {
     }
     line.Start();
     line.Write(config.staleBytes);
-    RunSession(streamed, line, stream);
+    RunSession(streamed, streamed, line, stream);
   }
   return 0;
 }

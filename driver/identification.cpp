@@ -1,4 +1,4 @@
-#include "tools/scale-probe/identify.h"
+#include "driver/identification.h"
 
 #include <algorithm>
 #include <bitset>
@@ -7,13 +7,11 @@
 
 #include "driver/weighing_outcome.h"
 
-namespace corvane::tools::scale_probe {
+namespace corvane::driver {
 namespace {
 
-using corvane::driver::Dialect;
-using corvane::driver::Dialects;
-using corvane::platform::LineSettings;
-using corvane::platform::Parity;
+using platform::LineSettings;
+using platform::Parity;
 
 // The dialect that reads the first number of any line, and so also reads
 // the lines of several others.
@@ -29,7 +27,7 @@ std::uint64_t MostGapBytes(const Dialect& dialect) {
 }
 
 double FrameSeconds(std::size_t bytes, const LineSettings& line) {
-  return static_cast<double>(bytes) / corvane::platform::BytesPerSecond(line);
+  return static_cast<double>(bytes) / platform::BytesPerSecond(line);
 }
 
 bool IsCatchAll(const Dialect& dialect) {
@@ -128,7 +126,7 @@ void SettingEvidence::Add(const unsigned char* bytes, std::size_t count) {
 }
 
 void SettingEvidence::SetLineErrors(
-    const std::optional<corvane::platform::LineErrorCounts>& errors) {
+    const std::optional<platform::LineErrorCounts>& errors) {
   errors_ = errors;
 }
 
@@ -161,7 +159,7 @@ std::optional<std::string> SettingEvidence::RuledOutBy() const {
   if (FailedChecksums() != 0) {
     return "a reply's checksum failed";
   }
-  if (text_ && corvane::driver::LooksLikeAnotherBaudRate(first_)) {
+  if (text_ && LooksLikeAnotherBaudRate(first_)) {
     return "mostly unprintable";
   }
   return std::nullopt;
@@ -184,10 +182,9 @@ bool SettingEvidence::Consistent(const Track& track) const {
   // A polled binary reply whose checksum was right is as sure as three
   // readings of text.
   const bool checked =
-      !text_ && std::any_of(track.readings.begin(), track.readings.end(),
-                            [](const corvane::driver::Reading& reading) {
-                              return reading.checked;
-                            });
+      !text_ &&
+      std::any_of(track.readings.begin(), track.readings.end(),
+                  [](const Reading& reading) { return reading.checked; });
   return (track.readings.size() >= kAgreeingReadings || checked) &&
          track.parser->GarbledFrames() == 0 &&
          track.longestGap <= MostGapBytes(*track.dialect);
@@ -273,7 +270,7 @@ bool SettingEvidence::Settled() const {
 
 bool SettingEvidence::ReadWeight() const {
   for (const Track* track : ConsistentTracks()) {
-    for (const corvane::driver::Reading& reading : track->readings) {
+    for (const Reading& reading : track->readings) {
       if (reading.hasValue && !reading.commandRefused) {
         return true;
       }
@@ -311,4 +308,4 @@ std::vector<LineSettings> SameBytesSettings(const LineSettings& line,
   return same;
 }
 
-}  // namespace corvane::tools::scale_probe
+}  // namespace corvane::driver

@@ -10,13 +10,12 @@
 
 #include "driver/dialect.h"
 #include "driver/dialects/massa_k.h"
-#include "tools/scale-probe/identify.h"
-#include "tools/scale-probe/identify_report.h"
+#include "driver/identification.h"
+#include "driver/identification_texts.h"
 
-namespace corvane::tools::scale_probe {
+namespace corvane::driver {
 namespace {
 
-using corvane::driver::FindDialect;
 using corvane::platform::LineErrorCounts;
 using corvane::platform::LineSettings;
 using corvane::platform::Parity;
@@ -168,8 +167,14 @@ TEST(IdentifySetting, TheMatchesCarryTheirReadings) {
   FeedInPieces(evidence, Repeat("=0012.345", 4), 9);
   const SettingVerdict verdict = evidence.Verdict();
   ASSERT_EQ(verdict.matches.size(), 2U);
-  EXPECT_EQ(MatchReadingText(verdict.matches[0]), "543.21 kg settled (gross)");
-  EXPECT_EQ(MatchReadingText(verdict.matches[1]), "12.345 kg settled (gross)");
+  EXPECT_EQ(verdict.matches[0].dialect->name, "XK3190 reversed");
+  EXPECT_EQ(verdict.matches[1].dialect->name, "XK3190");
+  const Reading& reversed = ShownReading(verdict.matches[0]);
+  const Reading& plain = ShownReading(verdict.matches[1]);
+  EXPECT_DOUBLE_EQ(reversed.value, 543.21);
+  EXPECT_DOUBLE_EQ(plain.value, 12.345);
+  EXPECT_TRUE(reversed.settled && plain.settled);
+  EXPECT_FALSE(reversed.net || plain.net);
 }
 
 TEST(IdentifySetting, TwoFramesShortOfAgreementNameTheNearestDialect) {
@@ -350,4 +355,4 @@ TEST(IdentifySettings, ListedInOrderAndListenedToForTwoLongestFrames) {
 }
 
 }  // namespace
-}  // namespace corvane::tools::scale_probe
+}  // namespace corvane::driver

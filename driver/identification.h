@@ -2,7 +2,7 @@
 // each setting tried: which settings to try and how long to listen, the
 // evidence gathered from the bytes, and the verdict on one setting. Pure:
 // the bytes come from the caller, so the rules are tested on captured byte
-// strings (identify_port.cpp does the listening).
+// strings (driver/identification_loop.h does the listening).
 //
 // The verdict ranks the evidence. A byte above 0x7E, framing or parity
 // errors the device counted, or bytes that are mostly unprintable rule a
@@ -28,25 +28,25 @@
 #include "platform/line_settings.h"
 #include "platform/serial_port.h"
 
-namespace corvane::tools::scale_probe {
+namespace corvane::driver {
 
 // Readings of one dialect that identify it.
 inline constexpr std::size_t kAgreeingReadings = 3;
 
 // The settings tried, the common ones first: 9600 8N1, 4800 8N1,
 // 19200 8N1, 2400 8N1, 9600 7E1, 4800 7E1, 2400 7E1, 9600 7O1, 1200 8N1,
-// 38400 8N1, 57600 8N1, 115200 8N1 (identify.cpp says why).
-const std::vector<corvane::platform::LineSettings>& IdentifySettings();
+// 38400 8N1, 57600 8N1, 115200 8N1 (identification.cpp says why).
+const std::vector<platform::LineSettings>& IdentifySettings();
 
 // "9600 8N1": speed, data bits, parity letter, stop bits.
-std::string ShortLineText(const corvane::platform::LineSettings& line);
+std::string ShortLineText(const platform::LineSettings& line);
 
 // How long a listen at `line` lasts at first: two frames of the dialect
 // with the longest frame, at that speed, and never less than
 // kShortestListenSeconds (the system's own delay in handing bytes over).
 // A listen that hears something that may be a scale goes on for up to
 // kLongestListenSeconds, until the verdict is reached.
-double ListenSeconds(const corvane::platform::LineSettings& line);
+double ListenSeconds(const platform::LineSettings& line);
 inline constexpr double kShortestListenSeconds = 0.04;
 inline constexpr double kLongestListenSeconds = 1.0;
 // When some settings heard bytes and others nothing, the silent ones are
@@ -56,8 +56,7 @@ inline constexpr double kSlowListenSeconds = 2.0;
 
 // How long to wait for the reply to one polled request at `line`: the
 // dialect's longest reply at that speed and the scale's turnaround.
-double ReplySeconds(const corvane::driver::Dialect& dialect,
-                    const corvane::platform::LineSettings& line);
+double ReplySeconds(const Dialect& dialect, const platform::LineSettings& line);
 
 enum class SettingHeard {
   kNothing,      // no byte arrived
@@ -69,8 +68,8 @@ enum class SettingHeard {
 
 // A dialect that parses the bytes consistently, and what it read.
 struct DialectMatch {
-  const corvane::driver::Dialect* dialect = nullptr;
-  std::vector<corvane::driver::Reading> readings;
+  const Dialect* dialect = nullptr;
+  std::vector<Reading> readings;
 };
 
 struct SettingVerdict {
@@ -78,7 +77,7 @@ struct SettingVerdict {
   // kRuledOut: why, e.g. "byte 0xb1 above 0x7E".
   std::string reason;
   // kFewReadings: the dialect with the most readings, and how many.
-  const corvane::driver::Dialect* nearest = nullptr;
+  const Dialect* nearest = nullptr;
   std::size_t nearestReadings = 0;
   // kIdentified: the dialects that parse consistently, in the order of the
   // dialect table; more than one when the same bytes read consistently in
@@ -96,13 +95,12 @@ class SettingEvidence {
   // Reads only the replies of `dialect`, after its requests. The replies
   // of a binary dialect are judged by their frames and checksums alone:
   // their bytes need not be printable.
-  explicit SettingEvidence(const corvane::driver::Dialect& dialect);
+  explicit SettingEvidence(const Dialect& dialect);
 
   void Add(const unsigned char* bytes, std::size_t count);
   // The line errors the device counted during the listen, where it counts
   // them.
-  void SetLineErrors(
-      const std::optional<corvane::platform::LineErrorCounts>& errors);
+  void SetLineErrors(const std::optional<platform::LineErrorCounts>& errors);
 
   SettingVerdict Verdict() const;
   // Whether more bytes can no longer change the verdict's kind: the
@@ -125,9 +123,9 @@ class SettingEvidence {
 
  private:
   struct Track {
-    const corvane::driver::Dialect* dialect = nullptr;
-    std::unique_ptr<corvane::driver::DialectParser> parser;
-    std::vector<corvane::driver::Reading> readings;
+    const Dialect* dialect = nullptr;
+    std::unique_ptr<DialectParser> parser;
+    std::vector<Reading> readings;
     // Bytes since the last reading (or the start) and the most seen
     // between two readings or before the first.
     std::uint64_t sinceLast = 0;
@@ -152,16 +150,15 @@ class SettingEvidence {
   std::optional<unsigned char> highByte_;
   std::optional<unsigned char> highFirstByte_;
   std::string first_;
-  std::optional<corvane::platform::LineErrorCounts> errors_;
+  std::optional<platform::LineErrorCounts> errors_;
   // Whether printable text is what the dialects heard here send.
   bool text_ = true;
   // Whether every byte so far has an even (odd) number of 1 bits.
   bool allEven_ = true;
   bool allOdd_ = true;
 
-  friend std::vector<corvane::platform::LineSettings> SameBytesSettings(
-      const corvane::platform::LineSettings& line,
-      const SettingEvidence& evidence);
+  friend std::vector<platform::LineSettings> SameBytesSettings(
+      const platform::LineSettings& line, const SettingEvidence& evidence);
 };
 
 // The other listed settings from which the bytes heard at `line` would
@@ -170,8 +167,7 @@ class SettingEvidence {
 // bit is the parity bit that setting gives it. A 7E1 scale whose load
 // reads 0 sends "ww0000.000", which reads the same at 8N1; only a load
 // tells the two apart.
-std::vector<corvane::platform::LineSettings> SameBytesSettings(
-    const corvane::platform::LineSettings& line,
-    const SettingEvidence& evidence);
+std::vector<platform::LineSettings> SameBytesSettings(
+    const platform::LineSettings& line, const SettingEvidence& evidence);
 
-}  // namespace corvane::tools::scale_probe
+}  // namespace corvane::driver
