@@ -108,7 +108,8 @@ failed_of() {
 
 # System calls per weighing from strace -c output files $1 (a run of
 # BENCH_STRACE_FEW weighings) and $2 (BENCH_STRACE_RUNS): all but the
-# pause, and of them poll and read.
+# pause, and of them the waits and reads (poll; read, or a socket's
+# recvfrom).
 calls_of() {
   awk -v n="$((strace_runs - strace_few))" '
     FNR == 1 { file++ }
@@ -121,7 +122,7 @@ calls_of() {
         name = part[2]
         d = (part[1] == 2 ? 1 : -1) * c[key]
         if (name != "clock_nanosleep") all += d
-        if (name == "poll" || name == "read") reads += d
+        if (name == "poll" || name == "read" || name == "recvfrom") reads += d
       }
       printf "%.1f %.1f\n", all / n, reads / n
     }' "$1" "$2"
@@ -270,7 +271,7 @@ awk -F '\t' '{
 echo
 echo "Cost per weighing: CPU time (user + system, getrusage over the runs; the"
 echo "ratio of the means, +- the standard error from the rounds) and system calls"
-echo "(strace -c -f; poll and read among them)"
+echo "(strace -c -f; poll and read, or recvfrom, among them)"
 [ "$have_strace" = yes ] ||
   echo "(strace not found: no system calls counted; tools/install-deps.sh bench installs it)"
 printf '%-16s %-32s   %-34s\n' "" "CPU time" "system calls"
