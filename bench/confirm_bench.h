@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "driver/dialects/parser.h"
+
 namespace corvane::bench {
 
 // How a minimal reader cuts the stream into frames.
@@ -107,13 +109,14 @@ struct BenchDialect {
   int replyDelayMs = 0;
   // What the reader writes after each reply frame it takes: POS2's ACK.
   std::string_view acknowledgement = {};
-  // Written with the acknowledgement, and the byte that answers it, where
-  // a reply counts only once the scale answers the next request and
-  // nothing came before that answer: POS2's ENQ and NAK (its LRC misses a
-  // stray byte inside a reply, whose own LRC would then follow it).
-  std::string_view silenceCheck = {};
-  char silenceAnswer = 0;
+  // How long the line must stay quiet after a reply whose checksum is
+  // right before it counts, as the driver waits (a byte inserted on the
+  // line can make a reply's first bytes pass their check); 0 for none.
+  int quietAfterMs = 0;
 };
+
+inline constexpr int kQuietAfterChecked =
+    static_cast<int>(driver::dialects::kQuietAfterCheckedReplyMs);
 
 // The dialects as scale-sim sends them with its default reading. What
 // completes a frame is what any reader of these bytes must wait for; the
@@ -154,16 +157,17 @@ inline constexpr BenchDialect kDialects[] = {
      Confirmation::kChecksum, 16, 0,
      "F8 55 CE 01 00 23 23 00; F8 55 CE 09 00 24 39 30 00 00 01 01 00 00 A0 "
      "E7",
-     ExchangeOf(kMassaKSteps), 57600},
+     ExchangeOf(kMassaKSteps), 57600, 0, "", kQuietAfterChecked},
     {"CAS", "CAS", "sim:--protocol:CAS:--keep-streaming", Splitter::kCas,
      Confirmation::kChecksum, 15, 0,
-     "ENQ; ACK; DC1; SOH STX S 12.345kg BCC ETX EOT", ExchangeOf(kCasSteps)},
+     "ENQ; ACK; DC1; SOH STX S 12.345kg BCC ETX EOT", ExchangeOf(kCasSteps),
+     9600, 0, "", kQuietAfterChecked},
     {"Shtrih POS2", "Shtrih POS2",
      "sim:--protocol:Shtrih-POS2:--keep-streaming", Splitter::kPos2,
      Confirmation::kChecksum, 13, 0,
      "ENQ; NAK; 02 05 3A 30 30 33 30 3C; ACK, 02 0A 3A 00 15 00 39 30 00 00 00 "
-     "00 2C; ACK ENQ; NAK",
-     ExchangeOf(kPos2Steps), 9600, 0, "\x06", "\x05", '\x15'},
+     "00 2C; ACK",
+     ExchangeOf(kPos2Steps), 9600, 0, "\x06", kQuietAfterChecked},
 };
 
 // The dialect `name` names: its own name, or that name with "-" for each
@@ -213,10 +217,7 @@ inline double FrameMs(const BenchDialect& dialect) {
 // A polled exchange's bytes: what the reader writes before the reply
 // counts (an acknowledgement alone is not waited for)...
 inline int WrittenBytes(const BenchDialect& dialect) {
-  int bytes = dialect.silenceCheck.empty()
-                  ? 0
-                  : static_cast<int>(dialect.acknowledgement.size() +
-                                     dialect.silenceCheck.size());
+  int bytes = 0;
   for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
     bytes += static_cast<int>(dialect.exchange.steps[i].write.size());
   }
@@ -226,7 +227,7 @@ inline int WrittenBytes(const BenchDialect& dialect) {
 // ...what the scale sends: the control bytes that answer a step, and the
 // reply...
 inline int ReadBytes(const BenchDialect& dialect) {
-  int bytes = dialect.frameBytes + (dialect.silenceCheck.empty() ? 0 : 1);
+  int bytes = dialect.frameBytes;
   for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
     bytes += dialect.exchange.steps[i].answer == kReplyFrame ? 0 : 1;
   }
@@ -235,7 +236,7 @@ inline int ReadBytes(const BenchDialect& dialect) {
 
 // ...and the writes the scale answers, each after its answer delay.
 inline int Answers(const BenchDialect& dialect) {
-  int answers = dialect.silenceCheck.empty() ? 0 : 1;
+  int answers = 0;
   for (std::size_t i = 0; i < dialect.exchange.count; ++i) {
     answers += dialect.exchange.steps[i].write.empty() ? 0 : 1;
   }
@@ -247,10 +248,10 @@ inline double AnswerDelaysMs(const BenchDialect& dialect) {
 }
 
 // One exchange on a real line: every byte both ways, one after the other,
-// and the scale's answer delays.
+// the scale's answer delays, and the quiet a checked reply counts after.
 inline double ExchangeMs(const BenchDialect& dialect) {
   return (WrittenBytes(dialect) + ReadBytes(dialect)) * CharacterMs(dialect) +
-         AnswerDelaysMs(dialect);
+         AnswerDelaysMs(dialect) + dialect.quietAfterMs;
 }
 
 // What a weighing is measured against: for a continuous dialect the wire
@@ -287,7 +288,7 @@ inline std::string WireWords(const BenchDialect& dialect) {
 inline double FloorMs(const BenchDialect& dialect) {
   if (Polled(dialect)) {
     return Frames(dialect) * (ReadBytes(dialect) * CharacterMs(dialect) +
-                              AnswerDelaysMs(dialect)) +
+                              AnswerDelaysMs(dialect) + dialect.quietAfterMs) +
            dialect.completingByte * CharacterMs(dialect);
   }
   return (Frames(dialect) + 0.5) * FrameMs(dialect) +

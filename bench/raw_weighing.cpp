@@ -27,6 +27,13 @@ class RawWeighing {
 
   bool Ended() const { return confirmed_.has_value() || failed_; }
   const std::optional<std::string>& confirmed() const { return confirmed_; }
+  // A checked reply waits for the quiet after it.
+  bool Holding() const { return held_.has_value(); }
+  // The line stayed quiet after the held reply: it counts.
+  void Quiet() {
+    confirmed_ = held_;
+    held_.reset();
+  }
 
  private:
   std::string Ask() {
@@ -42,17 +49,13 @@ class RawWeighing {
   bool failed_ = false;
   std::optional<std::string> previous_;
   std::optional<std::string> confirmed_;
-  // A reply that counts once the scale answers the silence check.
+  // A checked reply, until the line has stayed quiet after it.
   std::optional<std::string> held_;
 };
 
 std::string RawWeighing::Take(unsigned char byte) {
   if (held_) {
-    if (static_cast<char>(byte) == dialect_.silenceAnswer) {
-      confirmed_ = held_;
-    } else {
-      failed_ = true;
-    }
+    failed_ = true;  // a byte in the quiet: the reply was not all
     return {};
   }
   if (Polled(dialect_) && !splitter_.InFrame() &&
@@ -71,9 +74,9 @@ std::string RawWeighing::Take(unsigned char byte) {
   if (dialect_.confirmation == Confirmation::kChecksum
           ? ChecksumRight(dialect_.splitter, frame)
           : previous_ == frame) {
-    if (!dialect_.silenceCheck.empty()) {
+    if (dialect_.quietAfterMs > 0) {
       held_ = frame;
-      return acknowledgement + std::string(dialect_.silenceCheck);
+      return acknowledgement;
     }
     confirmed_ = frame;
     return acknowledgement;
@@ -115,9 +118,15 @@ std::optional<std::string> RawWeigh(RawLine& line,
     if (left.count() <= 0) {
       break;
     }
-    const std::optional<std::size_t> got =
-        line.Read(buffer, sizeof buffer, static_cast<int>(left.count()));
+    const bool holding = weighing.Holding();
+    const std::optional<std::size_t> got = line.Read(
+        buffer, sizeof buffer,
+        holding ? dialect.quietAfterMs : static_cast<int>(left.count()));
     if (!got) {
+      break;
+    }
+    if (holding && *got == 0) {
+      weighing.Quiet();
       break;
     }
     for (std::size_t i = 0; i < *got && written && !weighing.Ended(); ++i) {

@@ -2,7 +2,8 @@
 // told each byte as it arrives, it answers with what to write next, cuts
 // the frames by their framing alone (bench/raw_frames.h) and stops at the
 // first frame that is the same, byte for byte, as the one before it, or
-// whose checksum is right where the dialect's frames carry one. A polled
+// whose checksum is right where the dialect's frames carry one (a polled
+// reply once the line has stayed quiet after it, as the driver waits). A polled
 // scale is asked through its exchange's steps (bench/confirm_bench.h), and
 // again after a reply that does not confirm. No grammar: nothing a driver
 // must do beyond that. The first bytes after the open count as the start

@@ -26,6 +26,12 @@ std::uint64_t MostGapBytes(const Dialect& dialect) {
   return 2 * dialect.longestFrame;
 }
 
+// Before the first reading: that, and the rest of a frame the listen began
+// in the middle of.
+std::uint64_t MostFirstGapBytes(const Dialect& dialect) {
+  return MostGapBytes(dialect) + dialect.longestFrame;
+}
+
 double FrameSeconds(std::size_t bytes, const LineSettings& line) {
   return static_cast<double>(bytes) / platform::BytesPerSecond(line);
 }
@@ -118,7 +124,12 @@ void SettingEvidence::Add(const unsigned char* bytes, std::size_t count) {
       track.parser->Feed(&byte, 1, track.readings);
       ++track.sinceLast;
       if (track.readings.size() != before) {
-        track.longestGap = std::max(track.longestGap, track.sinceLast);
+        // The bytes before the first reading are no gap between two, so
+        // long as they are no more than a frame's tail and a gap.
+        if (before != 0 ||
+            track.sinceLast > MostFirstGapBytes(*track.dialect)) {
+          track.longestGap = std::max(track.longestGap, track.sinceLast);
+        }
         track.sinceLast = 0;
       }
     }
@@ -175,7 +186,9 @@ bool SettingEvidence::RuledOutForGood() const {
 bool SettingEvidence::CanStillMatch(const Track& track) {
   const std::uint64_t most = MostGapBytes(*track.dialect);
   return track.parser->GarbledFrames() == 0 && track.longestGap <= most &&
-         track.sinceLast <= most;
+         track.sinceLast <= (track.readings.empty()
+                                 ? MostFirstGapBytes(*track.dialect)
+                                 : most);
 }
 
 bool SettingEvidence::Consistent(const Track& track) const {

@@ -70,6 +70,13 @@ TEST(IdentifySetting, CapturedBytesGiveTheVerdictWhateverTheReadSizes) {
        SettingHeard::kIdentified,
        {"ST,GS"},
        ""},
+      // Frames padded to 24 bytes, the listen begun just after a frame's
+      // start: the tail and a whole frame come before the first reading.
+      {"Corvane frames padded, the first cut by the start of the listen",
+       "w0012.345kg        \r\n" + Repeat("ww0012.345kg        \r\n", 4),
+       SettingHeard::kIdentified,
+       {"Corvane"},
+       ""},
       {"Toledo frames",
        Repeat("\x02%0 012345000000\r", 4),
        SettingHeard::kIdentified,
@@ -219,7 +226,8 @@ TEST(IdentifySetting, SettlesOnceMoreBytesCannotChangeTheVerdict) {
       {"\x95", false},
       {"\x95" + Repeat(kCorvane, 3), true},
       {"READY\r\n", false},            // text may yet turn into frames
-      {Repeat("READY\r\n", 8), true},  // too long for any frame
+      // Too long for any frame's tail, a gap and a frame.
+      {Repeat("READY\r\n", 11), true},
       // The two XK3190 forms complete each frame together.
       {Repeat("=0012.345", 3) + "=", true},
       // Framing or parity errors end the listen at the first byte; overruns

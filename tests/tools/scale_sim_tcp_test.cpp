@@ -110,10 +110,12 @@ TEST(ScaleSimOverTcp, AContinuousDialectStreamsAtThePaceOfItsLine) {
   EXPECT_NE(client.ReadThrough(frame + frame, 2000), "");
   // 97 bytes at 960 bytes a second: the last comes 100 ms after the
   // first, as on the scale's line, however they are grouped into writes.
+  // (A first byte handed over late shortens what is seen; a burst would
+  // take no time at all.)
   ASSERT_EQ(client.Read(1, 2000).size(), 1U);
   const Clock::time_point first = Clock::now();
   EXPECT_EQ(client.Read(96, 2000).size(), 96U);
-  EXPECT_GE(Clock::now() - first, milliseconds(90));
+  EXPECT_GE(Clock::now() - first, milliseconds(70));
 }
 
 TEST(ScaleSimOverTcp, PolledDialectsAnswerWhatIsWrittenToTheConnection) {
