@@ -144,6 +144,9 @@ std::vector<Frame> Frames() {
 
       {"Massa-K", MassaK(0xE8, 0x03, 1, 1, 0),
        Checked(Weight(1.0, kKg, "1.000"))},
+      // 4371 divisions: the DC3 and DC1 bytes inside a frame.
+      {"Massa-K", MassaK(0x13, 0x11, 1, 1, 0),
+       Checked(Weight(4.371, kKg, "4.371"))},
       {"Massa-K", MassaK(0xE8, 0x03, 1, 0, 0),
        Checked(Unsettled(Weight(1.0, kKg, "1.000")))},
       {"Massa-K", MassaK(0xE8, 0x03, 2, 1, 1),

@@ -144,6 +144,12 @@ std::vector<TextFrame> TextFrames() {
                    "\x00",
                    14) +
            CrcOfMassaKWeight()},
+      // 4371 g, whose bytes hold DC3 and DC1.
+      {row("Massa-K"),
+       dialects::MassaKFrame(
+           dialects::kMassaKWeightReply,
+           std::string("\x13\x11\x00\x00\x01\x01\x00\x00", 8)),
+       Handshake::kNone, 4.371},
       {row("CAS"), "\x01\x02S 12.345kg\x60\x03\x04", Handshake::kCas},
       {row("Shtrih POS2"),
        std::string("\x02\x0a\x3a\x00\x10\x00\x39\x30\x00\x00\x00\x00\x29", 13),
