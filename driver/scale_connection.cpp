@@ -27,20 +27,6 @@ bool Configure(platform::SerialPort& serial, bool opened,
 
 }  // namespace
 
-bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
-                   const platform::LineSettings& line,
-                   const platform::ControlLines& controls,
-                   platform::PortAccess access, WeighingEvidence& evidence) {
-  evidence.port = port;
-  evidence.devicePath = platform::SerialPortPath(port);
-  platform::OpenFailure failure;
-  const bool opened = serial.Open(port, &failure, access);
-  // A probe reads every byte the line carries, binary replies included.
-  platform::ControlLines probing = controls;
-  probing.everyByteIsData = true;
-  return Configure(serial, opened, failure, line, probing, evidence);
-}
-
 bool ScaleConnection::Open(const ScaleAddress& address, std::int32_t port,
                            const platform::LineSettings& line,
                            const platform::ControlLines& controls,

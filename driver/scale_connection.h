@@ -24,17 +24,6 @@ namespace corvane::driver {
 // resolution included, when the bound on the weighing is longer or none.
 inline constexpr std::uint32_t kConnectLimitMs = 3000;
 
-// Opens port `port` into `serial` as a weighing does: the driver's port
-// numbers, its exclusive open (for writing too when `access` says so),
-// `line` and `controls`, every byte taken as data (no software flow
-// control). Notes in `evidence` the port, its device path, the line, and
-// the open's failure or the settings refused (a port that refuses them
-// stays open and is read all the same). Returns whether the port is open.
-bool OpenScalePort(platform::SerialPort& serial, std::int32_t port,
-                   const platform::LineSettings& line,
-                   const platform::ControlLines& controls,
-                   platform::PortAccess access, WeighingEvidence& evidence);
-
 // The line to the scale for one weighing. Used on one thread; closes what
 // it opened when destroyed.
 class ScaleConnection final : public ScaleLine {
