@@ -219,10 +219,12 @@ TEST(ScaleSimOverTcp, ListensOnTheAddressItIsBoundTo) {
   EXPECT_EQ(bound.host, "127.0.0.2");
   Client client(address);
   EXPECT_NE(client.ReadThrough("ww0012.345kg\n", 2000), "");
+  // 127.0.0.3, not 127.0.0.1: other tests' simulators listen on 127.0.0.1
+  // and one of them may hold the same port number there.
   TcpConnection elsewhere;
   corvane::platform::ConnectFailure why;
   EXPECT_FALSE(
-      elsewhere.Connect("127.0.0.1", bound.port, Deadline::In(2000), &why));
+      elsewhere.Connect("127.0.0.3", bound.port, Deadline::In(2000), &why));
   EXPECT_EQ(why.kind, corvane::platform::ConnectFailureKind::kRefused);
 }
 
