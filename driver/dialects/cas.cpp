@@ -20,9 +20,6 @@ namespace {
 constexpr unsigned char kSoh = 0x01;
 constexpr unsigned char kEtx = 0x03;
 constexpr unsigned char kEot = 0x04;
-constexpr unsigned char kEnq = 0x05;
-constexpr unsigned char kAck = 0x06;
-constexpr unsigned char kNak = 0x15;
 constexpr unsigned char kDc1 = 0x11;
 
 constexpr std::size_t kWeightSize = 6;
@@ -126,43 +123,37 @@ class CasParser final : public BytewiseParser {
 };
 
 // ENQ, ACK, DC1, the frame; then ENQ again.
-class CasExchange final : public PollingExchange {
+class CasExchange final : public BytewiseExchange {
  public:
   explicit CasExchange(const ExchangeOptions& options)
-      : PollingExchange(options.times) {}
+      : BytewiseExchange(options.times) {}
 
-  ExchangeStep Take(const unsigned char* bytes, std::size_t count,
-                    std::uint64_t nowMs,
-                    std::vector<Reading>& readings) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!AwaitingReply()) {
-        continue;
+  std::optional<ExchangeStep> TakeByte(
+      unsigned char byte, bool more, std::uint64_t nowMs,
+      std::vector<Reading>& readings) override {
+    if (!frameAsked_) {
+      if (byte == kAck) {
+        frameAsked_ = true;
+        return Continue(nowMs, std::string(1, static_cast<char>(kDc1)));
       }
-      if (!frameAsked_) {
-        if (bytes[i] == kAck) {
-          frameAsked_ = true;
-          return Continue(nowMs, std::string(1, static_cast<char>(kDc1)));
-        }
-        // NAK: the scale cannot be asked now. It counts as a busy reply,
-        // so a scale that never becomes ready ends the weighing at the
-        // settle limit rather than after hundreds of NAKs.
-        if (bytes[i] == kNak) {
-          Reading notReady;
-          notReady.hasValue = false;
-          notReady.busy = true;
-          notReady.text = std::string(1, static_cast<char>(kNak));
-          return Answered(nowMs, readings, notReady, i + 1 < count);
-        }
-        continue;
+      // NAK: the scale cannot be asked now. It counts as a busy reply,
+      // so a scale that never becomes ready ends the weighing at the
+      // settle limit rather than after hundreds of NAKs.
+      if (byte == kNak) {
+        Reading notReady;
+        notReady.hasValue = false;
+        notReady.busy = true;
+        notReady.text = std::string(1, static_cast<char>(kNak));
+        return Answered(nowMs, readings, notReady, more);
       }
-      std::vector<Reading> replies;
-      frames_.Feed(&bytes[i], 1, replies);
-      if (!replies.empty()) {
-        return Answered(nowMs, readings, std::move(replies.front()),
-                        i + 1 < count);
-      }
+      return std::nullopt;
     }
-    return Wait();
+    std::vector<Reading> replies;
+    frames_.Feed(&byte, 1, replies);
+    if (!replies.empty()) {
+      return Answered(nowMs, readings, std::move(replies.front()), more);
+    }
+    return std::nullopt;
   }
 
   std::size_t GarbledFrames() const noexcept override {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/dialects/binary_replies.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/polling.h"
 
@@ -16,17 +17,6 @@ constexpr std::size_t kCrcSize = 2;
 // No reply of the protocol is near this long: a length above it is a
 // garbled one.
 constexpr std::size_t kLongestBody = 64;
-
-unsigned Byte(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]);
-}
-
-std::int32_t Int32At(const std::string& data, std::size_t at) {
-  const std::uint32_t bits = Byte(data, at) | (Byte(data, at + 1) << 8U) |
-                             (Byte(data, at + 2) << 16U) |
-                             (Byte(data, at + 3) << 24U);
-  return static_cast<std::int32_t>(bits);
-}
 
 // `divisions` of a division code's size, in kilograms (one division, so
 // the result is the double nearest to the exact weight), and the weight as
@@ -59,15 +49,6 @@ std::optional<Weight> WeightOf(std::int32_t divisions, unsigned code) {
                 (negative ? "-" : "") + digits};
 }
 
-Reading ErrorReading(std::string words) {
-  Reading reading;
-  reading.hasValue = false;
-  reading.checked = true;
-  reading.scaleError = std::move(words);
-  reading.text = "error";
-  return reading;
-}
-
 std::string Hex(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
@@ -88,26 +69,26 @@ Reading ErrorReply(unsigned code) {
       return overload;
     }
     case 0x09:
-      return ErrorReading("the scale is not in weighing mode " + error +
-                          ": switch it to weighing");
+      return ScaleErrorReading("the scale is not in weighing mode " + error +
+                               ": switch it to weighing");
     case 0x0A:
-      return ErrorReading("the scale reports an input error " + error);
+      return ScaleErrorReading("the scale reports an input error " + error);
     case 0x17:
-      return ErrorReading("the scale has no weighing module " + error +
-                          ": it needs service");
+      return ScaleErrorReading("the scale has no weighing module " + error +
+                               ": it needs service");
     case 0x18:
-      return ErrorReading(
+      return ScaleErrorReading(
           "the scale had a load on its platform when it "
           "was switched on " +
           error + ": take the load off and switch it on again");
     case 0x19:
-      return ErrorReading("the scale reports a fault " + error +
-                          ": it needs service");
+      return ScaleErrorReading("the scale reports a fault " + error +
+                               ": it needs service");
     case kMassaKUnsupportedCommand:
-      return ErrorReading("the scale does not know the weight request " +
-                          error + ": is it set to this dialect?");
+      return ScaleErrorReading("the scale does not know the weight request " +
+                               error + ": is it set to this dialect?");
     default:
-      return ErrorReading("the scale reports error " + Hex(code));
+      return ScaleErrorReading("the scale reports error " + Hex(code));
   }
 }
 
@@ -123,16 +104,16 @@ std::optional<Reading> WeightReply(const MassaKMessage& message) {
     return std::nullopt;
   }
   const std::optional<Weight> weight =
-      WeightOf(Int32At(data, 0), Byte(data, 4));
-  const unsigned stable = Byte(data, 5);
-  if (!weight || stable > 1 || (classic && Byte(data, 6) > 1)) {
+      WeightOf(Int32At(data, 0), ByteAt(data, 4));
+  const unsigned stable = ByteAt(data, 5);
+  if (!weight || stable > 1 || (classic && ByteAt(data, 6) > 1)) {
     return std::nullopt;
   }
   Reading reading;
   reading.value = weight->kilograms;
   reading.text = weight->text;
   reading.settled = stable == 1;
-  reading.net = classic && Byte(data, 6) == 1;
+  reading.net = classic && ByteAt(data, 6) == 1;
   reading.checked = true;
   return reading;
 }
@@ -185,8 +166,8 @@ void MassaKFrames::Feed(const unsigned char* bytes, std::size_t count,
     if (pending_.size() < kHeaderSize + kLengthSize) {
       return;
     }
-    const std::size_t length =
-        Byte(pending_, kHeaderSize) | (Byte(pending_, kHeaderSize + 1) << 8U);
+    const std::size_t length = ByteAt(pending_, kHeaderSize) |
+                               (ByteAt(pending_, kHeaderSize + 1) << 8U);
     if (length == 0 || length > kLongestBody) {
       ++bad_;
       pending_.erase(0, 1);
@@ -199,7 +180,7 @@ void MassaKFrames::Feed(const unsigned char* bytes, std::size_t count,
     const auto* body = reinterpret_cast<const unsigned char*>(
         pending_.data() + kHeaderSize + kLengthSize);
     const unsigned sent =
-        Byte(pending_, whole - 2) | (Byte(pending_, whole - 1) << 8U);
+        ByteAt(pending_, whole - 2) | (ByteAt(pending_, whole - 1) << 8U);
     if (MassaKCrc(body, length) != sent) {
       ++bad_;
       pending_.erase(0, 1);
@@ -223,15 +204,15 @@ MassaKReply ReadMassaKReply(const MassaKMessage& message) {
       if (message.data.empty()) {
         break;
       }
-      reply.newerSet = Byte(message.data, 0) == kMassaKUnsupportedCommand;
-      reply.reading = ErrorReply(Byte(message.data, 0));
+      reply.newerSet = ByteAt(message.data, 0) == kMassaKUnsupportedCommand;
+      reply.reading = ErrorReply(ByteAt(message.data, 0));
       break;
     case kMassaKNewerRefusal:
       reply.reading =
-          ErrorReading("the scale refused the weight request (reply 14)");
+          ScaleErrorReading("the scale refused the weight request (reply 14)");
       break;
     case kMassaKFrameRefusal:
-      reply.reading = ErrorReading(
+      reply.reading = ScaleErrorReading(
           "the scale refused the request's frame (reply F0): is it set to "
           "this dialect?");
       break;
@@ -243,26 +224,9 @@ MassaKReply ReadMassaKReply(const MassaKMessage& message) {
 
 namespace {
 
-// What a listener hears of a Massa-K scale: its replies' readings.
-class MassaKParser final : public DialectParser {
- public:
-  void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<Reading>& readings) override {
-    std::vector<MassaKMessage> messages;
-    frames_.Feed(bytes, count, messages);
-    for (const MassaKMessage& message : messages) {
-      if (MassaKReply reply = ReadMassaKReply(message); reply.reading) {
-        readings.push_back(std::move(*reply.reading));
-      }
-    }
-  }
-  std::size_t GarbledFrames() const noexcept override {
-    return frames_.BadFrames();
-  }
-
- private:
-  MassaKFrames frames_;
-};
+std::optional<Reading> MassaKReading(const MassaKMessage& message) {
+  return ReadMassaKReply(message).reading;
+}
 
 // Asks in the classic command set, and in the newer one once the scale says
 // it does not know the classic request.
@@ -308,7 +272,8 @@ class MassaKExchange final : public PollingExchange {
 }  // namespace
 
 std::unique_ptr<DialectParser> MakeMassaKParser() {
-  return std::make_unique<MassaKParser>();
+  return std::make_unique<
+      ReplyListener<MassaKFrames, MassaKMessage, &MassaKReading>>();
 }
 
 std::unique_ptr<Exchange> MakeMassaKExchange(const ExchangeOptions& options) {

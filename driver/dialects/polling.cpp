@@ -93,6 +93,21 @@ ExchangeStep PollingExchange::PauseThenAsk(std::uint64_t nowMs,
   return ExchangeStep{std::move(bytes), wakeAtMs_, false};
 }
 
+ExchangeStep BytewiseExchange::Take(const unsigned char* bytes,
+                                    std::size_t count, std::uint64_t nowMs,
+                                    std::vector<Reading>& readings) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!AwaitingReply()) {
+      continue;
+    }
+    if (std::optional<ExchangeStep> step =
+            TakeByte(bytes[i], i + 1 < count, nowMs, readings)) {
+      return *step;
+    }
+  }
+  return Wait();
+}
+
 RequestReplyExchange::RequestReplyExchange(
     std::string_view request, std::unique_ptr<DialectParser> replies,
     ReplyTimes times)

@@ -26,6 +26,11 @@ namespace corvane::driver::dialects {
 // Requests without a reply in a row after which asking stops.
 inline constexpr int kUnansweredRequests = 10;
 
+// The control bytes of the polled scales' handshakes.
+inline constexpr unsigned char kEnq = 0x05;
+inline constexpr unsigned char kAck = 0x06;
+inline constexpr unsigned char kNak = 0x15;
+
 class PollingExchange : public Exchange {
  public:
   ExchangeStep Start(std::uint64_t nowMs) final { return Ask(nowMs); }
@@ -34,8 +39,7 @@ class PollingExchange : public Exchange {
                        std::vector<Reading>& readings) final;
   // The quiet after a checked reply has lasted: its reading. Or the reply
   // did not come in time: ask again, or give up.
-  ExchangeStep Tick(std::uint64_t nowMs,
-                    std::vector<Reading>& readings) final;
+  ExchangeStep Tick(std::uint64_t nowMs, std::vector<Reading>& readings) final;
   int UnansweredRequests() const noexcept final { return unanswered_; }
 
  protected:
@@ -83,6 +87,24 @@ class PollingExchange : public Exchange {
   bool awaitingReply_ = false;
   std::uint64_t wakeAtMs_ = 0;
   int unanswered_ = 0;
+};
+
+// A scale whose handshake is read a byte at a time ("CAS", "Shtrih POS2").
+// Bytes that come while no reply is awaited answer nothing and are passed
+// over.
+class BytewiseExchange : public PollingExchange {
+ protected:
+  using PollingExchange::PollingExchange;
+
+  // `byte` arrived, with `more` bytes after it in the same piece: the step
+  // it calls for, or nullopt to go on with the next byte.
+  virtual std::optional<ExchangeStep> TakeByte(
+      unsigned char byte, bool more, std::uint64_t nowMs,
+      std::vector<Reading>& readings) = 0;
+
+ private:
+  ExchangeStep Take(const unsigned char* bytes, std::size_t count,
+                    std::uint64_t nowMs, std::vector<Reading>& readings) final;
 };
 
 // A scale that answers one request with one reply, read by the dialect's

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/dialects/binary_replies.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/polling.h"
 #include "driver/dialects/shtrih_pos2.h"
@@ -26,9 +27,6 @@
 namespace corvane::driver::dialects {
 namespace {
 
-constexpr unsigned char kEnq = 0x05;
-constexpr unsigned char kAck = 0x06;
-constexpr unsigned char kNak = 0x15;
 constexpr unsigned char kWeightCommand = 0x3A;
 constexpr int kFrameTries = 3;
 
@@ -39,41 +37,31 @@ constexpr unsigned kMeasuringError = 1U << 7;
 constexpr unsigned kUnderload = 1U << 8;
 constexpr unsigned kNoWeighingUnit = 1U << 9;
 
-unsigned Byte(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]);
-}
-
-Reading ErrorReading(std::string words) {
-  Reading reading;
-  reading.hasValue = false;
-  reading.checked = true;
-  reading.scaleError = std::move(words);
-  reading.text = "error";
-  return reading;
-}
-
 Reading ErrorReply(unsigned code) {
   const std::string error = "(error " + std::to_string(code) + ")";
   switch (code) {
     case 122:
-      return ErrorReading("the scale refused the protocol password " + error +
-                          ": set the parameter Password to the scale's own");
+      return ScaleErrorReading(
+          "the scale refused the protocol password " + error +
+          ": set the parameter Password to the scale's own");
     case 17:
-      return ErrorReading("the scale reports a wrong tare value " + error);
+      return ScaleErrorReading("the scale reports a wrong tare value " + error);
     case 120:
-      return ErrorReading("the scale does not know the weight command " +
-                          error + ": is it set to this dialect?");
+      return ScaleErrorReading("the scale does not know the weight command " +
+                               error + ": is it set to this dialect?");
     case 121:
-      return ErrorReading("the scale reports a wrong data length " + error);
+      return ScaleErrorReading("the scale reports a wrong data length " +
+                               error);
     case 150:
-      return ErrorReading("the scale could not zero " + error);
+      return ScaleErrorReading("the scale could not zero " + error);
     case 151:
-      return ErrorReading("the scale could not take the tare " + error);
+      return ScaleErrorReading("the scale could not take the tare " + error);
     case 152:
-      return ErrorReading("the scale reports that the weight is not fixed " +
-                          error + ": keep the load still");
+      return ScaleErrorReading(
+          "the scale reports that the weight is not fixed " + error +
+          ": keep the load still");
     default:
-      return ErrorReading("the scale reports error " + error);
+      return ScaleErrorReading("the scale reports error " + error);
   }
 }
 
@@ -106,7 +94,7 @@ void Pos2Frames::Feed(const unsigned char* bytes, std::size_t count,
     if (pending_.size() < 2) {
       return;
     }
-    const std::size_t length = Byte(pending_, 1);
+    const std::size_t length = ByteAt(pending_, 1);
     if (length == 0) {
       ++bad_;
       pending_.erase(0, 1);
@@ -118,9 +106,9 @@ void Pos2Frames::Feed(const unsigned char* bytes, std::size_t count,
     }
     unsigned lrc = 0;
     for (std::size_t i = 1; i < whole - 1; ++i) {
-      lrc ^= Byte(pending_, i);
+      lrc ^= ByteAt(pending_, i);
     }
-    if (lrc != Byte(pending_, whole - 1)) {
+    if (lrc != ByteAt(pending_, whole - 1)) {
       ++bad_;
       pending_.erase(0, 1);
       continue;
@@ -136,7 +124,7 @@ std::optional<Reading> ReadPos2Reply(const Pos2Message& message) {
   if (message.command != kWeightCommand || data.empty()) {
     return std::nullopt;
   }
-  const unsigned error = Byte(data, 0);
+  const unsigned error = ByteAt(data, 0);
   if (error != 0) {
     return ErrorReply(error);
   }
@@ -144,20 +132,18 @@ std::optional<Reading> ReadPos2Reply(const Pos2Message& message) {
   if (data.size() != 9 && data.size() != 10) {
     return std::nullopt;
   }
-  const unsigned status = Byte(data, 1) | (Byte(data, 2) << 8U);
+  const unsigned status = ByteAt(data, 1) | (ByteAt(data, 2) << 8U);
   if ((status & kMeasuringError) != 0) {
-    return ErrorReading(
+    return ScaleErrorReading(
         "the scale reports a measuring error (status bit 7): "
         "it needs service");
   }
   if ((status & kNoWeighingUnit) != 0) {
-    return ErrorReading(
+    return ScaleErrorReading(
         "the scale's weighing unit does not answer (status "
         "bit 9): it needs service");
   }
-  const std::uint32_t bits = Byte(data, 3) | (Byte(data, 4) << 8U) |
-                             (Byte(data, 5) << 16U) | (Byte(data, 6) << 24U);
-  const auto grams = static_cast<std::int32_t>(bits);
+  const std::int32_t grams = Int32At(data, 3);
   Reading reading;
   reading.value = static_cast<double>(grams);
   reading.unit = WeightUnit::kGram;
@@ -174,75 +160,44 @@ std::optional<Reading> ReadPos2Reply(const Pos2Message& message) {
 
 namespace {
 
-// What a listener hears of a POS2 scale: the readings of its replies.
-class Pos2Parser final : public DialectParser {
- public:
-  void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<Reading>& readings) override {
-    std::vector<Pos2Message> messages;
-    frames_.Feed(bytes, count, messages);
-    for (const Pos2Message& message : messages) {
-      if (std::optional<Reading> reading = ReadPos2Reply(message)) {
-        readings.push_back(std::move(*reading));
-      }
-    }
-  }
-  std::size_t GarbledFrames() const noexcept override {
-    return frames_.BadFrames();
-  }
-
- private:
-  Pos2Frames frames_;
-};
-
-class Pos2Exchange final : public PollingExchange {
+class Pos2Exchange final : public BytewiseExchange {
  public:
   explicit Pos2Exchange(const ExchangeOptions& options)
-      : PollingExchange(options.times),
+      : BytewiseExchange(options.times),
         command_(Pos2Frame(kWeightCommand, options.password)) {}
 
-  ExchangeStep Take(const unsigned char* bytes, std::size_t count,
-                    std::uint64_t nowMs,
-                    std::vector<Reading>& readings) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!AwaitingReply()) {
-        continue;
-      }
-      const unsigned char byte = bytes[i];
-      switch (state_) {
-        case State::kLink:
-          if (byte == kNak) {
-            state_ = State::kCommandSent;
-            tries_ = 1;
+  std::optional<ExchangeStep> TakeByte(
+      unsigned char byte, bool more, std::uint64_t nowMs,
+      std::vector<Reading>& readings) override {
+    switch (state_) {
+      case State::kLink:
+        if (byte == kNak) {
+          state_ = State::kCommandSent;
+          tries_ = 1;
+          return Continue(nowMs, command_);
+        }
+        if (byte == kAck) {
+          state_ = State::kStaleReply;
+          tries_ = 0;
+        }
+        break;
+      case State::kCommandSent:
+        if (byte == kAck) {
+          state_ = State::kReply;
+          tries_ = 0;
+        } else if (byte == kNak) {
+          if (tries_ < kFrameTries) {
+            ++tries_;
             return Continue(nowMs, command_);
           }
-          if (byte == kAck) {
-            state_ = State::kStaleReply;
-            tries_ = 0;
-          }
-          break;
-        case State::kCommandSent:
-          if (byte == kAck) {
-            state_ = State::kReply;
-            tries_ = 0;
-          } else if (byte == kNak) {
-            if (tries_ < kFrameTries) {
-              ++tries_;
-              return Continue(nowMs, command_);
-            }
-            return PauseThenAsk(nowMs);
-          }
-          break;
-        case State::kReply:
-        case State::kStaleReply:
-          if (std::optional<ExchangeStep> step =
-                  TakeReplyByte(byte, i + 1 < count, nowMs, readings)) {
-            return *step;
-          }
-          break;
-      }
+          return PauseThenAsk(nowMs);
+        }
+        break;
+      case State::kReply:
+      case State::kStaleReply:
+        return TakeReplyByte(byte, more, nowMs, readings);
     }
-    return Wait();
+    return std::nullopt;
   }
 
   std::size_t GarbledFrames() const noexcept override {
@@ -303,7 +258,8 @@ class Pos2Exchange final : public PollingExchange {
 }  // namespace
 
 std::unique_ptr<DialectParser> MakeShtrihPos2Parser() {
-  return std::make_unique<Pos2Parser>();
+  return std::make_unique<
+      ReplyListener<Pos2Frames, Pos2Message, &ReadPos2Reply>>();
 }
 
 std::unique_ptr<Exchange> MakeShtrihPos2Exchange(
