@@ -21,7 +21,7 @@ std::string During(const PortListen& listen) {
   return " in " + FixedText(listen.seconds, 1) + " s";
 }
 
-std::string Named(const corvane::driver::Dialect& dialect) {
+std::string QuotedName(const corvane::driver::Dialect& dialect) {
   return "\"" + std::string(dialect.name) + "\"";
 }
 
@@ -64,7 +64,7 @@ std::string FirstBytes(const SettingEvidence& heard) {
 std::string MatchNames(const SettingVerdict& verdict) {
   std::string names;
   for (const DialectMatch& match : verdict.matches) {
-    names += (names.empty() ? "" : " or ") + Named(*match.dialect);
+    names += (names.empty() ? "" : " or ") + QuotedName(*match.dialect);
   }
   return names;
 }
@@ -203,7 +203,7 @@ std::string PortLine(const PortListen& listen) {
       return port + bytes + ": readable, but no dialect the driver speaks; " +
              identify + " tries every line setting and dialect" + Tail(listen);
     case SettingHeard::kFewReadings:
-      return port + "a few " + Named(*verdict.nearest) + " readings (" +
+      return port + "a few " + QuotedName(*verdict.nearest) + " readings (" +
              std::to_string(verdict.nearestReadings) + ")" + During(listen) +
              ", too few to be sure; " + identify + " listens longer" +
              Tail(listen);
@@ -220,13 +220,13 @@ std::string PortLine(const PortListen& listen) {
       const std::optional<double> weight = DriverWeight(each.readings);
       weights += std::string(weights.empty() ? "" : ", ") +
                  (weight ? NumberText(*weight) : "none") + " as " +
-                 Named(*each.dialect);
+                 QuotedName(*each.dialect);
     }
     return port + "a scale speaking " + MatchNames(verdict) +
            ", which read the same bytes alike: weight " + weights +
            "; set the one the scale's manual names; " + facts + Tail(listen);
   }
-  const std::string speaking = "a scale speaking " + Named(*match.dialect);
+  const std::string speaking = "a scale speaking " + QuotedName(*match.dialect);
   if (const std::optional<double> weight = DriverWeight(match.readings)) {
     return port + speaking + ", weight " + NumberText(*weight) + "; " + facts +
            Tail(listen);
@@ -291,7 +291,7 @@ std::string ScanConclusion(const std::vector<PortListen>& ports,
   std::string protocol;
   const SettingVerdict verdict = ports[found->index].heard->Verdict();
   for (const DialectMatch& match : verdict.matches) {
-    protocol += (protocol.empty() ? "" : " or ") + Named(*match.dialect);
+    protocol += (protocol.empty() ? "" : " or ") + QuotedName(*match.dialect);
   }
   if (verdict.matches.size() > 1) {
     protocol += ", as the scale's manual says";
