@@ -93,7 +93,9 @@ endmacro()
 # corvane_add_include_check(<test name>)
 # The test that no source file includes a file of a layer it may not reach,
 # and <test name>_catches, the same check over a small tree with an upward
-# and a sideways include planted, which it must name.
+# and a sideways include planted, and an upward one from a floor that lies
+# inside its layer's folder (as driver/dialects/ inside driver/), which it
+# must name.
 function(corvane_add_include_check name)
   set(check ${PROJECT_SOURCE_DIR}/cmake/check-includes.cmake)
   set(table ${CORVANE_LAYERS_DIR}/table.cmake)
@@ -111,20 +113,24 @@ function(corvane_add_include_check name)
   set(planted ${CORVANE_LAYERS_DIR}/planted)
   file(REMOVE_RECURSE ${planted})
   file(WRITE ${planted}/table.cmake
-    "set(LAYERS low high side)\n"
+    "set(LAYERS low inner high side)\n"
     "set(LAYER_low_PATHS low)\nset(LAYER_low_REACH low)\n"
-    "set(LAYER_high_PATHS high)\nset(LAYER_high_REACH high low)\n"
+    "set(LAYER_inner_PATHS high/inner)\nset(LAYER_inner_REACH inner low)\n"
+    "set(LAYER_high_PATHS high)\nset(LAYER_high_REACH high inner low)\n"
     "set(LAYER_side_PATHS side)\nset(LAYER_side_REACH side low)\n")
   file(WRITE ${planted}/tree/low/base.h "#pragma once\n")
   file(WRITE ${planted}/tree/low/base.cpp
     "#include \"base.h\"\n#include <string>\n#include \"high/top.h\"\n")
   file(WRITE ${planted}/tree/high/top.h
-    "#pragma once\n#include \"low/base.h\"\n#include \"../low/base.h\"\n")
+    "#pragma once\n#include \"low/base.h\"\n#include \"../low/base.h\"\n"
+    "#include \"inner/part.h\"\n")
+  file(WRITE ${planted}/tree/high/inner/part.h
+    "#pragma once\n#include \"low/base.h\"\n#include \"high/top.h\"\n")
   file(WRITE ${planted}/tree/side/next.cpp
     "#include \"low/base.h\"\n  #  include \"high/top.h\" // sideways\n")
   add_test(NAME ${name}_catches
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${planted}/tree
                    -DTABLE=${planted}/table.cmake -P ${check})
   set_tests_properties(${name}_catches PROPERTIES PASS_REGULAR_EXPRESSION
-    "^low/base.cpp: includes \"high/top.h\": layer low may not reach layer high\nside/next.cpp: includes \"high/top.h\": layer side may not reach layer high\nCMake Error at [^\n]*:\n  2 include\\(s\\) against the layering\n")
+    "^high/inner/part.h: includes \"high/top.h\": layer inner may not reach layer high\nlow/base.cpp: includes \"high/top.h\": layer low may not reach layer high\nside/next.cpp: includes \"high/top.h\": layer side may not reach layer high\nCMake Error at [^\n]*:\n  3 include\\(s\\) against the layering\n")
 endfunction()

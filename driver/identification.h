@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "driver/dialect.h"
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "platform/line_settings.h"
 #include "platform/serial_port.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "fuzz/fuzz_check.h"
 
 namespace corvane::fuzz {

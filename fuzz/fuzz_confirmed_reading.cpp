@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "driver/dialect.h"
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"

@@ -59,7 +59,7 @@
 #include <vector>
 
 #include "driver/dialect.h"
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "driver/scale_line.h"
 #include "driver/weighing.h"
 #include "driver/weighing_loop.h"
@@ -196,7 +196,10 @@ class RecordingExchange final : public Exchange {
     ExchangeStep step = real_->Tick(nowMs, readings);
     log_.Note(readings, before);
     calls_.push_back(
-        {ExchangeCall::Kind::kTick, nowMs, {}, step,
+        {ExchangeCall::Kind::kTick,
+         nowMs,
+         {},
+         step,
          std::vector<Reading>(
              readings.begin() + static_cast<std::ptrdiff_t>(before),
              readings.end())});

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "fuzz/fuzz_check.h"
 
 namespace corvane::fuzz {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "fuzz/frame_reference.h"
 #include "fuzz/frame_truth.h"
 

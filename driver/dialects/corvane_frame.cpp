@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "driver/decimal_value.h"
 #include "driver/dialects/text_fields.h"
+#include "driver/readings/decimal_value.h"
 #include "text/ascii.h"
 
 namespace corvane::driver::dialects {

@@ -24,7 +24,7 @@
 
 #include <cstddef>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 
 namespace corvane::driver::dialects {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 
 namespace corvane::driver::dialects {
 

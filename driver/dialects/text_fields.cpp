@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/decimal_value.h"
+#include "driver/readings/decimal_value.h"
 #include "text/ascii.h"
 
 namespace corvane::driver::dialects {

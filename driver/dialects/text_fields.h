@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 
 namespace corvane::driver::dialects {
 

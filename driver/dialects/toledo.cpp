@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/decimal_value.h"
 #include "driver/dialects/bytewise_parser.h"
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/text_fields.h"
+#include "driver/readings/decimal_value.h"
 #include "text/ascii.h"
 
 namespace corvane::driver::dialects {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 
 namespace corvane::driver {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 
 namespace corvane::tools::scale_probe {
 

@@ -1,4 +1,4 @@
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 
 namespace corvane::driver {
 

@@ -1,4 +1,4 @@
-#include "driver/decimal_value.h"
+#include "driver/readings/decimal_value.h"
 
 namespace corvane::driver {
 
