@@ -18,7 +18,8 @@ const std::vector<Dialect>& Dialects() {
       {"Toledo", 18, &MakeToledoParser, nullptr, true},
       {"XK3190 reversed", 9, &MakeXk3190ReversedParser, nullptr, true},
       {"XK3190", 9, &MakeXk3190Parser, nullptr, true},
-      {"Print", 24, &MakePrintParser, nullptr, true},
+      // any line's first number
+      {"Print", 24, &MakePrintParser, nullptr, true, false, {}, true},
       {"Toledo 8217", 12, &MakeToledo8217Parser, &MakeToledo8217Exchange, true},
       {"SICS", 24, &MakeSicsParser, &MakeSicsExchange, true},
       // F8 55 CE, length, CMD 24 and 12 bytes, CRC

@@ -38,6 +38,10 @@ struct Dialect {
   // The line settings its scales use, where they keep to a few; empty
   // where they take any. A search for the scale tries these.
   std::vector<platform::LineSettings> usualLines = {};
+  // Whether its parser reads the first number of any line, and so the
+  // lines of several other dialects too: identification names the other
+  // where both read the same bytes.
+  bool readsAnyLine = false;
 
   bool Polled() const noexcept { return makeExchange != nullptr; }
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
-#include <string_view>
 
 #include "driver/weighing_outcome.h"
 
@@ -12,10 +11,6 @@ namespace {
 
 using platform::LineSettings;
 using platform::Parity;
-
-// The dialect that reads the first number of any line, and so also reads
-// the lines of several others.
-constexpr std::string_view kCatchAllDialect = "Print";
 
 // A polled scale's turnaround before it answers.
 constexpr double kTurnaroundSeconds = 0.15;
@@ -36,9 +31,7 @@ double FrameSeconds(std::size_t bytes, const LineSettings& line) {
   return static_cast<double>(bytes) / platform::BytesPerSecond(line);
 }
 
-bool IsCatchAll(const Dialect& dialect) {
-  return dialect.name == kCatchAllDialect;
-}
+bool IsCatchAll(const Dialect& dialect) { return dialect.readsAnyLine; }
 
 std::string HexByte(unsigned char byte) {
   char text[8];

@@ -2,6 +2,7 @@
 // garbled frames each stream gives by the dialect's exact grammar, the same
 // whatever the stream's split into reads, and a parser that finds its
 // frames again after garbage.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -391,6 +392,12 @@ TEST(DialectParsers, FindTheirFramesAfterGarbage) {
        std::string("\x02\x0a\x3a\x00\x14\x00\x39\x30\x00\x00\x00\x00\x2d", 13),
        Checked(Weight(12345.0, kG, "12345 g"))},
   };
+  for (const Dialect& dialect : Dialects()) {
+    EXPECT_TRUE(
+        std::any_of(std::begin(cases), std::end(cases),
+                    [&](const auto& c) { return dialect.name == c.dialect; }))
+        << dialect.name << ": no frame in this table";
+  }
   ASSERT_EQ(std::size(cases), Dialects().size());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dialect);

@@ -3,6 +3,7 @@
 // becomes a confirmed wrong reading. The corrupted frame comes first, or
 // between good ones; a weighing then gives the scale's true weight, or no
 // weight at all.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -230,6 +231,19 @@ TEST(SingleErrors, NoneBecomesAConfirmedWrongReading) {
         ExpectTrueOrNothing(text, replaced);
       }
     }
+  }
+}
+
+// The table holds a frame of each dialect: a new one is tested here once
+// its frame is added, or this names it.
+TEST(SingleErrors, HoldsAFrameOfEveryDialect) {
+  const std::vector<TextFrame> frames = TextFrames();
+  for (const Dialect& dialect : Dialects()) {
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [&](const TextFrame& text) {
+                              return text.dialect.name == dialect.name;
+                            }))
+        << dialect.name;
   }
 }
 

@@ -1,10 +1,12 @@
 // The simulated scale's dialects: the frames and replies each writes, its
 // settled and unsettled phases, and the options each refuses.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "driver/dialect.h"
 #include "tests/tools/hex_bytes.h"
 #include "tests/tools/sim_session.h"
 #include "tools/scale-sim/massa_k.h"
@@ -32,6 +34,20 @@ std::string Stream(const std::vector<std::string>& arguments,
   const Config config = Parse(arguments);
   Session session(config);
   return Take(session, count);
+}
+
+// The simulator's table has an entry for each row of the driver's, in the
+// same order, each read the same way: a new dialect is simulated, or this
+// names it.
+TEST(ScaleSimDialects, SpeaksEveryDialectOfTheDriver) {
+  std::vector<std::string> driverNames;
+  for (const corvane::driver::Dialect& row : corvane::driver::Dialects()) {
+    driverNames.emplace_back(row.name);
+    const std::optional<Dialect> simulated = DialectNamed(row.name);
+    ASSERT_TRUE(simulated) << row.name << ": no entry in the simulator";
+    EXPECT_EQ(IsPolled(*simulated), row.Polled()) << row.name;
+  }
+  EXPECT_EQ(DialectNames(), driverNames);
 }
 
 TEST(ScaleSimDialects, ContinuousFrames) {

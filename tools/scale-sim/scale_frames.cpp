@@ -13,25 +13,6 @@ namespace {
 
 constexpr char kCr = '\r';
 
-struct NamedDialect {
-  const char* name;
-  Dialect dialect;
-};
-
-constexpr NamedDialect kDialects[] = {
-    {"Corvane", Dialect::kCorvane},
-    {"ST,GS", Dialect::kStGs},
-    {"Toledo", Dialect::kToledo},
-    {"XK3190 reversed", Dialect::kXk3190Reversed},
-    {"XK3190", Dialect::kXk3190},
-    {"Print", Dialect::kPrint},
-    {"Toledo 8217", Dialect::kToledo8217},
-    {"SICS", Dialect::kSics},
-    {"Massa-K", Dialect::kMassaK},
-    {"CAS", Dialect::kCas},
-    {"Shtrih POS2", Dialect::kShtrihPos2},
-};
-
 std::string Lower(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
@@ -140,6 +121,21 @@ std::string Xk3190(const Display& display, const FrameStyle& style,
   return "=" + field;
 }
 
+std::string Xk3190Reversed(const Display& display, const FrameStyle& style) {
+  return Xk3190(display, style, true);
+}
+
+std::string Xk3190Forward(const Display& display, const FrameStyle& style) {
+  return Xk3190(display, style, false);
+}
+
+std::string Corvane(const Display& display, const FrameStyle& style) {
+  return style.tag +
+         SignedField(display.weight, WidthOr(style, 8),
+                     style.decimalComma ? ',' : '.') +
+         style.unit;
+}
+
 std::string Print(const Display& display, const FrameStyle& style) {
   std::string line(1, display.weight.units < 0 ? '-' : '+');
   line += PadLeft(Digits(display.weight, style.decimalComma ? ',' : '.'),
@@ -191,11 +187,45 @@ std::string SicsReply(std::string_view request, const Display& display,
          PadLeft(value, WidthOr(style, 10), ' ') + " " + style.unit + "\r\n";
 }
 
+// Every dialect the simulator speaks, in the driver's order: its name, what
+// follows each frame unless the command line says otherwise, and how a
+// continuous one writes a frame (without the separator). A polled one has
+// no frame of its own: RenderReply and the polled scales answer requests.
+struct DialectEntry {
+  const char* name;
+  Dialect dialect;
+  const char* separator;
+  std::string (*renderFrame)(const Display&, const FrameStyle&);
+};
+
+constexpr DialectEntry kDialects[] = {
+    {"Corvane", Dialect::kCorvane, "\n", &Corvane},
+    {"ST,GS", Dialect::kStGs, "\r\n", &StGs},
+    {"Toledo", Dialect::kToledo, "", &Toledo},
+    {"XK3190 reversed", Dialect::kXk3190Reversed, "", &Xk3190Reversed},
+    {"XK3190", Dialect::kXk3190, "", &Xk3190Forward},
+    {"Print", Dialect::kPrint, "\r\n", &Print},
+    {"Toledo 8217", Dialect::kToledo8217, "", nullptr},
+    {"SICS", Dialect::kSics, "", nullptr},
+    {"Massa-K", Dialect::kMassaK, "", nullptr},
+    {"CAS", Dialect::kCas, "", nullptr},
+    {"Shtrih POS2", Dialect::kShtrihPos2, "", nullptr},
+};
+
+const DialectEntry& EntryOf(Dialect dialect) {
+  for (const DialectEntry& entry : kDialects) {
+    if (entry.dialect == dialect) {
+      return entry;
+    }
+  }
+  return kDialects[0];
+}
+
 }  // namespace
 
 std::optional<Dialect> DialectNamed(std::string_view name) {
   const std::string wanted = NameKey(name);
-  for (const NamedDialect& entry : kDialects) {
+  for (const DialectEntry& entry : kDialects) {
     if (NameKey(entry.name) == wanted) {
       return entry.dialect;
     }
@@ -205,23 +235,14 @@ std::optional<Dialect> DialectNamed(std::string_view name) {
 
 std::vector<std::string> DialectNames() {
   std::vector<std::string> names;
-  for (const NamedDialect& entry : kDialects) {
+  for (const DialectEntry& entry : kDialects) {
     names.emplace_back(entry.name);
   }
   return names;
 }
 
 bool IsPolled(Dialect dialect) {
-  switch (dialect) {
-    case Dialect::kToledo8217:
-    case Dialect::kSics:
-    case Dialect::kMassaK:
-    case Dialect::kCas:
-    case Dialect::kShtrihPos2:
-      return true;
-    default:
-      return false;
-  }
+  return EntryOf(dialect).renderFrame == nullptr;
 }
 
 std::optional<Decimal> ParseDecimal(std::string_view text) {
@@ -380,42 +401,12 @@ std::optional<std::string> CannotShow(Dialect dialect, const Display& display,
 
 std::string RenderFrame(Dialect dialect, const Display& display,
                         const FrameStyle& style) {
-  switch (dialect) {
-    case Dialect::kCorvane:
-      return style.tag +
-             SignedField(display.weight, WidthOr(style, 8),
-                         style.decimalComma ? ',' : '.') +
-             style.unit;
-    case Dialect::kStGs:
-      return StGs(display, style);
-    case Dialect::kToledo:
-      return Toledo(display, style);
-    case Dialect::kXk3190Reversed:
-      return Xk3190(display, style, true);
-    case Dialect::kXk3190:
-      return Xk3190(display, style, false);
-    case Dialect::kPrint:
-      return Print(display, style);
-    case Dialect::kToledo8217:
-    case Dialect::kSics:
-    case Dialect::kMassaK:
-    case Dialect::kCas:
-    case Dialect::kShtrihPos2:
-      break;
-  }
-  return "";
+  const auto render = EntryOf(dialect).renderFrame;
+  return render == nullptr ? "" : render(display, style);
 }
 
 std::string DefaultSeparator(Dialect dialect) {
-  switch (dialect) {
-    case Dialect::kCorvane:
-      return "\n";
-    case Dialect::kStGs:
-    case Dialect::kPrint:
-      return "\r\n";
-    default:
-      return "";
-  }
+  return EntryOf(dialect).separator;
 }
 
 std::string RenderReply(Dialect dialect, std::string_view request,
