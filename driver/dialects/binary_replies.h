@@ -1,7 +1,7 @@
-// What the binary counter scales' replies share (Massa-K, Shtrih POS2):
-// little-endian numbers read from a reply's data, the reading that carries
-// the scale's own error, and the listener that hears the replies a frame
-// reader finds.
+// What the binary counter scales' frames share (Massa-K, Shtrih POS2): a
+// command byte and its data, little-endian numbers read from the data, the
+// reading that carries the scale's own error, and the listener that hears
+// the replies a frame reader finds.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,12 @@
 #include "driver/dialects/parser.h"
 
 namespace corvane::driver::dialects {
+
+// One frame's command and data, without the framing and the check.
+struct CommandFrame {
+  unsigned char command = 0;
+  std::string data;
+};
 
 inline unsigned ByteAt(const std::string& bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]);
@@ -40,15 +46,14 @@ inline Reading ScaleErrorReading(std::string words) {
 
 // What a listener hears of a scale that is asked by others: the readings
 // `kRead` finds in the replies that `Frames` (Feed, BadFrames) gathers.
-template <typename Frames, typename Message,
-          std::optional<Reading> (*kRead)(const Message&)>
+template <typename Frames, std::optional<Reading> (*kRead)(const CommandFrame&)>
 class ReplyListener final : public DialectParser {
  public:
   void Feed(const unsigned char* bytes, std::size_t count,
             std::vector<Reading>& readings) override {
-    std::vector<Message> messages;
+    std::vector<CommandFrame> messages;
     frames_.Feed(bytes, count, messages);
-    for (const Message& message : messages) {
+    for (const CommandFrame& message : messages) {
       if (std::optional<Reading> reading = kRead(message)) {
         readings.push_back(std::move(*reading));
       }

@@ -95,7 +95,7 @@ Reading ErrorReply(unsigned code) {
 // A weight reply: weight, division code and stable, then for the classic
 // set net and zero (and perhaps the tare), which the newer set's reply may
 // carry or not.
-std::optional<Reading> WeightReply(const MassaKMessage& message) {
+std::optional<Reading> WeightReply(const CommandFrame& message) {
   const std::string& data = message.data;
   const bool classic = message.command == kMassaKWeightReply;
   const bool sized =
@@ -150,7 +150,7 @@ std::string MassaKFrame(unsigned char command, std::string_view data) {
 }
 
 void MassaKFrames::Feed(const unsigned char* bytes, std::size_t count,
-                        std::vector<MassaKMessage>& messages) {
+                        std::vector<CommandFrame>& messages) {
   pending_.append(reinterpret_cast<const char*>(bytes), count);
   for (;;) {
     const std::size_t header = pending_.find(
@@ -186,14 +186,14 @@ void MassaKFrames::Feed(const unsigned char* bytes, std::size_t count,
       pending_.erase(0, 1);
       continue;
     }
-    messages.push_back(MassaKMessage{
+    messages.push_back(CommandFrame{
         body[0],
         std::string(reinterpret_cast<const char*>(body) + 1, length - 1)});
     pending_.erase(0, whole);
   }
 }
 
-MassaKReply ReadMassaKReply(const MassaKMessage& message) {
+MassaKReply ReadMassaKReply(const CommandFrame& message) {
   MassaKReply reply;
   switch (message.command) {
     case kMassaKWeightReply:
@@ -224,7 +224,7 @@ MassaKReply ReadMassaKReply(const MassaKMessage& message) {
 
 namespace {
 
-std::optional<Reading> MassaKReading(const MassaKMessage& message) {
+std::optional<Reading> MassaKReading(const CommandFrame& message) {
   return ReadMassaKReply(message).reading;
 }
 
@@ -243,7 +243,7 @@ class MassaKExchange final : public PollingExchange {
   ExchangeStep Take(const unsigned char* bytes, std::size_t count,
                     std::uint64_t nowMs,
                     std::vector<Reading>& readings) override {
-    std::vector<MassaKMessage> messages;
+    std::vector<CommandFrame> messages;
     frames_.Feed(bytes, count, messages);
     for (std::size_t i = 0; i < messages.size(); ++i) {
       MassaKReply reply = ReadMassaKReply(messages[i]);
@@ -272,8 +272,7 @@ class MassaKExchange final : public PollingExchange {
 }  // namespace
 
 std::unique_ptr<DialectParser> MakeMassaKParser() {
-  return std::make_unique<
-      ReplyListener<MassaKFrames, MassaKMessage, &MassaKReading>>();
+  return std::make_unique<ReplyListener<MassaKFrames, &MassaKReading>>();
 }
 
 std::unique_ptr<Exchange> MakeMassaKExchange(const ExchangeOptions& options) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/dialects/binary_replies.h"
 #include "driver/dialects/parser.h"
 
 namespace corvane::driver::dialects {
@@ -34,17 +35,12 @@ std::uint16_t MassaKCrc(const unsigned char* bytes, std::size_t count) noexcept;
 // The whole frame for `command` and `data`.
 std::string MassaKFrame(unsigned char command, std::string_view data = {});
 
-struct MassaKMessage {
-  unsigned char command = 0;
-  std::string data;
-};
-
 // Frames found in a byte stream fed in pieces of any size; a frame whose CRC
 // is wrong is dropped and counted, and the search goes on after its header.
 class MassaKFrames {
  public:
   void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<MassaKMessage>& messages);
+            std::vector<CommandFrame>& messages);
   std::size_t BadFrames() const noexcept { return bad_; }
   // Bytes fed that are in no frame found yet.
   std::size_t Buffered() const noexcept { return pending_.size(); }
@@ -61,6 +57,6 @@ struct MassaKReply {
   std::optional<Reading> reading;
   bool newerSet = false;
 };
-MassaKReply ReadMassaKReply(const MassaKMessage& message);
+MassaKReply ReadMassaKReply(const CommandFrame& message);
 
 }  // namespace corvane::driver::dialects

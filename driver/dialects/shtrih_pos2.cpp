@@ -82,7 +82,7 @@ std::string Pos2Frame(unsigned char command, std::string_view data) {
 }
 
 void Pos2Frames::Feed(const unsigned char* bytes, std::size_t count,
-                      std::vector<Pos2Message>& messages) {
+                      std::vector<CommandFrame>& messages) {
   pending_.append(reinterpret_cast<const char*>(bytes), count);
   for (;;) {
     const std::size_t start = pending_.find(static_cast<char>(kStx));
@@ -113,13 +113,13 @@ void Pos2Frames::Feed(const unsigned char* bytes, std::size_t count,
       pending_.erase(0, 1);
       continue;
     }
-    messages.push_back(Pos2Message{static_cast<unsigned char>(pending_[2]),
-                                   pending_.substr(3, length - 1)});
+    messages.push_back(CommandFrame{static_cast<unsigned char>(pending_[2]),
+                                    pending_.substr(3, length - 1)});
     pending_.erase(0, whole);
   }
 }
 
-std::optional<Reading> ReadPos2Reply(const Pos2Message& message) {
+std::optional<Reading> ReadPos2Reply(const CommandFrame& message) {
   const std::string& data = message.data;
   if (message.command != kWeightCommand || data.empty()) {
     return std::nullopt;
@@ -223,7 +223,7 @@ class Pos2Exchange final : public BytewiseExchange {
                                             std::uint64_t nowMs,
                                             std::vector<Reading>& readings) {
     const std::size_t bad = frames_.BadFrames();
-    std::vector<Pos2Message> messages;
+    std::vector<CommandFrame> messages;
     frames_.Feed(&byte, 1, messages);
     const std::string ack(1, static_cast<char>(kAck));
     if (frames_.BadFrames() != bad) {
@@ -258,8 +258,7 @@ class Pos2Exchange final : public BytewiseExchange {
 }  // namespace
 
 std::unique_ptr<DialectParser> MakeShtrihPos2Parser() {
-  return std::make_unique<
-      ReplyListener<Pos2Frames, Pos2Message, &ReadPos2Reply>>();
+  return std::make_unique<ReplyListener<Pos2Frames, &ReadPos2Reply>>();
 }
 
 std::unique_ptr<Exchange> MakeShtrihPos2Exchange(

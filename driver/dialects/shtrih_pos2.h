@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/dialects/binary_replies.h"
 #include "driver/dialects/parser.h"
 
 namespace corvane::driver::dialects {
@@ -17,17 +18,12 @@ namespace corvane::driver::dialects {
 // The whole frame for `command` and `data`.
 std::string Pos2Frame(unsigned char command, std::string_view data);
 
-struct Pos2Message {
-  unsigned char command = 0;
-  std::string data;
-};
-
 // Frames found in a byte stream fed in pieces of any size; a frame whose
 // LRC is wrong is dropped and counted, and the search goes on after its STX.
 class Pos2Frames {
  public:
   void Feed(const unsigned char* bytes, std::size_t count,
-            std::vector<Pos2Message>& messages);
+            std::vector<CommandFrame>& messages);
   std::size_t BadFrames() const noexcept { return bad_; }
 
  private:
@@ -37,6 +33,6 @@ class Pos2Frames {
 
 // The reading a weight reply gives: the weight in grams with its status,
 // or the scale's error; nullopt for any other frame.
-std::optional<Reading> ReadPos2Reply(const Pos2Message& message);
+std::optional<Reading> ReadPos2Reply(const CommandFrame& message);
 
 }  // namespace corvane::driver::dialects
