@@ -263,12 +263,12 @@ std::string NoFrameHint(const WeighingEvidence& evidence) {
 }
 
 // How long a weighing waited for the scale to settle or finish a task: the
-// settle limit, or the bound when that ran out first.
+// settle limit, or the timeout when that ran out first.
 std::uint32_t SettleWaitMs(const WeighingEvidence& evidence) {
-  const bool boundFirst =
-      evidence.timedOut && evidence.boundMs != 0 &&
-      (evidence.settleMs == 0 || evidence.boundMs < evidence.settleMs);
-  return boundFirst ? evidence.boundMs : evidence.settleMs;
+  const bool timeoutFirst =
+      evidence.timedOut && evidence.timeoutMs != 0 &&
+      (evidence.settleMs == 0 || evidence.timeoutMs < evidence.settleMs);
+  return timeoutFirst ? evidence.timeoutMs : evidence.settleMs;
 }
 
 // What the reads saw, for a weighing that found no non-zero reading.
@@ -355,7 +355,7 @@ WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
   }
   if (evidence.timedOut) {
     return {WeighingFault::kTimedOut, port + ": timed out after " +
-                                          std::to_string(evidence.boundMs) +
+                                          std::to_string(evidence.timeoutMs) +
                                           " ms; " + WhatArrived(evidence)};
   }
   if (evidence.settingsRefused) {

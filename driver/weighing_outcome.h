@@ -48,7 +48,7 @@ inline constexpr std::size_t kQuotedBytes = 16;
 struct WeighingEvidence {
   std::int32_t port = 0;
   // How long connecting to a scale on the network might take: the connect
-  // limit, or less when the bound was lower.
+  // limit, or less when the timeout was lower.
   std::uint32_t connectLimitMs = 0;
   // The Address the scale was named by, as texts give it (AddressText):
   // a device path or host:port; empty when `port` names it.
@@ -109,7 +109,7 @@ struct WeighingEvidence {
   std::string lastRequest;
   int echoedRequests = 0;
   bool deviceGone = false;
-  std::uint32_t boundMs = 0;  // the bound on the weighing, 0 for none
+  std::uint32_t timeoutMs = 0;  // the weighing's timeout, 0 for none
   bool timedOut = false;
   std::optional<platform::LineErrorCounts> lineErrors;
 };
@@ -123,7 +123,7 @@ struct WeighingVerdict {
 // faults apply, the most specific wins: the open's or the connect's
 // failure; what the scale said last (an overload, a negative reading); the
 // device vanishing, or the connection closing; a weight that did not
-// settle in time, or a scale that stayed busy; the bound running out;
+// settle in time, or a scale that stayed busy; the timeout running out;
 // refused settings; zero readings; a refused request; a line that sends
 // back what was written; bytes without a frame; silence. A control line
 // the port did not take is added to a silent or unreadable line's text.

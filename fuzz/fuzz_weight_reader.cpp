@@ -196,7 +196,10 @@ class RecordingExchange final : public Exchange {
     ExchangeStep step = real_->Tick(nowMs, readings);
     log_.Note(readings, before);
     calls_.push_back(
-        {ExchangeCall::Kind::kTick, nowMs, {}, step,
+        {ExchangeCall::Kind::kTick,
+         nowMs,
+         {},
+         step,
          std::vector<Reading>(
              readings.begin() + static_cast<std::ptrdiff_t>(before),
              readings.end())});
@@ -640,7 +643,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   row.makeExchange = polled ? &MakeRecordingExchange : nullptr;
 
   corvane::driver::ReadPlan plan;
-  plan.readTimeoutMs = kReadTimeoutsMs[flags & 0x03U];
+  plan.readWaitMs = kReadTimeoutsMs[flags & 0x03U];
   plan.settleMs = (flags >> 2) & 0x03U;
   plan.exchange.times =
       kReplyTimes[((flags >> 4) & 0x07U) % std::size(kReplyTimes)];

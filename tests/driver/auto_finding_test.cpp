@@ -96,7 +96,7 @@ TEST(AutoFinding, NoScaleFoundSaysWhatWasHeardAndWhatToCheck) {
   const struct {
     const char* what;
     std::vector<SettingTried> tried;
-    bool boundReached;
+    bool timedOut;
     bool network;
     std::string text;
   } cases[] = {
@@ -157,9 +157,9 @@ TEST(AutoFinding, NoScaleFoundSaysWhatWasHeardAndWhatToCheck) {
     IdentificationRecord record;
     record.tried = c.tried;
     record.seconds = 2.46;
-    record.boundReached = c.boundReached;
+    record.timedOut = c.timedOut;
     WeighingEvidence where = Port(4);
-    where.boundMs = 1500;
+    where.timeoutMs = 1500;
     const WeighingVerdict verdict =
         AutoFoundNoScale(where, record, Polling(c.network));
     EXPECT_EQ(verdict.fault, WeighingFault::kAutoFoundNoScale);

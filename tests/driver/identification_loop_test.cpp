@@ -95,7 +95,7 @@ TEST(IdentificationLoop, NamesTheSettingWhoseBytesOneDialectReads) {
               SettingHeard::kRuledOut);
     const SettingTried* dtr = DtrTry(record);
     EXPECT_EQ(dtr != nullptr && dtr->bytes > 0, needsDtr);
-    EXPECT_FALSE(record.boundReached || record.gone);
+    EXPECT_FALSE(record.timedOut || record.gone);
   }
 }
 
@@ -113,7 +113,7 @@ TEST(IdentificationLoop, TheBoundCutsASilentLineShort) {
   options.tryDtr = true;
   const IdentificationRecord record =
       Identify(line, options, Deadline::In(120));
-  EXPECT_TRUE(record.boundReached);
+  EXPECT_TRUE(record.timedOut);
   EXPECT_EQ(IdentifiedSetting(record), nullptr);
   EXPECT_LT(record.tried.size(), IdentifySettings().size());
   EXPECT_EQ(static_cast<std::size_t>(line.opens()), record.tried.size());

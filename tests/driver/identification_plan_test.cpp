@@ -218,7 +218,7 @@ TEST(IdentificationPlan, AConnectionIsListenedToOnceAndEachPolledDialectAsked) {
 
 TEST(IdentificationPlan, EndsWhenTheDeviceGoesTheBoundPassesOrAStopComes) {
   for (const auto end :
-       {&IdentificationRecord::gone, &IdentificationRecord::boundReached}) {
+       {&IdentificationRecord::gone, &IdentificationRecord::timedOut}) {
     IdentificationPlan plan(Polling(true));
     IdentificationRecord record;
     ASSERT_TRUE(plan.Next(record).has_value());

@@ -185,7 +185,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.timedOut = true;
-              e.boundMs = 500;
+              e.timeoutMs = 500;
               e.settingsRefused = true;
             }),
        WeighingFault::kTimedOut,
@@ -194,7 +194,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.timedOut = true;
-              e.boundMs = 20;
+              e.timeoutMs = 20;
               Bytes(e, "xyz");
             }),
        WeighingFault::kTimedOut,
@@ -203,7 +203,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.timedOut = true;
-              e.boundMs = 20;
+              e.timeoutMs = 20;
               e.framesFound = 1;
               Bytes(e, "ww0000.000");
             }),
@@ -337,7 +337,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
               e.unsettled = Reading{};
               e.unsettled->settled = false;
               e.settleMs = 3000;
-              e.boundMs = 500;
+              e.timeoutMs = 500;
               e.timedOut = true;
             }),
        WeighingFault::kNotSettled,
@@ -347,7 +347,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
             [](auto& e) {
               e.unsettledReadings = 3;
               e.framesFound = 1;
-              e.boundMs = 500;
+              e.timeoutMs = 500;
               e.timedOut = true;
             }),
        WeighingFault::kTimedOut,
@@ -568,7 +568,7 @@ TEST(ClassifyWeighing, RefusedControlLinesAreToldWhereTheLineFailed) {
       {"the bound ran out",
        refused(With(Opened(),
                     [](auto& e) {
-                      e.boundMs = 500;
+                      e.timeoutMs = 500;
                       e.timedOut = true;
                     })),
        true},
@@ -602,7 +602,7 @@ TEST(ClassifyWeighing, RefusedControlLinesAreToldWhereTheLineFailed) {
             "switched on and its cable connected? The port did not take DTR "
             "Off (a port without modem lines cannot)");
   WeighingEvidence timedOut = dtrOff;
-  timedOut.boundMs = 150;
+  timedOut.timeoutMs = 150;
   timedOut.timedOut = true;
   EXPECT_EQ(ClassifyWeighing(timedOut).text,
             "Port 3: timed out after 150 ms; no bytes arrived. The port did "

@@ -39,11 +39,11 @@ constexpr std::uint32_t kUntilClosedMs = 500;
 constexpr std::int32_t kPortWithoutDevice = 200;
 
 WeighingOutcome WeighOn(std::int32_t port,
-                        std::uint32_t readTimeoutMs = kQuickReadMs,
+                        std::uint32_t readWaitMs = kQuickReadMs,
                         std::uint32_t timeoutMs = 0) {
   WeighingRequest request;
   request.port = port;
-  request.readTimeoutMs = readTimeoutMs;
+  request.readWaitMs = readWaitMs;
   request.timeoutMs = timeoutMs;
   return Weigh(request);
 }
@@ -190,7 +190,7 @@ TEST(Weigh, TheBoundEndsASilentWeighing) {
   const std::int32_t port = ScalePort("silent");
   ASSERT_NE(port, 0) << kNoScales;
   const auto start = std::chrono::steady_clock::now();
-  const WeighingOutcome outcome = WeighOn(port, kReadTimeoutMs, 100);
+  const WeighingOutcome outcome = WeighOn(port, kReadWaitMs, 100);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(outcome.netWeight, 0.0);
   EXPECT_EQ(outcome.fault, WeighingFault::kTimedOut) << outcome.text;
@@ -207,7 +207,7 @@ TEST(Weigh, WhatIsNoTerminalGivesNothingAtOnce) {
   for (const tests::NonPort what : tests::kNonPorts) {
     SCOPED_TRACE(tests::NonPortKind(what));
     ASSERT_TRUE(tests::MakeNonPort(entry, what));
-    const WeighingOutcome outcome = WeighOn(kPort, kReadTimeoutMs);
+    const WeighingOutcome outcome = WeighOn(kPort, kReadWaitMs);
     EXPECT_EQ(outcome.netWeight, 0.0);
     EXPECT_EQ(outcome.fault, WeighingFault::kNotSerialDevice);
     EXPECT_TRUE(Contains(outcome.text, tests::NonPortKind(what)))

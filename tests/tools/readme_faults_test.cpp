@@ -199,7 +199,7 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   unconfirmed.readings = 1;
   unconfirmed.unconfirmed = Reading{};
   unconfirmed.unconfirmed->value = 12.345;
-  unconfirmed.boundMs = 500;
+  unconfirmed.timeoutMs = 500;
   unconfirmed.timedOut = true;
   WeighingEvidence refused = Sics();
   refused.readings = 1;
@@ -258,7 +258,7 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   cases[WeighingFault::kVanished].deviceGone = true;
   cases[WeighingFault::kTimedOut] = Port3();
   cases[WeighingFault::kTimedOut].attempts = 1;
-  cases[WeighingFault::kTimedOut].boundMs = 500;
+  cases[WeighingFault::kTimedOut].timeoutMs = 500;
   cases[WeighingFault::kTimedOut].timedOut = true;
   WeighingEvidence& negative = cases[WeighingFault::kNegative] = Port3();
   negative.framesFound = 1;
