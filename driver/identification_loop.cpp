@@ -30,7 +30,7 @@ constexpr std::uint64_t kLongestPollWaitMs = 1000;
 // Characters a receiver may take to find the start bits again.
 constexpr double kResyncCharacters = 3.0;
 
-double Since(Clock::time_point start) {
+double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -87,7 +87,7 @@ class Identifier {
       Listen(step, evidence, errors);
     }
     SettingTried tried =
-        TriedSetting(step.line, step.polled, evidence, Since(start));
+        TriedSetting(step.line, step.polled, evidence, SecondsSince(start));
     tried.dtrOn = step.dtrOn;
     tried.dtrRefused = step.dtrOn && refused->dtr;
     if (step.replacing) {
@@ -151,7 +151,7 @@ class Identifier {
     options.times.waitMs =
         static_cast<std::uint32_t>(Ms(ReplySeconds(dialect, step.line)));
     const std::unique_ptr<Exchange> exchange = dialect.makeExchange(options);
-    const auto nowMs = [&start] { return Ms(Since(start)); };
+    const auto nowMs = [&start] { return Ms(SecondsSince(start)); };
     dialects::ExchangeStep next = exchange->Start(nowMs());
     std::size_t replies = 0;
     std::vector<Reading> readings;
@@ -235,7 +235,7 @@ IdentificationRecord Identify(IdentifyingLine& line,
       break;
     }
   }
-  record.seconds = Since(start);
+  record.seconds = SecondsSince(start);
   return record;
 }
 

@@ -54,7 +54,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   outcome.netWeight =
       evidence.negative
           ? 0.0
-          : NetWeight(evidence.reading.value_or(0.0), request.tare);
+          : NetWeight(evidence.weightKg.value_or(0.0), request.tare);
   return outcome;
 }
 

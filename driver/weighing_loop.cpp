@@ -103,7 +103,7 @@ class WeighingReads {
     if (exchange_) {
       evidence_.unansweredRequests = exchange_->UnansweredRequests();
     }
-    if (pending_ && !evidence_.reading && !evidence_.negative &&
+    if (pending_ && !evidence_.weightKg && !evidence_.negative &&
         !evidence_.overload) {
       evidence_.unconfirmed = pending_;
     }
@@ -186,8 +186,9 @@ class WeighingReads {
 
   void OnFailedRead() {
     ++evidence_.failedReads;
-    // A failing line fails at once: ten in a row end the weighing.
-    if (++failedInARow_ >= kEmptyReads) {
+    // A failing line fails at once, without a wait: a row of failures ends
+    // the weighing.
+    if (++failedInARow_ >= kFailedReadsInARow) {
       End();
     }
   }
@@ -198,7 +199,7 @@ class WeighingReads {
     lastByte_ = now;
     lastEmptyRead_ = now;
     quietTold_ = false;
-    Remember(bytes, count);
+    RecordBytesReceived(bytes, count);
     if (plan_.observers.bytes) {
       plan_.observers.bytes(bytes, count);
     }
@@ -277,7 +278,7 @@ class WeighingReads {
     }
   }
 
-  void Remember(const unsigned char* bytes, std::size_t count) {
+  void RecordBytesReceived(const unsigned char* bytes, std::size_t count) {
     std::string& first = evidence_.firstBytes;
     if (first.size() < kQuotedBytes) {
       const std::size_t take = std::min(count, kQuotedBytes - first.size());
@@ -356,10 +357,10 @@ class WeighingReads {
     }
     evidence_.unsettled.reset();
     if (inRange && Kilograms(reading) == 0.0) {
-      ++evidence_.framesFound;
+      ++evidence_.settledReadings;
       ++readingsSinceQuiet_;
       pending_.reset();
-      if (evidence_.framesFound >= kZeroReadings) {
+      if (evidence_.settledReadings >= kZeroReadings) {
         End();
       }
       return true;
@@ -394,13 +395,13 @@ class WeighingReads {
       evidence_.overload = reading;
       return;
     }
-    ++evidence_.framesFound;
+    ++evidence_.settledReadings;
     const double kilograms = Kilograms(reading);
     if (reading.range == ScaleRange::kUnderRange || kilograms < 0.0) {
       evidence_.negative = reading;
       return;
     }
-    evidence_.reading = kilograms;
+    evidence_.weightKg = kilograms;
   }
 
   ScaleLine& line_;

@@ -23,7 +23,8 @@
 // - A refused command, or the scale's own error, ends it at once.
 // - It also ends after kBytesWithoutReading bytes that gave no reading,
 //   after kEmptyReads waits of `readWaitMs` with no byte, when the
-//   exchange gives up, when the line fails, or at `timeoutAt`.
+//   exchange gives up, after kFailedReadsInARow failed reads, or at
+//   `timeoutAt`.
 #pragma once
 
 #include <chrono>
@@ -43,8 +44,10 @@ namespace corvane::driver {
 // How long a read waits for a byte before it counts as empty: as long as
 // the scale's own time-outs let a 26-byte read wait (13 s plus 1 s a byte).
 inline constexpr std::uint32_t kReadWaitMs = 13000 + 1000 * 26;
-// Empty reads in a row, and settled zero readings, that end a weighing.
+// Empty reads in a row, failed reads in a row, and settled zero readings,
+// that end a weighing.
 inline constexpr int kEmptyReads = 10;
+inline constexpr int kFailedReadsInARow = 10;
 inline constexpr int kZeroReadings = 10;
 // Bytes without any reading after which a weighing gives up: as many as
 // ten reads of 26 bytes bring.

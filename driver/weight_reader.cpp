@@ -10,7 +10,7 @@ double ReadWeightFrom(ScaleLine& line, double tare, std::uint32_t readWaitMs) {
   plan.readWaitMs = readWaitMs;
   ReadScale(line, DefaultDialect(), plan, evidence);
   return evidence.negative ? 0.0
-                           : NetWeight(evidence.reading.value_or(0.0), tare);
+                           : NetWeight(evidence.weightKg.value_or(0.0), tare);
 }
 
 double ReadWeight(double tare, std::int32_t port, std::uint32_t readWaitMs) {

@@ -148,15 +148,17 @@ WeighingEvidence ReadOn(ScriptedLine& line, const Dialect& dialect,
   return evidence;
 }
 
-const Dialect& Named(std::string_view name) { return *FindDialect(name); }
+const Dialect& DialectNamed(std::string_view name) {
+  return *FindDialect(name);
+}
 
 // The default dialect's readings, through the same road as every other.
 struct DefaultCase {
   const char* name;
   std::vector<std::string> pieces;
   std::string repeat;
-  std::optional<double> reading;  // in kilograms, once it counted
-  int framesFound;
+  std::optional<double> weightKg;  // once it counted
+  int settledReadings;
 };
 
 TEST(WeighingLoop, TheDefaultDialectCountsAReadingTheNextAgreesWith) {
@@ -206,12 +208,12 @@ TEST(WeighingLoop, TheDefaultDialectCountsAReadingTheNextAgreesWith) {
     line.pieces.assign(c.pieces.begin(), c.pieces.end());
     line.repeat = c.repeat;
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
-    ASSERT_EQ(evidence.reading.has_value(), c.reading.has_value());
-    if (c.reading) {
-      EXPECT_EQ(Bits(*evidence.reading), Bits(*c.reading))
-          << ::testing::PrintToString(*evidence.reading);
+    ASSERT_EQ(evidence.weightKg.has_value(), c.weightKg.has_value());
+    if (c.weightKg) {
+      EXPECT_EQ(Bits(*evidence.weightKg), Bits(*c.weightKg))
+          << ::testing::PrintToString(*evidence.weightKg);
     }
-    EXPECT_EQ(evidence.framesFound, c.framesFound);
+    EXPECT_EQ(evidence.settledReadings, c.settledReadings);
   }
 }
 
@@ -244,13 +246,13 @@ TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
   single.pieces = {"", "ww0012.345kg\r\n"};
   const auto start = std::chrono::steady_clock::now();
   const WeighingEvidence alone = ReadOn(single, DefaultDialect());
-  EXPECT_EQ(alone.reading, 12.345);
+  EXPECT_EQ(alone.weightKg, 12.345);
   EXPECT_GE(std::chrono::steady_clock::now() - start, kShortestAloneQuiet);
 
   ScriptedLine changed;
   changed.pieces = {"", "ww0012.345kg\r\n", "ww0012.300kg\r\n"};
   const WeighingEvidence notAlone = ReadOn(changed, DefaultDialect());
-  EXPECT_FALSE(notAlone.reading);
+  EXPECT_FALSE(notAlone.weightKg);
   ASSERT_TRUE(notAlone.unconfirmed);
   EXPECT_EQ(notAlone.unconfirmed->value, 12.3);
   const WeighingVerdict moving = ClassifyWeighing(notAlone);
@@ -260,20 +262,20 @@ TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
 
   ScriptedLine streamThenSilence;
   streamThenSilence.pieces = {"ww0012.345kg\r\n"};
-  EXPECT_FALSE(ReadOn(streamThenSilence, DefaultDialect()).reading);
+  EXPECT_FALSE(ReadOn(streamThenSilence, DefaultDialect()).weightKg);
 
   // Quiet falling after the change does not make the changed frame stand
   // alone.
   ScriptedLine changedThenQuiet;
   changedThenQuiet.pieces = {"", "ww0012.345kg\r\n", "ww0012.300kg\r\n", ""};
-  EXPECT_FALSE(ReadOn(changedThenQuiet, DefaultDialect()).reading);
+  EXPECT_FALSE(ReadOn(changedThenQuiet, DefaultDialect()).weightKg);
 
   // Quiet between two presses makes the second a line of its own.
   ScriptedLine presses;
   presses.pieces = {"", "ww0012.345kg\r\n", "", "ww0012.300kg\r\n"};
   ReadPlan plan = QuickPlan();
   plan.settleMs = 5000;
-  EXPECT_EQ(ReadOn(presses, DefaultDialect(), plan).reading, 12.3);
+  EXPECT_EQ(ReadOn(presses, DefaultDialect(), plan).weightKg, 12.3);
 }
 
 // What a frame that counts alone said is kept whole in the evidence, an
@@ -281,7 +283,7 @@ TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
 TEST(WeighingLoop, ALoneFrameKeepsWhatTheScaleSent) {
   ScriptedLine single;
   single.pieces = {"", "OL,GS,+ 99.999kg\r\n"};
-  const WeighingEvidence alone = ReadOn(single, Named("ST,GS"));
+  const WeighingEvidence alone = ReadOn(single, DialectNamed("ST,GS"));
   ASSERT_TRUE(alone.overload);
   EXPECT_EQ(alone.overload->text, "+ 99.999");
 }
@@ -298,8 +300,8 @@ TEST(WeighingLoop, ACheckedFrameCountsAlone) {
   frame += static_cast<char>((0U - sum) & 0x7F);
   line.pieces = {frame};
   const auto start = std::chrono::steady_clock::now();
-  const WeighingEvidence evidence = ReadOn(line, Named("Toledo"));
-  EXPECT_EQ(evidence.reading, 12.345);
+  const WeighingEvidence evidence = ReadOn(line, DialectNamed("Toledo"));
+  EXPECT_EQ(evidence.weightKg, 12.345);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kShortestAloneQuiet);
 }
 
@@ -309,11 +311,11 @@ TEST(WeighingLoop, ANetLineWinsOverTheGrossOfItsBlock) {
   ScriptedLine streaming;
   streaming.pieces = {"\r\n"};
   streaming.repeat = block;
-  EXPECT_EQ(ReadOn(streaming, Named("Print")).reading, 4.0);
+  EXPECT_EQ(ReadOn(streaming, DialectNamed("Print")).weightKg, 4.0);
   // One block per press of the print key.
   ScriptedLine printed;
   printed.pieces = {"", block};
-  EXPECT_EQ(ReadOn(printed, Named("Print")).reading, 4.0);
+  EXPECT_EQ(ReadOn(printed, DialectNamed("Print")).weightKg, 4.0);
 }
 
 // The settle limit, kSettleMs from the first unsettled reading, on the
@@ -328,7 +330,7 @@ void ExpectSettleLimitRanOut(ScriptedLine& line, const Dialect& dialect) {
   EXPECT_EQ(evidence.settleMs, kSettleMs);
   EXPECT_GE(MsSince(clock, start), std::int64_t{kSettleMs});
   EXPECT_LT(MsSince(clock, start), std::int64_t{kSettleMs} + 150);
-  EXPECT_FALSE(evidence.reading);
+  EXPECT_FALSE(evidence.weightKg);
   EXPECT_EQ(ClassifyWeighing(evidence).fault, WeighingFault::kNotSettled);
 }
 
@@ -338,7 +340,7 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
     SCOPED_TRACE("unsettled readings until the settle time runs out");
     ScriptedLine line;
     line.repeat = "US,GS,+  1.234kg\r\n";
-    ExpectSettleLimitRanOut(line, Named("ST,GS"));
+    ExpectSettleLimitRanOut(line, DialectNamed("ST,GS"));
   }
   {
     SCOPED_TRACE("readings that keep changing");
@@ -368,7 +370,7 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
     ScriptedLine line;
     line.failing = true;
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
-    EXPECT_EQ(evidence.failedReads, kEmptyReads);
+    EXPECT_EQ(evidence.failedReads, kFailedReadsInARow);
   }
   {
     SCOPED_TRACE("a line whose reads return at once with nothing");
@@ -378,7 +380,7 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
     plan.readWaitMs = 60000;
     const auto start = std::chrono::steady_clock::now();
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect(), plan);
-    EXPECT_EQ(evidence.failedReads, kEmptyReads);
+    EXPECT_EQ(evidence.failedReads, kFailedReadsInARow);
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::seconds(30));
   }
@@ -401,7 +403,7 @@ TEST(WeighingLoop, APolledReadingCountsWhenTheNextReplyAgrees) {
   line.replies = {"S D     12.300 kg\r\n", "S S     12.345 kg\r\n",
                   "S S     12.345 kg\r\n"};
   const WeighingEvidence evidence = ReadOn(line, kQuickSics);
-  EXPECT_EQ(evidence.reading, 12.345);
+  EXPECT_EQ(evidence.weightKg, 12.345);
   EXPECT_EQ(line.written, std::vector<std::string>(3, std::string("SI\r\n")));
 }
 
@@ -409,7 +411,7 @@ TEST(WeighingLoop, APolledScaleThatStopsAnswering) {
   ScriptedLine line;
   line.replies = {"S S     12.345 kg\r\n"};
   const WeighingEvidence evidence = ReadOn(line, kQuickSics);
-  EXPECT_FALSE(evidence.reading);
+  EXPECT_FALSE(evidence.weightKg);
   EXPECT_EQ(evidence.unansweredRequests, dialects::kUnansweredRequests);
   EXPECT_EQ(line.written.size(),
             1U + static_cast<std::size_t>(dialects::kUnansweredRequests));

@@ -59,13 +59,13 @@ struct Case {
 TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
   const Case cases[] = {
       {"a reading",
-       With(Opened(), [](auto& e) { e.reading = 12.345; }),
+       With(Opened(), [](auto& e) { e.weightKg = 12.345; }),
        WeighingFault::kNone,
        {}},
       {"a reading despite refused settings and a bound",
        With(Opened(),
             [](auto& e) {
-              e.reading = 1.0;
+              e.weightKg = 1.0;
               e.settingsRefused = true;
               e.timedOut = true;
             }),
@@ -169,7 +169,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               Bytes(e, "ww0000.000kg\n", 260);
-              e.framesFound = 10;
+              e.settledReadings = 10;
             }),
        WeighingFault::kOnlyZeros,
        {"Port 3: ", "only zero readings", "10 frames"}},
@@ -204,7 +204,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
             [](auto& e) {
               e.timedOut = true;
               e.timeoutMs = 20;
-              e.framesFound = 1;
+              e.settledReadings = 1;
               Bytes(e, "ww0000.000");
             }),
        WeighingFault::kTimedOut,
@@ -251,7 +251,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
       {"a negative reading names it",
        With(Opened(),
             [](auto& e) {
-              e.framesFound = 1;
+              e.settledReadings = 1;
               e.negative = Reading{};
               e.negative->value = -12.5;
             }),
@@ -346,7 +346,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.unsettledReadings = 3;
-              e.framesFound = 1;
+              e.settledReadings = 1;
               e.timeoutMs = 500;
               e.timedOut = true;
             }),
@@ -572,7 +572,7 @@ TEST(ClassifyWeighing, RefusedControlLinesAreToldWhereTheLineFailed) {
                       e.timedOut = true;
                     })),
        true},
-      {"a reading", refused(With(Opened(), [](auto& e) { e.reading = 1.0; })),
+      {"a reading", refused(With(Opened(), [](auto& e) { e.weightKg = 1.0; })),
        false},
       {"an overload",
        refused(With(Opened(),

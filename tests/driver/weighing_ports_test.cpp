@@ -68,7 +68,7 @@ TEST(Weigh, AReadingRecordsNoFault) {
   EXPECT_EQ(outcome.netWeight, 10.345);
   EXPECT_EQ(outcome.fault, WeighingFault::kNone);
   EXPECT_EQ(outcome.text, "");
-  EXPECT_EQ(outcome.evidence.reading, 12.345);
+  EXPECT_EQ(outcome.evidence.weightKg, 12.345);
   // It ends at the second frame's last byte: the one that confirms.
   ASSERT_EQ(readings.size(), 2U);
   for (const Reading& reading : readings) {

@@ -238,7 +238,7 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
 std::map<WeighingFault, WeighingEvidence> Examples() {
   std::map<WeighingFault, WeighingEvidence> cases;
   cases[WeighingFault::kNone] = Port3();
-  cases[WeighingFault::kNone].reading = 12.345;
+  cases[WeighingFault::kNone].weightKg = 12.345;
   cases[WeighingFault::kNoDevice] = NotOpened(
       OpenFailureKind::kNoDevice, "/dev/ttyS2", "No such file or directory");
   cases[WeighingFault::kNotSerialDevice] =
@@ -253,7 +253,7 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   cases[WeighingFault::kNoFrame].bytesReceived = 260;
   cases[WeighingFault::kNoFrame].firstBytes = "\x8c\xf0\x9e\xfc";
   cases[WeighingFault::kOnlyZeros] = Port3();
-  cases[WeighingFault::kOnlyZeros].framesFound = 10;
+  cases[WeighingFault::kOnlyZeros].settledReadings = 10;
   cases[WeighingFault::kVanished] = Port3();
   cases[WeighingFault::kVanished].deviceGone = true;
   cases[WeighingFault::kTimedOut] = Port3();
@@ -261,7 +261,7 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   cases[WeighingFault::kTimedOut].timeoutMs = 500;
   cases[WeighingFault::kTimedOut].timedOut = true;
   WeighingEvidence& negative = cases[WeighingFault::kNegative] = Port3();
-  negative.framesFound = 1;
+  negative.settledReadings = 1;
   negative.negative = Reading{};
   negative.negative->value = -12.5;
   WeighingEvidence& unsettled = cases[WeighingFault::kNotSettled] = Port3();
