@@ -388,6 +388,7 @@ class WeighingReads {
 
   // The reading that decides the weighing. Taken by value: it may be the
   // pending reading, which is dropped here.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   void Count(Reading reading) {
     pending_.reset();
     End();

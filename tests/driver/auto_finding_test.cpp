@@ -137,7 +137,7 @@ TEST(AutoFinding, NoScaleFoundSaysWhatWasHeardAndWhatToCheck) {
        "Port 4 (Auto): no scale found at 12 line settings, listened to, in "
        "2.5 s; \"ST,GS\" readings at 4800 8N1, but too few or too far apart "
        "to agree: check that the scale sends its weight steadily"},
-      {"the bound first",
+      {"the timeout first",
        {Heard(k9600, ""), Heard(k4800, ""), Heard(k4800, "")},
        true,
        false,

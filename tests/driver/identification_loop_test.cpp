@@ -1,7 +1,7 @@
 // The identification's reads on a scripted line, which sends a scale's
 // frames only at one setting (or only with DTR raised), garbage at the
 // others, and waits out each read's deadline when it has nothing: what the
-// record says, and that the bound cuts it short.
+// record says, and that the timeout cuts it short.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,7 +106,7 @@ TEST(IdentificationLoop, WithoutTheTryADtrLineStaysSilent) {
   EXPECT_FALSE(HeardAnything(none));
 }
 
-TEST(IdentificationLoop, TheBoundCutsASilentLineShort) {
+TEST(IdentificationLoop, TheTimeoutCutsASilentLineShort) {
   ScriptedLine line(k4800, false, true);
   IdentifyOptions options;
   options.poll = true;

@@ -385,7 +385,7 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
               std::chrono::seconds(30));
   }
   {
-    SCOPED_TRACE("the bound, even while bytes keep coming");
+    SCOPED_TRACE("the timeout, even while bytes keep coming");
     ScriptedLine line;
     line.repeat = "ww0012.345\nww0012.346\n";
     ReadPlan plan = QuickPlan();

@@ -62,7 +62,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(), [](auto& e) { e.weightKg = 12.345; }),
        WeighingFault::kNone,
        {}},
-      {"a reading despite refused settings and a bound",
+      {"a reading despite refused settings and a timeout",
        With(Opened(),
             [](auto& e) {
               e.weightKg = 1.0;
@@ -209,7 +209,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
             }),
        WeighingFault::kTimedOut,
        {"timed out after 20 ms", "only zero", "1 frame)"}},
-      {"vanished beats the bound",
+      {"vanished beats the timeout",
        With(Opened(),
             [](auto& e) {
               e.deviceGone = true;
@@ -329,7 +329,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        WeighingFault::kNotSettled,
        {"Port 3 (Print): ", "did not settle within 3000 ms",
         "40 unsettled readings", "the last 1.25 kg", "keep the load still"}},
-      {"unsettled until a shorter bound ran out",
+      {"unsettled until a shorter timeout ran out",
        With(Opened(),
             [](auto& e) {
               e.dialect = "Print";
@@ -342,7 +342,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
             }),
        WeighingFault::kNotSettled,
        {"did not settle within 500 ms", "1 unsettled reading,"}},
-      {"a settled reading after the unsettled ones leaves the bound",
+      {"a settled reading after the unsettled ones leaves the timeout",
        With(Opened(),
             [](auto& e) {
               e.unsettledReadings = 3;
@@ -565,7 +565,7 @@ TEST(ClassifyWeighing, RefusedControlLinesAreToldWhereTheLineFailed) {
       {"bytes without a frame",
        refused(With(Opened(), [](auto& e) { Bytes(e, "\x8c\xf0", 260); })),
        true},
-      {"the bound ran out",
+      {"the timeout ran out",
        refused(With(Opened(),
                     [](auto& e) {
                       e.timeoutMs = 500;

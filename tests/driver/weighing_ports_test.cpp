@@ -1,7 +1,7 @@
 // Weigh on real pseudo-terminals, for what only the driver shows (the
 // evidence and the readings as they come) or what needs short read
-// time-outs injected at the reader; the scale's own are used only where the
-// bound on the weighing ends it. Each line scenario's weight, code and text
+// waits injected at the reader; the scale's own are used only where the
+// weighing's timeout ends it. Each line scenario's weight, code and text
 // through the component stand in
 // tests/component/weighing_scenarios_test.cpp. Simulated scales that
 // with-scales.sh links in as numbered ports (see CMakeLists.txt). Runs
@@ -162,11 +162,11 @@ TEST(Weigh, BytesWithoutAFrameAreQuoted) {
       << outcome.text;
 }
 
-// Without a bound, with the reads' time-outs injected. Wine does not fail a
+// Without a timeout, with the read waits injected. Wine does not fail a
 // read on a pseudo-terminal that has gone away: there the line reads as a
 // silent one, so the weighing reports what arrived before. That is Wine's
 // limit, which the README's fault table notes; this holds what the Windows
-// build then reports. (With a bound, through the component, the scenario
+// build then reports. (With a timeout, through the component, the scenario
 // table holds it.)
 TEST(Weigh, ADeviceThatVanishes) {
   const std::int32_t port = ScalePort("close:6");  // "ww0012", then gone
@@ -184,9 +184,9 @@ TEST(Weigh, ADeviceThatVanishes) {
   EXPECT_TRUE(Contains(outcome.text, text)) << outcome.text;
 }
 
-// With the scale's own time-outs a silent scale would take 390 s; the bound
+// With the scale's own time-outs a silent scale would take 390 s; the timeout
 // ends the read in progress and starts no other.
-TEST(Weigh, TheBoundEndsASilentWeighing) {
+TEST(Weigh, TheTimeoutEndsASilentWeighing) {
   const std::int32_t port = ScalePort("silent");
   ASSERT_NE(port, 0) << kNoScales;
   const auto start = std::chrono::steady_clock::now();
