@@ -60,7 +60,7 @@ std::optional<double> TareOf(const tVariant& value) {
 std::optional<std::uint32_t> MillisecondsOf(const tVariant& value) {
   const std::optional<std::int32_t> number = WholeNumberOf(value);
   if (!number || *number < 0 ||
-      static_cast<std::uint32_t>(*number) > driver::kLongestBoundMs) {
+      static_cast<std::uint32_t>(*number) > driver::kLongestTimeoutMs) {
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(*number);

@@ -46,7 +46,7 @@ std::string SameBytesText(const SettingTried& hit, bool network) {
          "): set Protocol to the one whose reading the scale's display shows";
 }
 
-// "at 12 line settings, listened to and polled", or how far the bound let
+// "at 12 line settings, listened to and polled", or how far the timeout let
 // it go.
 std::string TriedWords(const IdentificationRecord& record,
                        const IdentifyOptions& options) {
@@ -64,7 +64,7 @@ std::string TriedWords(const IdentificationRecord& record,
   }
   const std::string all = std::to_string(options.settings.size());
   const std::string at =
-      record.boundReached && listened.size() < options.settings.size()
+      record.timedOut && listened.size() < options.settings.size()
           ? std::to_string(listened.size()) + " of " + all
           : all;
   return "at " + at + " line settings, listened to" +
@@ -111,8 +111,8 @@ WeighingVerdict AutoFoundNoScale(const WeighingEvidence& where,
             name + SameBytesText(*hit, options.network)};
   }
   const std::string when =
-      record.boundReached
-          ? "within the Timeout of " + std::to_string(where.boundMs) + " ms"
+      record.timedOut
+          ? "within the Timeout of " + std::to_string(where.timeoutMs) + " ms"
           : "in " + platform::FixedNumber(record.seconds, 1) + " s";
   return {WeighingFault::kAutoFoundNoScale,
           name + "no scale found " + TriedWords(record, options) + ", " + when +

@@ -36,7 +36,7 @@ std::string AutoFoundText(const AutoFinding& found,
 
 // Code 14 and its text for an identification that found no scale, or two
 // dialects reading the same bytes, on the line `where` names (its
-// dialect "Auto", its bound the weighing's): `Port 4 (Auto): no scale
+// dialect "Auto", its timeout the weighing's): `Port 4 (Auto): no scale
 // found at 12 line settings, listened to and polled, in 4.2 s; no bytes
 // at any setting: check the cable and the scale's power`.
 WeighingVerdict AutoFoundNoScale(const WeighingEvidence& where,

@@ -18,9 +18,9 @@ using platform::LineSettings;
 // network, which has no setting.
 class AutoLine final : public IdentifyingLine {
  public:
-  AutoLine(const WeighingRequest& request, const Deadline& until)
+  AutoLine(const WeighingRequest& request, const Deadline& timeoutAt)
       : request_(request),
-        until_(until),
+        timeoutAt_(timeoutAt),
         network_(request.address.kind == AddressKind::kTcp) {}
 
   // The first open, whose failure `evidence` records as a weighing's.
@@ -65,7 +65,8 @@ class AutoLine final : public IdentifyingLine {
       controls.dtr = platform::LineControl::kOn;
     }
     if (!connection_.Open(request_.address, request_.port, line, controls,
-                          platform::PortAccess::kReadWrite, until_, evidence)) {
+                          platform::PortAccess::kReadWrite, timeoutAt_,
+                          evidence)) {
       return false;
     }
     at_ = line;
@@ -75,7 +76,7 @@ class AutoLine final : public IdentifyingLine {
   }
 
   const WeighingRequest& request_;
-  const Deadline& until_;
+  const Deadline& timeoutAt_;
   const bool network_;
   ScaleConnection connection_;
   // The setting the port is open at, and how.
@@ -86,7 +87,8 @@ class AutoLine final : public IdentifyingLine {
 
 // The request with what was found in place of its dialect and line.
 WeighingRequest WithFinding(const WeighingRequest& request,
-                            const AutoFinding& found, const Deadline& until) {
+                            const AutoFinding& found,
+                            const Deadline& timeoutAt) {
   WeighingRequest weighing = request;
   weighing.dialect = found.dialect;
   if (!found.network) {
@@ -95,7 +97,7 @@ WeighingRequest WithFinding(const WeighingRequest& request,
   if (found.dtrOn) {
     weighing.controls.dtr = platform::LineControl::kOn;
   }
-  weighing.until = until;
+  weighing.timeoutAt = timeoutAt;
   return weighing;
 }
 
@@ -118,16 +120,16 @@ WeighingOutcome Found(WeighingOutcome outcome, const AutoFinding& found,
 
 WeighingOutcome WeighAuto(const WeighingRequest& request, bool lineGiven,
                           std::optional<AutoFinding>& kept) {
-  const Deadline until = BoundOf(request);
+  const Deadline timeoutAt = TimeoutAt(request);
   if (kept) {
     const AutoFinding found = *kept;
-    WeighingOutcome outcome = Weigh(WithFinding(request, found, until));
+    WeighingOutcome outcome = Weigh(WithFinding(request, found, timeoutAt));
     if (StillTheScale(outcome.evidence)) {
       return Found(std::move(outcome), found, std::nullopt);
     }
     kept.reset();
     // No time is left to look again: the next weighing will.
-    if (until.Passed()) {
+    if (timeoutAt.Passed()) {
       return Found(std::move(outcome), found, std::nullopt);
     }
   }
@@ -141,18 +143,18 @@ WeighingOutcome WeighAuto(const WeighingRequest& request, bool lineGiven,
   WeighingOutcome outcome;
   WeighingEvidence& where = outcome.evidence;
   where.dialect = std::string(kAutoProtocolName);
-  where.boundMs = request.timeoutMs;
+  where.timeoutMs = request.timeoutMs;
   IdentificationRecord record;
   {
     // Closed before the weighing opens the line afresh.
-    AutoLine line(request, until);
+    AutoLine line(request, timeoutAt);
     if (!line.Open(options.settings.front(), where)) {
       WeighingVerdict verdict = ClassifyWeighing(where);
       outcome.fault = verdict.fault;
       outcome.text = std::move(verdict.text);
       return outcome;
     }
-    record = Identify(line, options, until);
+    record = Identify(line, options, timeoutAt);
   }
   const std::optional<AutoFinding> found = FindingOf(record, options.network);
   if (!found) {
@@ -161,7 +163,7 @@ WeighingOutcome WeighAuto(const WeighingRequest& request, bool lineGiven,
     outcome.text = std::move(verdict.text);
     return outcome;
   }
-  outcome = Weigh(WithFinding(request, *found, until));
+  outcome = Weigh(WithFinding(request, *found, timeoutAt));
   if (StillTheScale(outcome.evidence)) {
     kept = found;
   }

@@ -12,7 +12,7 @@
 // settings does; one that hears no frame of that dialect (the scale was
 // swapped, or set up differently) identifies again, once, before it gives
 // 0. A scale on the network has no line: only its dialect is found. The
-// request's bound covers all of it. Blocks the calling thread.
+// request's timeout covers all of it. Blocks the calling thread.
 #pragma once
 
 #include <optional>

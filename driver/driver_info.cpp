@@ -118,7 +118,7 @@ std::string Accepted(long parameter) {
       return "a whole number";
     case kTimeoutParameterIndex:
       return "a whole number of milliseconds from 0 (no limit) to " +
-             std::to_string(kLongestBoundMs);
+             std::to_string(kLongestTimeoutMs);
     case kSpeedParameterIndex:
       return OneOf(platform::kBaudRates, Decimal, false);
     case kDataBitsParameterIndex:

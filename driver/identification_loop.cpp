@@ -30,7 +30,7 @@ constexpr std::uint64_t kLongestPollWaitMs = 1000;
 // Characters a receiver may take to find the start bits again.
 constexpr double kResyncCharacters = 3.0;
 
-double Since(Clock::time_point start) {
+double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -60,12 +60,12 @@ std::optional<LineErrorCounts> ErrorsSince(
 
 class Identifier {
  public:
-  Identifier(IdentifyingLine& line, const Deadline& until,
+  Identifier(IdentifyingLine& line, const Deadline& timeoutAt,
              IdentificationRecord& record)
-      : line_(line), until_(until), record_(record) {}
+      : line_(line), timeoutAt_(timeoutAt), record_(record) {}
 
   // Runs one step and records it; false when the identification cannot go
-  // on (the device went away, a stop was asked for, the bound passed).
+  // on (the device went away, a stop was asked for, the timeout passed).
   bool Run(const IdentifyStep& step) {
     line_.Begins(step);
     const std::optional<platform::RefusedControls> refused =
@@ -87,7 +87,7 @@ class Identifier {
       Listen(step, evidence, errors);
     }
     SettingTried tried =
-        TriedSetting(step.line, step.polled, evidence, Since(start));
+        TriedSetting(step.line, step.polled, evidence, SecondsSince(start));
     tried.dtrOn = step.dtrOn;
     tried.dtrRefused = step.dtrOn && refused->dtr;
     if (step.replacing) {
@@ -95,10 +95,10 @@ class Identifier {
     } else {
       record_.tried.push_back(std::move(tried));
     }
-    if (until_.Passed() && IdentifiedSetting(record_) == nullptr) {
-      record_.boundReached = true;
+    if (timeoutAt_.Passed() && IdentifiedSetting(record_) == nullptr) {
+      record_.timedOut = true;
     }
-    return !record_.gone && record_.stoppedBy == 0 && !record_.boundReached;
+    return !record_.gone && record_.stoppedBy == 0 && !record_.timedOut;
   }
 
  private:
@@ -111,7 +111,7 @@ class Identifier {
     }
     const std::uint64_t resync =
         Ms(kResyncCharacters / platform::BytesPerSecond(line)) + 2;
-    const std::optional<std::uint64_t> left = until_.LeftMs();
+    const std::optional<std::uint64_t> left = timeoutAt_.LeftMs();
     platform::SleepMs(
         static_cast<std::uint32_t>(left && *left < resync ? *left : resync));
     line_.DiscardInput();
@@ -122,9 +122,9 @@ class Identifier {
   void Listen(const IdentifyStep& step, SettingEvidence& evidence,
               const std::optional<LineErrorCounts>& errors) {
     const Deadline first =
-        Deadline::Earlier(until_, Deadline::In(Ms(step.firstSeconds)));
+        Deadline::Earlier(timeoutAt_, Deadline::In(Ms(step.firstSeconds)));
     const Deadline last =
-        Deadline::Earlier(until_, Deadline::In(Ms(step.lastSeconds)));
+        Deadline::Earlier(timeoutAt_, Deadline::In(Ms(step.lastSeconds)));
     while (!evidence.Settled() &&
            !(first.Passed() && (!evidence.Promising() || last.Passed()))) {
       const Deadline& wait = evidence.Promising() ? last : first;
@@ -151,7 +151,7 @@ class Identifier {
     options.times.waitMs =
         static_cast<std::uint32_t>(Ms(ReplySeconds(dialect, step.line)));
     const std::unique_ptr<Exchange> exchange = dialect.makeExchange(options);
-    const auto nowMs = [&start] { return Ms(Since(start)); };
+    const auto nowMs = [&start] { return Ms(SecondsSince(start)); };
     dialects::ExchangeStep next = exchange->Start(nowMs());
     std::size_t replies = 0;
     std::vector<Reading> readings;
@@ -160,7 +160,8 @@ class Identifier {
       // more would answer into the next step's listen.
       if (next.gaveUp || exchange->UnansweredRequests() > 0 ||
           replies >= kMostRequests || evidence.RuledOutForGood() ||
-          (evidence.Settled() && evidence.ReadWeight()) || until_.Passed()) {
+          (evidence.Settled() && evidence.ReadWeight()) ||
+          timeoutAt_.Passed()) {
         break;
       }
       // A device that went away fails the next read or open; a request
@@ -169,10 +170,11 @@ class Identifier {
         break;
       }
       const Deadline wake = Deadline::Earlier(
-          until_, next.wakeAtMs ? Deadline::In(*next.wakeAtMs > nowMs()
-                                                   ? *next.wakeAtMs - nowMs()
-                                                   : 0)
-                                : Deadline::In(kLongestPollWaitMs));
+          timeoutAt_,
+          next.wakeAtMs
+              ? Deadline::In(*next.wakeAtMs > nowMs() ? *next.wakeAtMs - nowMs()
+                                                      : 0)
+              : Deadline::In(kLongestPollWaitMs));
       std::array<unsigned char, kPieceBytes> buffer{};
       const std::optional<std::size_t> received =
           ReadInto(evidence, wake, buffer);
@@ -215,7 +217,7 @@ class Identifier {
   }
 
   IdentifyingLine& line_;
-  const Deadline& until_;
+  const Deadline& timeoutAt_;
   IdentificationRecord& record_;
 };
 
@@ -223,17 +225,17 @@ class Identifier {
 
 IdentificationRecord Identify(IdentifyingLine& line,
                               const IdentifyOptions& options,
-                              const Deadline& until) {
+                              const Deadline& timeoutAt) {
   IdentificationRecord record;
   const Clock::time_point start = Clock::now();
   IdentificationPlan plan(options);
-  Identifier identifier(line, until, record);
+  Identifier identifier(line, timeoutAt, record);
   while (const std::optional<IdentifyStep> step = plan.Next(record)) {
     if (!identifier.Run(*step)) {
       break;
     }
   }
-  record.seconds = Since(start);
+  record.seconds = SecondsSince(start);
   return record;
 }
 

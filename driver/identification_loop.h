@@ -44,11 +44,11 @@ class IdentifyingLine : public ScaleLine {
 };
 
 // Runs the plan of `options` on `line` until a step identifies the scale,
-// the plan ends, the device goes away, a stop is asked for or `until`
+// the plan ends, the device goes away, a stop is asked for or `timeoutAt`
 // passes (which cuts the step in progress short); the line is left as the
 // last step had it.
 IdentificationRecord Identify(IdentifyingLine& line,
                               const IdentifyOptions& options,
-                              const platform::Deadline& until);
+                              const platform::Deadline& timeoutAt);
 
 }  // namespace corvane::driver

@@ -134,8 +134,8 @@ std::vector<IdentifyStep> IdentificationPlan::PollSteps() const {
 
 std::optional<IdentifyStep> IdentificationPlan::Next(
     const IdentificationRecord& record) {
-  if (IdentifiedSetting(record) != nullptr || record.gone ||
-      record.boundReached || record.stoppedBy != 0) {
+  if (IdentifiedSetting(record) != nullptr || record.gone || record.timedOut ||
+      record.stoppedBy != 0) {
     phase_ = Phase::kDone;
   }
   for (;;) {

@@ -67,8 +67,8 @@ struct IdentificationRecord {
   std::vector<SettingTried> tried;
   double seconds = 0.0;  // from the first step to the verdict
   bool gone = false;     // the device went away
-  // The bound on the identification passed before a verdict.
-  bool boundReached = false;
+  // The timeout passed before a verdict.
+  bool timedOut = false;
   // The signal that stopped the identification before its verdict, or 0
   // (scale-probe's Ctrl+C).
   int stoppedBy = 0;
@@ -107,7 +107,7 @@ class IdentificationPlan {
 
   // The step after those in `record`, or nullopt once the identification
   // is over: the scale identified, the device gone, a stop asked for, the
-  // bound passed, or nothing left to try.
+  // timeout passed, or nothing left to try.
   std::optional<IdentifyStep> Next(const IdentificationRecord& record);
 
   const IdentifyOptions& options() const { return options_; }

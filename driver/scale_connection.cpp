@@ -31,7 +31,7 @@ bool ScaleConnection::Open(const ScaleAddress& address, std::int32_t port,
                            const platform::LineSettings& line,
                            const platform::ControlLines& controls,
                            platform::PortAccess access,
-                           const platform::Deadline& bound,
+                           const platform::Deadline& timeoutAt,
                            WeighingEvidence& evidence) {
   evidence.port = port;
   evidence.address = AddressText(address);
@@ -47,24 +47,24 @@ bool ScaleConnection::Open(const ScaleAddress& address, std::int32_t port,
       opened = serial_.OpenPath(address.path, &failure, access);
       break;
     case AddressKind::kTcp:
-      return Connect(address, bound, evidence);
+      return Connect(address, timeoutAt, evidence);
   }
   return Configure(serial_, opened, failure, line, controls, evidence);
 }
 
 bool ScaleConnection::Connect(const ScaleAddress& address,
-                              const platform::Deadline& bound,
+                              const platform::Deadline& timeoutAt,
                               WeighingEvidence& evidence) {
   network_ = true;
   evidence.network = true;
   evidence.connectLimitMs =
-      evidence.boundMs != 0 && evidence.boundMs < kConnectLimitMs
-          ? evidence.boundMs
+      evidence.timeoutMs != 0 && evidence.timeoutMs < kConnectLimitMs
+          ? evidence.timeoutMs
           : kConnectLimitMs;
-  const platform::Deadline until = platform::Deadline::Earlier(
-      bound, platform::Deadline::In(evidence.connectLimitMs));
+  const platform::Deadline connectBy = platform::Deadline::Earlier(
+      timeoutAt, platform::Deadline::In(evidence.connectLimitMs));
   platform::ConnectFailure failure;
-  if (!tcp_.Connect(address.host, address.tcpPort, until, &failure)) {
+  if (!tcp_.Connect(address.host, address.tcpPort, connectBy, &failure)) {
     evidence.connectFailure = failure;
     return false;
   }

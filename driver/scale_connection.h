@@ -21,7 +21,7 @@
 namespace corvane::driver {
 
 // How long connecting to a scale on the network may take, the name's
-// resolution included, when the bound on the weighing is longer or none.
+// resolution included, when the weighing's timeout is longer or none.
 inline constexpr std::uint32_t kConnectLimitMs = 3000;
 
 // The line to the scale for one weighing. Used on one thread; closes what
@@ -29,14 +29,14 @@ inline constexpr std::uint32_t kConnectLimitMs = 3000;
 class ScaleConnection final : public ScaleLine {
  public:
   // Opens what `address` names (port `port` for kPortNumber) with `line`
-  // and `controls`, or connects to it by `bound` and at most
-  // kConnectLimitMs (the evidence's boundMs, when shorter, is the limit
+  // and `controls`, or connects to it by `timeoutAt` and at most
+  // kConnectLimitMs (the evidence's timeoutMs, when shorter, is the limit
   // texts give). Notes in `evidence` where the scale is and what went
   // wrong; returns whether there is a line to read.
   bool Open(const ScaleAddress& address, std::int32_t port,
             const platform::LineSettings& line,
             const platform::ControlLines& controls, platform::PortAccess access,
-            const platform::Deadline& bound, WeighingEvidence& evidence);
+            const platform::Deadline& timeoutAt, WeighingEvidence& evidence);
 
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
                                   const platform::Deadline& until) override;
@@ -54,7 +54,7 @@ class ScaleConnection final : public ScaleLine {
   void Close(WeighingEvidence& evidence);
 
  private:
-  bool Connect(const ScaleAddress& address, const platform::Deadline& bound,
+  bool Connect(const ScaleAddress& address, const platform::Deadline& timeoutAt,
                WeighingEvidence& evidence);
 
   bool network_ = false;

@@ -9,9 +9,9 @@ double NetWeight(double reading, double tare) {
   return net < 0.0 ? 0.0 : net;
 }
 
-platform::Deadline BoundOf(const WeighingRequest& request) {
-  if (request.until) {
-    return *request.until;
+platform::Deadline TimeoutAt(const WeighingRequest& request) {
+  if (request.timeoutAt) {
+    return *request.timeoutAt;
   }
   return request.timeoutMs == 0 ? platform::Deadline::Never()
                                 : platform::Deadline::In(request.timeoutMs);
@@ -21,15 +21,15 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   const Dialect& dialect = *request.dialect;
   WeighingOutcome outcome;
   WeighingEvidence& evidence = outcome.evidence;
-  evidence.boundMs = request.timeoutMs;
+  evidence.timeoutMs = request.timeoutMs;
   if (dialect.namedInTexts) {
     evidence.dialect = std::string(dialect.name);
   }
   evidence.binaryDialect = dialect.binary;
   ReadPlan plan;
   plan.characterTime = CharacterTime(request.line);
-  plan.readTimeoutMs = request.readTimeoutMs;
-  plan.until = BoundOf(request);
+  plan.readWaitMs = request.readWaitMs;
+  plan.timeoutAt = TimeoutAt(request);
   plan.observers = request.observers;
   plan.exchange.password = request.password;
 
@@ -42,7 +42,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   controls.everyByteIsData = dialect.binary;
   ScaleConnection line;
   if (line.Open(request.address, request.port, request.line, controls, access,
-                plan.until, evidence)) {
+                plan.timeoutAt, evidence)) {
     ReadScale(line, dialect, plan, evidence);
     line.Close(evidence);
   }
@@ -54,7 +54,7 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
   outcome.netWeight =
       evidence.negative
           ? 0.0
-          : NetWeight(evidence.reading.value_or(0.0), request.tare);
+          : NetWeight(evidence.weightKg.value_or(0.0), request.tare);
   return outcome;
 }
 

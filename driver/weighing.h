@@ -25,9 +25,9 @@
 
 namespace corvane::driver {
 
-// The longest bound on a weighing, in milliseconds: the largest whole
+// The longest timeout of a weighing, in milliseconds: the largest whole
 // number a host passes (32-bit signed), and what scale-probe accepts too.
-inline constexpr std::uint32_t kLongestBoundMs = 2147483647;
+inline constexpr std::uint32_t kLongestTimeoutMs = 2147483647;
 
 struct WeighingRequest {
   std::int32_t port = 0;
@@ -42,15 +42,15 @@ struct WeighingRequest {
   const Dialect* dialect = &DefaultDialect();
   // How long a read waits for a byte; the scale's unless a test or tool
   // shortens it.
-  std::uint32_t readTimeoutMs = kReadTimeoutMs;
-  // The bound on the whole weighing in milliseconds, counted from the
+  std::uint32_t readWaitMs = kReadWaitMs;
+  // The timeout of the whole weighing in milliseconds, counted from the
   // call; 0 for none. Once it has passed no read starts, and a read in
   // progress ends at it.
   std::uint32_t timeoutMs = 0;
-  // Where the bound of timeoutMs ends when it began before this weighing
-  // (the "Auto" protocol's identification counts within it); by default
-  // it is counted from the call.
-  std::optional<platform::Deadline> until;
+  // Where the timeout ends when it began before this weighing (the "Auto"
+  // protocol's identification counts within it); by default it is
+  // timeoutMs counted from the call.
+  std::optional<platform::Deadline> timeoutAt;
   WeighingObservers observers;
   // The protocol password of a scale that asks for one (Shtrih POS2).
   std::string password = "0030";
@@ -65,8 +65,9 @@ struct WeighingOutcome {
 
 WeighingOutcome Weigh(const WeighingRequest& request);
 
-// Where the bound on `request` ends: its `until`, else timeoutMs from now.
-platform::Deadline BoundOf(const WeighingRequest& request);
+// Where the timeout of `request` ends: its `timeoutAt`, else timeoutMs from
+// now.
+platform::Deadline TimeoutAt(const WeighingRequest& request);
 
 // The net weight for a reading and a tare: never below zero.
 double NetWeight(double reading, double tare);

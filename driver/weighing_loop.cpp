@@ -13,14 +13,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::Deadline;
 
-// A deadline at a point of the clock the loop reads.
-Deadline At(Clock::time_point when) {
-  const Clock::time_point now = Clock::now();
-  return Deadline::In(
-      when <= now ? 0
-                  : static_cast<std::uint64_t>(
-                        std::chrono::ceil<std::chrono::milliseconds>(when - now)
-                            .count()));
+// Whole milliseconds from `now` to `when`, rounded up; 0 once it has come.
+std::uint64_t MsUntil(Clock::time_point when, Clock::time_point now) {
+  return when <= now
+             ? 0
+             : static_cast<std::uint64_t>(
+                   std::chrono::ceil<std::chrono::milliseconds>(when - now)
+                       .count());
 }
 
 // Echoes of what was written: a loopback plug, a modem or a terminal
@@ -60,7 +59,8 @@ class WeighingReads {
       : line_(line),
         plan_(plan),
         evidence_(evidence),
-        start_(Clock::now()),
+        start_(plan.clock()),
+        timeoutAt_(TimeoutOnClock(plan.timeoutAt, start_)),
         quiet_(
             std::max<Clock::duration>(2 * plan.characterTime, kShortestQuiet)),
         aloneQuiet_(std::max<Clock::duration>(
@@ -82,10 +82,10 @@ class WeighingReads {
     std::array<unsigned char, kReadSize> buffer{};
     while (!ended_) {
       ++evidence_.attempts;
-      const Deadline wake = NextWake();
-      const Clock::time_point began = Clock::now();
-      const std::optional<std::size_t> got =
-          line_.Read(buffer.data(), buffer.size(), wake);
+      const Clock::time_point wake = NextWake();
+      const Clock::time_point began = Now();
+      const std::optional<std::size_t> got = line_.Read(
+          buffer.data(), buffer.size(), Deadline::In(MsUntil(wake, began)));
       if (!got || (*got == 0 && ReturnedWithoutWaiting(wake, began))) {
         OnFailedRead();
       } else if (*got > 0) {
@@ -103,30 +103,41 @@ class WeighingReads {
     if (exchange_) {
       evidence_.unansweredRequests = exchange_->UnansweredRequests();
     }
-    if (pending_ && !evidence_.reading && !evidence_.negative &&
+    if (pending_ && !evidence_.weightKg && !evidence_.negative &&
         !evidence_.overload) {
       evidence_.unconfirmed = pending_;
     }
   }
 
  private:
+  Clock::time_point Now() const { return plan_.clock(); }
+
   std::uint64_t NowMs() const {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                              start_)
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now() - start_)
             .count());
+  }
+
+  // Where `timeoutAt` ends on the loop's clock, counted from `start`.
+  static std::optional<Clock::time_point> TimeoutOnClock(
+      const Deadline& timeoutAt, Clock::time_point start) {
+    const std::optional<std::uint64_t> left = timeoutAt.LeftMs();
+    if (!left) {
+      return std::nullopt;
+    }
+    return start + std::chrono::milliseconds(*left);
   }
 
   Clock::time_point AtMs(std::uint64_t ms) const {
     return start_ + std::chrono::milliseconds(ms);
   }
 
-  // The earliest moment something may be due: the bound, the settle
+  // The earliest moment something may be due: the timeout, the settle
   // limit, the end of a quiet the parser is to hear of, a reading that may
   // come to count alone, the exchange's wake, the end of an empty read.
-  Deadline NextWake() const {
+  Clock::time_point NextWake() const {
     Clock::time_point wake =
-        lastEmptyRead_ + std::chrono::milliseconds(plan_.readTimeoutMs);
+        lastEmptyRead_ + std::chrono::milliseconds(plan_.readWaitMs);
     if (settleAt_) {
       wake = std::min(wake, *settleAt_);
     }
@@ -139,7 +150,10 @@ class WeighingReads {
     if (wakeAtMs_) {
       wake = std::min(wake, AtMs(*wakeAtMs_));
     }
-    return Deadline::Earlier(plan_.until, At(wake));
+    if (timeoutAt_) {
+      wake = std::min(wake, *timeoutAt_);
+    }
+    return wake;
   }
 
   void End() { ended_ = true; }
@@ -147,14 +161,14 @@ class WeighingReads {
   // Whether a read that brought nothing returned well before the wake it
   // was given: a device that does not wait (/dev/null as a Wine COM port)
   // fails as surely as one whose reads fail.
-  static bool ReturnedWithoutWaiting(const Deadline& wake,
-                                     Clock::time_point began) {
+  bool ReturnedWithoutWaiting(Clock::time_point wake,
+                              Clock::time_point began) const {
     // Less than half the wait gone, and more than a timer's slack left.
-    const std::optional<std::uint64_t> left = wake.LeftMs();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Clock::now() - began);
-    return left && *left > 2 &&
-           static_cast<std::uint64_t>(waited.count()) < *left;
+    const Clock::time_point now = Now();
+    const std::uint64_t left = MsUntil(wake, now);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - began);
+    return left > 2 && static_cast<std::uint64_t>(waited.count()) < left;
   }
 
   void Apply(const dialects::ExchangeStep& step) {
@@ -172,19 +186,20 @@ class WeighingReads {
 
   void OnFailedRead() {
     ++evidence_.failedReads;
-    // A failing line fails at once: ten in a row end the weighing.
-    if (++failedInARow_ >= kEmptyReads) {
+    // A failing line fails at once, without a wait: a row of failures ends
+    // the weighing.
+    if (++failedInARow_ >= kFailedReadsInARow) {
       End();
     }
   }
 
   void OnBytes(const unsigned char* bytes, std::size_t count) {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = Now();
     failedInARow_ = 0;
     lastByte_ = now;
     lastEmptyRead_ = now;
     quietTold_ = false;
-    Remember(bytes, count);
+    RecordBytesReceived(bytes, count);
     if (plan_.observers.bytes) {
       plan_.observers.bytes(bytes, count);
     }
@@ -217,13 +232,14 @@ class WeighingReads {
     }
   }
 
-  // Whether the bound or the settle limit has come, which ends the
+  // Whether the timeout or the settle limit has come, which ends the
   // weighing, whatever the line is doing.
   bool LimitReached() {
-    if (plan_.until.Passed()) {
+    const Clock::time_point now = Now();
+    if (timeoutAt_ && now >= *timeoutAt_) {
       evidence_.timedOut = true;
       End();
-    } else if (settleAt_ && Clock::now() >= *settleAt_) {
+    } else if (settleAt_ && now >= *settleAt_) {
       evidence_.settleTimeRanOut = true;
       End();
     }
@@ -232,7 +248,7 @@ class WeighingReads {
 
   // A read brought nothing by the wake it was given: whatever was due.
   void OnNothing() {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = Now();
     if (parser_ && !quietTold_ && now >= lastByte_ + quiet_) {
       quietTold_ = true;
       readingsSinceQuiet_ = 0;
@@ -253,8 +269,8 @@ class WeighingReads {
         Apply(step);
       }
     }
-    if (!ended_ && now >= lastEmptyRead_ +
-                              std::chrono::milliseconds(plan_.readTimeoutMs)) {
+    if (!ended_ &&
+        now >= lastEmptyRead_ + std::chrono::milliseconds(plan_.readWaitMs)) {
       lastEmptyRead_ = now;
       if (++emptyReads_ >= kEmptyReads) {
         End();
@@ -262,7 +278,7 @@ class WeighingReads {
     }
   }
 
-  void Remember(const unsigned char* bytes, std::size_t count) {
+  void RecordBytesReceived(const unsigned char* bytes, std::size_t count) {
     std::string& first = evidence_.firstBytes;
     if (first.size() < kQuotedBytes) {
       const std::size_t take = std::min(count, kQuotedBytes - first.size());
@@ -286,7 +302,7 @@ class WeighingReads {
 
   void StartSettling() {
     if (!settleAt_) {
-      settleAt_ = Clock::now() + std::chrono::milliseconds(plan_.settleMs);
+      settleAt_ = Now() + std::chrono::milliseconds(plan_.settleMs);
       evidence_.settleMs = plan_.settleMs;
     }
   }
@@ -341,10 +357,10 @@ class WeighingReads {
     }
     evidence_.unsettled.reset();
     if (inRange && Kilograms(reading) == 0.0) {
-      ++evidence_.framesFound;
+      ++evidence_.settledReadings;
       ++readingsSinceQuiet_;
       pending_.reset();
-      if (evidence_.framesFound >= kZeroReadings) {
+      if (evidence_.settledReadings >= kZeroReadings) {
         End();
       }
       return true;
@@ -372,6 +388,7 @@ class WeighingReads {
 
   // The reading that decides the weighing. Taken by value: it may be the
   // pending reading, which is dropped here.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   void Count(Reading reading) {
     pending_.reset();
     End();
@@ -379,13 +396,13 @@ class WeighingReads {
       evidence_.overload = reading;
       return;
     }
-    ++evidence_.framesFound;
+    ++evidence_.settledReadings;
     const double kilograms = Kilograms(reading);
     if (reading.range == ScaleRange::kUnderRange || kilograms < 0.0) {
       evidence_.negative = reading;
       return;
     }
-    evidence_.reading = kilograms;
+    evidence_.weightKg = kilograms;
   }
 
   ScaleLine& line_;
@@ -395,6 +412,7 @@ class WeighingReads {
   std::unique_ptr<Exchange> exchange_;     // a scale asked
   std::vector<Reading> found_;
   const Clock::time_point start_;
+  const std::optional<Clock::time_point> timeoutAt_;
   const Clock::duration quiet_;
   const Clock::duration aloneQuiet_;
   Clock::time_point lastByte_;

@@ -22,8 +22,9 @@
 // - Settled zeros are counted; kZeroReadings of them end the weighing.
 // - A refused command, or the scale's own error, ends it at once.
 // - It also ends after kBytesWithoutReading bytes that gave no reading,
-//   after kEmptyReads waits of `readTimeoutMs` with no byte, when the
-//   exchange gives up, when the line fails, or at `until`.
+//   after kEmptyReads waits of `readWaitMs` with no byte, when the
+//   exchange gives up, after kFailedReadsInARow failed reads, or at
+//   `timeoutAt`.
 #pragma once
 
 #include <chrono>
@@ -42,9 +43,11 @@ namespace corvane::driver {
 
 // How long a read waits for a byte before it counts as empty: as long as
 // the scale's own time-outs let a 26-byte read wait (13 s plus 1 s a byte).
-inline constexpr std::uint32_t kReadTimeoutMs = 13000 + 1000 * 26;
-// Empty reads in a row, and settled zero readings, that end a weighing.
+inline constexpr std::uint32_t kReadWaitMs = 13000 + 1000 * 26;
+// Empty reads in a row, failed reads in a row, and settled zero readings,
+// that end a weighing.
 inline constexpr int kEmptyReads = 10;
+inline constexpr int kFailedReadsInARow = 10;
 inline constexpr int kZeroReadings = 10;
 // Bytes without any reading after which a weighing gives up: as many as
 // ten reads of 26 bytes bring.
@@ -73,13 +76,21 @@ struct WeighingObservers {
   BytesObserver bytes;      // may be empty
 };
 
+// The clock a weighing's reads go by: the time of the steady clock, or
+// of a clock a test moves by hand.
+using ReadClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // What a weighing's reads need besides the line and the dialect.
 struct ReadPlan {
   // One character on the line, start, parity and stop bits included.
   std::chrono::microseconds characterTime{1042};  // 9600 8N1
-  std::uint32_t readTimeoutMs = kReadTimeoutMs;
+  std::uint32_t readWaitMs = kReadWaitMs;
   std::uint32_t settleMs = kSettleMs;
-  platform::Deadline until = platform::Deadline::Never();
+  // The weighing's timeout; the loop measures what is left of it when it
+  // starts, in whole milliseconds, and counts that on `clock`.
+  platform::Deadline timeoutAt = platform::Deadline::Never();
+  // What the timeout, the settle limit and every wait are counted on.
+  ReadClock clock = [] { return std::chrono::steady_clock::now(); };
   WeighingObservers observers;
   // What a polled dialect's exchange is given (its password).
   ExchangeOptions exchange;

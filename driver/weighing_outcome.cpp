@@ -23,14 +23,16 @@ std::string Quoted(const std::string& bytes) {
 }
 
 // What the scale sent, quoted.
-std::string SentWords(const Reading& reading) { return Quoted(reading.text); }
+std::string QuotedScaleText(const Reading& reading) {
+  return Quoted(reading.text);
+}
 
 // "-12.5 kg" for a reading with a value, else what the scale sent.
 std::string ReadingWords(const Reading& reading) {
   if (reading.hasValue) {
     return ShortestNumber(reading.value) + " " + UnitSymbol(reading.unit);
   }
-  return SentWords(reading);
+  return QuotedScaleText(reading);
 }
 
 // Whether the Address given is `path` itself, so that a text need not name
@@ -49,7 +51,8 @@ std::string Device(const WeighingEvidence& evidence) {
 }
 
 // "root" or, for an id without a name, "user 1001".
-std::string Named(const std::string& name, const char* kind, std::uint32_t id) {
+std::string NameOrId(const std::string& name, const char* kind,
+                     std::uint32_t id) {
   return name.empty() ? std::string(kind) + " " + std::to_string(id) : name;
 }
 
@@ -263,12 +266,12 @@ std::string NoFrameHint(const WeighingEvidence& evidence) {
 }
 
 // How long a weighing waited for the scale to settle or finish a task: the
-// settle limit, or the bound when that ran out first.
+// settle limit, or the timeout when that ran out first.
 std::uint32_t SettleWaitMs(const WeighingEvidence& evidence) {
-  const bool boundFirst =
-      evidence.timedOut && evidence.boundMs != 0 &&
-      (evidence.settleMs == 0 || evidence.boundMs < evidence.settleMs);
-  return boundFirst ? evidence.boundMs : evidence.settleMs;
+  const bool timeoutFirst =
+      evidence.timedOut && evidence.timeoutMs != 0 &&
+      (evidence.settleMs == 0 || evidence.timeoutMs < evidence.settleMs);
+  return timeoutFirst ? evidence.timeoutMs : evidence.settleMs;
 }
 
 // What the reads saw, for a weighing that found no non-zero reading.
@@ -277,9 +280,9 @@ std::string WhatArrived(const WeighingEvidence& evidence) {
     return "a reading of " + ReadingWords(*evidence.unconfirmed) +
            " came, but no frame after it agreed, so it did not count";
   }
-  if (evidence.framesFound > 0) {
+  if (evidence.settledReadings > 0) {
     return "only zero readings (" +
-           Plural(static_cast<std::size_t>(evidence.framesFound), "frame",
+           Plural(static_cast<std::size_t>(evidence.settledReadings), "frame",
                   "frames") +
            ")";
   }
@@ -292,7 +295,7 @@ std::string WhatArrived(const WeighingEvidence& evidence) {
 }
 
 WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
-  if (evidence.reading) {
+  if (evidence.weightKg) {
     return {};
   }
   const std::string port = ScaleName(evidence);
@@ -309,7 +312,7 @@ WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
     return {WeighingFault::kOverload,
             port + ": the scale reports an overload (" +
                 (overload.text.empty() ? ReadingWords(overload)
-                                       : SentWords(overload)) +
+                                       : QuotedScaleText(overload)) +
                 "): take the load off"};
   }
   if (evidence.negative) {
@@ -350,12 +353,12 @@ WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
                 std::to_string(waited) + " ms (" +
                 Plural(static_cast<std::size_t>(evidence.busyReplies), "reply",
                        "replies") +
-                " " + SentWords(*evidence.busy) +
+                " " + QuotedScaleText(*evidence.busy) +
                 "): let it finish taring or adjusting, then weigh again"};
   }
   if (evidence.timedOut) {
     return {WeighingFault::kTimedOut, port + ": timed out after " +
-                                          std::to_string(evidence.boundMs) +
+                                          std::to_string(evidence.timeoutMs) +
                                           " ms; " + WhatArrived(evidence)};
   }
   if (evidence.settingsRefused) {
@@ -363,11 +366,11 @@ WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
             port + ": " + Device(evidence) + " refused the line settings (" +
                 platform::LineSettingsText(evidence.line) + ")"};
   }
-  if (evidence.framesFound > 0) {
+  if (evidence.settledReadings > 0) {
     return {WeighingFault::kOnlyZeros,
             port + ": the scale sent only zero readings (" +
-                Plural(static_cast<std::size_t>(evidence.framesFound), "frame",
-                       "frames") +
+                Plural(static_cast<std::size_t>(evidence.settledReadings),
+                       "frame", "frames") +
                 "): is the load on the scale?"};
   }
   if (evidence.requestRefused) {
@@ -475,9 +478,9 @@ std::string PermissionHint(const platform::DeviceAccess& access,
   char mode[8];
   std::snprintf(mode, sizeof mode, "%03o", access.mode & 0777U);
   return "the device is owned by " +
-         PrintableName(Named(access.ownerName, "user", access.ownerId)) +
+         PrintableName(NameOrId(access.ownerName, "user", access.ownerId)) +
          ", group " +
-         PrintableName(Named(access.groupName, "group", access.groupId)) +
+         PrintableName(NameOrId(access.groupName, "group", access.groupId)) +
          ", mode " + mode +
          ", which does not let this user open it: an administrator must "
          "change its permissions (a udev rule, for a USB adapter)";

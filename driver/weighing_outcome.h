@@ -46,72 +46,76 @@ inline constexpr std::size_t kQuotedBytes = 16;
 
 // Everything a weighing learnt, filled in as it goes.
 struct WeighingEvidence {
-  std::int32_t port = 0;
-  // How long connecting to a scale on the network might take: the connect
-  // limit, or less when the bound was lower.
-  std::uint32_t connectLimitMs = 0;
+  // The fields run from the widest to the narrowest, which leaves the
+  // struct no padding to speak of.
+  std::size_t bytesReceived = 0;
+  // Frames dropped because a byte in them was garbled on the line.
+  std::size_t garbledFrames = 0;
+  // The weight of the settled, positive reading that counted, in
+  // kilograms.
+  std::optional<double> weightKg;
   // The Address the scale was named by, as texts give it (AddressText):
   // a device path or host:port; empty when `port` names it.
   std::string address;
-  std::optional<platform::ConnectFailure> connectFailure;
-  bool network = false;  // whether the address is a TCP connection
   // The dialect's name where texts give it (Dialect::namedInTexts), else
   // empty.
   std::string dialect;
-  platform::LineSettings line;  // the line settings asked for
-  std::string devicePath;       // UTF-8, empty when the number names no device
-  std::optional<platform::OpenFailure> openFailure;
+  std::string devicePath;  // UTF-8, empty when the number names no device
   // Who weighs, when the device refused that user: the user the process
   // runs as, by name (UTF-8), empty when the system records none; a
   // permission hint names that user.
   std::string userName;
-  bool settingsRefused = false;
-  // The control lines asked for, and those the port did not take.
-  platform::ControlLines controls;
-  platform::RefusedControls controlsRefused;
-  int attempts = 0;     // reads started
-  int failedReads = 0;  // reads that failed outright
-  std::size_t bytesReceived = 0;
   std::string firstBytes;  // the first kQuotedBytes bytes received, raw
-  int readings = 0;        // readings the parser gave, of any kind
-  // Settled readings found, zero readings included.
-  int framesFound = 0;
-  // The settled, positive reading in kilograms, once it counted.
-  std::optional<double> reading;
+  // The scale's own error, as its reading words it; empty for none.
+  std::string scaleError;
+  // A polled dialect's last request written (see unansweredRequests).
+  std::string lastRequest;
+  std::optional<platform::ConnectFailure> connectFailure;
   // A reading that never counted: no agreeing one followed it.
   std::optional<Reading> unconfirmed;
-  // Frames dropped because a byte in them was garbled on the line.
-  std::size_t garbledFrames = 0;
-  // Unsettled readings, and readings that changed before the next agreed.
-  int unsettledReadings = 0;
-  // The latest of them while it is the latest reading; a settled one that
-  // agrees clears it.
+  // The latest unsettled reading while it is the latest reading; a settled
+  // one that agrees clears it.
   std::optional<Reading> unsettled;
-  // Replies that the scale is busy with another task, and the latest.
-  int busyReplies = 0;
+  // The latest reply that the scale is busy with another task.
   std::optional<Reading> busy;
-  // How long unsettled readings are waited through; whether that ran out.
-  std::uint32_t settleMs = 0;
-  bool settleTimeRanOut = false;
   // A settled negative reading, or one below the scale's zero range.
   std::optional<Reading> negative;
   std::optional<Reading> overload;
-  // A polled dialect: requests without a reply in a row at the end,
-  // whether the scale refused the request, the last request written, and
+  std::optional<platform::OpenFailure> openFailure;
+  std::int32_t port = 0;
+  // How long connecting to a scale on the network might take: the connect
+  // limit, or less when the timeout was lower.
+  std::uint32_t connectLimitMs = 0;
+  int attempts = 0;     // reads started
+  int failedReads = 0;  // reads that failed outright
+  int readings = 0;     // readings the parser gave, of any kind
+  // Settled readings found, zero readings included.
+  int settledReadings = 0;
+  // Unsettled readings, and readings that changed before the next agreed.
+  int unsettledReadings = 0;
+  int busyReplies = 0;  // replies that the scale is busy
+  // How long unsettled readings are waited through (see settleTimeRanOut).
+  std::uint32_t settleMs = 0;
+  // A polled dialect: requests without a reply in a row at the end, and
   // how many came straight back as they were written.
   int unansweredRequests = 0;
-  bool requestRefused = false;
-  // The scale's own error, as its reading words it; empty for none.
-  std::string scaleError;
+  int echoedRequests = 0;
+  std::uint32_t timeoutMs = 0;  // the weighing's timeout, 0 for none
+  platform::LineSettings line;  // the line settings asked for
+  // The control lines asked for (and those the port did not take, in
+  // controlsRefused).
+  platform::ControlLines controls;
+  std::optional<platform::LineErrorCounts> lineErrors;
+  bool network = false;  // whether the address is a TCP connection
+  bool settingsRefused = false;
+  bool settleTimeRanOut = false;
+  bool requestRefused = false;  // whether a polled dialect's scale refused
   // Whether the dialect's frames are binary (unprintable bytes are then no
   // sign of another speed).
   bool binaryDialect = false;
-  std::string lastRequest;
-  int echoedRequests = 0;
   bool deviceGone = false;
-  std::uint32_t boundMs = 0;  // the bound on the weighing, 0 for none
   bool timedOut = false;
-  std::optional<platform::LineErrorCounts> lineErrors;
+  platform::RefusedControls controlsRefused;
 };
 
 struct WeighingVerdict {
@@ -123,7 +127,7 @@ struct WeighingVerdict {
 // faults apply, the most specific wins: the open's or the connect's
 // failure; what the scale said last (an overload, a negative reading); the
 // device vanishing, or the connection closing; a weight that did not
-// settle in time, or a scale that stayed busy; the bound running out;
+// settle in time, or a scale that stayed busy; the timeout running out;
 // refused settings; zero readings; a refused request; a line that sends
 // back what was written; bytes without a frame; silence. A control line
 // the port did not take is added to a silent or unreadable line's text.

@@ -4,21 +4,20 @@
 
 namespace corvane::driver {
 
-double ReadWeightFrom(ScaleLine& line, double tare,
-                      std::uint32_t readTimeoutMs) {
+double ReadWeightFrom(ScaleLine& line, double tare, std::uint32_t readWaitMs) {
   WeighingEvidence evidence;
   ReadPlan plan;
-  plan.readTimeoutMs = readTimeoutMs;
+  plan.readWaitMs = readWaitMs;
   ReadScale(line, DefaultDialect(), plan, evidence);
   return evidence.negative ? 0.0
-                           : NetWeight(evidence.reading.value_or(0.0), tare);
+                           : NetWeight(evidence.weightKg.value_or(0.0), tare);
 }
 
-double ReadWeight(double tare, std::int32_t port, std::uint32_t readTimeoutMs) {
+double ReadWeight(double tare, std::int32_t port, std::uint32_t readWaitMs) {
   WeighingRequest request;
   request.port = port;
   request.tare = tare;
-  request.readTimeoutMs = readTimeoutMs;
+  request.readWaitMs = readWaitMs;
   return Weigh(request).netWeight;
 }
 

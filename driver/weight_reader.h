@@ -12,13 +12,13 @@
 namespace corvane::driver {
 
 // Net weight from the scale on serial port `port`, each read waiting
-// `readTimeoutMs` for a byte: the scale's own time-out unless a test of a
+// `readWaitMs` for a byte: the scale's own time-out unless a test of a
 // silent scale shortens it, so as not to wait minutes.
 double ReadWeight(double tare, std::int32_t port,
-                  std::uint32_t readTimeoutMs = kReadTimeoutMs);
+                  std::uint32_t readWaitMs = kReadWaitMs);
 
 // The default dialect's reads and the tare over any line.
 double ReadWeightFrom(ScaleLine& line, double tare,
-                      std::uint32_t readTimeoutMs = kReadTimeoutMs);
+                      std::uint32_t readWaitMs = kReadWaitMs);
 
 }  // namespace corvane::driver

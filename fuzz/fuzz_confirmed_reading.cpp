@@ -170,9 +170,9 @@ struct Confirmed {
 
 Confirmed ConfirmedBy(const WeighingEvidence& evidence) {
   Confirmed confirmed;
-  if (evidence.reading) {
+  if (evidence.weightKg) {
     confirmed.kind = Kind::kWeight;
-    confirmed.kilograms = *evidence.reading;
+    confirmed.kilograms = *evidence.weightKg;
   } else if (evidence.negative) {
     confirmed.kind = Kind::kNegative;
     confirmed.reading = evidence.negative;
@@ -517,7 +517,9 @@ Weighed Weigh(const Dialect& dialect, const corvane::fuzz::Rendered& good,
   plan.settleMs = 60000;  // a display still settling is waited through
   // No read waits, so nothing is waited for: a read that brings nothing
   // is a quiet line.
-  plan.exchange.times = corvane::driver::dialects::ReplyTimes{0, 0, 0};
+  plan.exchange.times.waitMs = 0;
+  plan.exchange.times.pauseMs = 0;
+  plan.exchange.times.quietAfterCheckedMs = 0;
   WeighingEvidence evidence;
   corvane::driver::ReadScale(line, dialect, plan, evidence);
   return {ConfirmedBy(evidence), line.RanOut()};

@@ -4,9 +4,9 @@
 //
 // Input, front to back:
 //   byte 0   the dialect (index into the table, modulo its size)
-//   byte 1   bits 0-1: the read time-out, 0, 1, 4 or 100 ms;
+//   byte 1   bits 0-1: the read wait, 0, 1, 4 or 100 ms;
 //            bits 2-3: the settle time, 0 to 3 ms; bits 4-6: the reply
-//            times of a polled dialect (kReplyTimes); bit 7: writes fail
+//            times of a polled dialect (ReplyTimesOf); bit 7: writes fail
 //   byte 2   the tare: below 0xC0 (byte - 96) / 4, else the 8 bytes of a
 //            double follow
 //   byte 3   how many of the input's last bytes are the polled scale's, in
@@ -84,9 +84,23 @@ using corvane::fuzz::Choices;
 using corvane::fuzz::Truth;
 using corvane::platform::Deadline;
 
-constexpr ReplyTimes kReplyTimes[] = {
-    {}, {0, 0, 0}, {1, 0, 1}, {0, 1, 0}, {2, 2, 2},
-};
+// The reply times of a polled dialect: its own (choice 0), or none or a
+// few milliseconds of each.
+ReplyTimes ReplyTimesOf(unsigned choice) {
+  ReplyTimes times;
+  if (choice == 0) {
+    return times;
+  }
+  constexpr std::uint32_t kWaitMs[] = {0, 1, 0, 2};
+  constexpr std::uint32_t kPauseMs[] = {0, 0, 1, 2};
+  constexpr std::uint32_t kQuietAfterCheckedMs[] = {0, 1, 0, 2};
+  times.waitMs = kWaitMs[choice - 1];
+  times.pauseMs = kPauseMs[choice - 1];
+  times.quietAfterCheckedMs = kQuietAfterCheckedMs[choice - 1];
+  return times;
+}
+// The choices ReplyTimesOf takes.
+constexpr unsigned kReplyTimesChoices = 5;
 
 // How long the reads of one input may wait for their deadlines in all:
 // the quiet before a frame (kShortestQuiet) and the quiet after it that
@@ -105,7 +119,7 @@ constexpr int kMostAnswerReads = 1000;
 constexpr int kReadsPastScript = kMostAnswerReads + 100;
 // The longest outlasts the quiet after which the line is between frames
 // (kShortestQuiet): ten empty reads end a weighing.
-constexpr std::uint32_t kReadTimeoutsMs[] = {0, 1, 4, 100};
+constexpr std::uint32_t kReadWaitsMs[] = {0, 1, 4, 100};
 
 // What the weighing's parser or exchange was fed and gave, in order.
 struct Log {
@@ -541,12 +555,12 @@ double Kilograms(const Reading& reading) {
 
 void CheckCounted(const corvane::driver::WeighingEvidence& evidence,
                   const std::vector<Log::Found>& found, bool polled) {
-  const int outcomes = (evidence.reading ? 1 : 0) +
+  const int outcomes = (evidence.weightKg ? 1 : 0) +
                        (evidence.negative ? 1 : 0) +
                        (evidence.overload ? 1 : 0);
   Check(outcomes <= 1, "a weighing decided more than one way");
-  if (evidence.reading) {
-    const double weight = *evidence.reading;
+  if (evidence.weightKg) {
+    const double weight = *evidence.weightKg;
     Check(std::isfinite(weight) && weight > 0.0,
           "the weight is not finite and positive");
     Check(ReadAndCounted(found, polled,
@@ -586,8 +600,8 @@ void CheckSaidByTheScale(const corvane::driver::WeighingEvidence& evidence,
   const auto said = [&truths](auto matches) {
     return std::any_of(truths.begin(), truths.end(), matches);
   };
-  if (evidence.reading) {
-    const double weight = *evidence.reading;
+  if (evidence.weightKg) {
+    const double weight = *evidence.weightKg;
     Check(said([weight](const Truth& t) {
             return corvane::fuzz::IsSettledWeight(t) &&
                    corvane::fuzz::SameBits(corvane::fuzz::TruthKilograms(t),
@@ -643,10 +657,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   row.makeExchange = polled ? &MakeRecordingExchange : nullptr;
 
   corvane::driver::ReadPlan plan;
-  plan.readTimeoutMs = kReadTimeoutsMs[flags & 0x03U];
+  plan.readWaitMs = kReadWaitsMs[flags & 0x03U];
   plan.settleMs = (flags >> 2) & 0x03U;
   plan.exchange.times =
-      kReplyTimes[((flags >> 4) & 0x07U) % std::size(kReplyTimes)];
+      ReplyTimesOf(((flags >> 4) & 0x07U) % kReplyTimesChoices);
 
   ScriptedLine line(ScriptFrom(input), (flags & 0x80U) != 0, scale.get());
   corvane::driver::WeighingEvidence evidence;
@@ -674,7 +688,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const double net =
       evidence.negative
           ? 0.0
-          : corvane::driver::NetWeight(evidence.reading.value_or(0.0), tare);
+          : corvane::driver::NetWeight(evidence.weightKg.value_or(0.0), tare);
   if (std::isfinite(tare)) {
     Check(std::isfinite(net), "the net weight is not finite");
   }

@@ -80,8 +80,13 @@ std::string SerialDevicePath(std::string_view given);
 // A write of N bytes gives up once 50 ms + 10 ms x N have passed: a
 // request is a few bytes, and a line that does not take them in that time
 // is not going to.
-inline constexpr std::uint32_t kWriteConstantMs = 50;
-inline constexpr std::uint32_t kWriteMultiplierMs = 10;
+inline constexpr std::uint32_t kWriteWaitBaseMs = 50;
+inline constexpr std::uint32_t kWriteWaitPerByteMs = 10;
+
+// How long a write of `size` bytes may wait, in milliseconds.
+constexpr std::uint64_t WriteWaitMs(std::size_t size) noexcept {
+  return kWriteWaitBaseMs + std::uint64_t{kWriteWaitPerByteMs} * size;
+}
 
 // Whether a port is only listened to or also written to.
 enum class PortAccess { kReadOnly, kReadWrite };

@@ -609,8 +609,7 @@ bool SerialPort::Write(const unsigned char* bytes, std::size_t size) noexcept {
     return false;
   }
   const int fd = Fd(handle_);
-  const Deadline deadline =
-      Deadline::In(kWriteConstantMs + std::uint64_t{kWriteMultiplierMs} * size);
+  const Deadline deadline = Deadline::In(WriteWaitMs(size));
   std::size_t written = 0;
   while (written < size) {
     const ssize_t put = ::write(fd, bytes + written, size - written);

@@ -56,12 +56,12 @@ std::wstring Wide(const std::string& text) {
 
 // The device's time-outs while the driver has it: a read waits for its
 // first byte for `firstByteMs` at most (Read asks for one byte, then takes
-// whatever else has queued), and a write gives up after the write time-out.
+// whatever else has queued), and a write gives up after its write wait.
 COMMTIMEOUTS CommTimeouts(DWORD firstByteMs) {
   COMMTIMEOUTS values{};
   values.ReadTotalTimeoutConstant = firstByteMs;
-  values.WriteTotalTimeoutMultiplier = kWriteMultiplierMs;
-  values.WriteTotalTimeoutConstant = kWriteConstantMs;
+  values.WriteTotalTimeoutMultiplier = kWriteWaitPerByteMs;
+  values.WriteTotalTimeoutConstant = kWriteWaitBaseMs;
   return values;
 }
 

@@ -134,8 +134,7 @@ bool TcpConnection::Write(const unsigned char* bytes,
   if (!IsOpen() || closed_) {
     return false;
   }
-  const Deadline deadline =
-      Deadline::In(kWriteConstantMs + std::uint64_t{kWriteMultiplierMs} * size);
+  const Deadline deadline = Deadline::In(WriteWaitMs(size));
   std::size_t written = 0;
   while (written < size) {
     const tcp::Transferred put =

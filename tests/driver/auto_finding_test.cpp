@@ -96,7 +96,7 @@ TEST(AutoFinding, NoScaleFoundSaysWhatWasHeardAndWhatToCheck) {
   const struct {
     const char* what;
     std::vector<SettingTried> tried;
-    bool boundReached;
+    bool timedOut;
     bool network;
     std::string text;
   } cases[] = {
@@ -137,7 +137,7 @@ TEST(AutoFinding, NoScaleFoundSaysWhatWasHeardAndWhatToCheck) {
        "Port 4 (Auto): no scale found at 12 line settings, listened to, in "
        "2.5 s; \"ST,GS\" readings at 4800 8N1, but too few or too far apart "
        "to agree: check that the scale sends its weight steadily"},
-      {"the bound first",
+      {"the timeout first",
        {Heard(k9600, ""), Heard(k4800, ""), Heard(k4800, "")},
        true,
        false,
@@ -157,9 +157,9 @@ TEST(AutoFinding, NoScaleFoundSaysWhatWasHeardAndWhatToCheck) {
     IdentificationRecord record;
     record.tried = c.tried;
     record.seconds = 2.46;
-    record.boundReached = c.boundReached;
+    record.timedOut = c.timedOut;
     WeighingEvidence where = Port(4);
-    where.boundMs = 1500;
+    where.timeoutMs = 1500;
     const WeighingVerdict verdict =
         AutoFoundNoScale(where, record, Polling(c.network));
     EXPECT_EQ(verdict.fault, WeighingFault::kAutoFoundNoScale);

@@ -1,7 +1,7 @@
 // The identification's reads on a scripted line, which sends a scale's
 // frames only at one setting (or only with DTR raised), garbage at the
 // others, and waits out each read's deadline when it has nothing: what the
-// record says, and that the bound cuts it short.
+// record says, and that the timeout cuts it short.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,7 +95,7 @@ TEST(IdentificationLoop, NamesTheSettingWhoseBytesOneDialectReads) {
               SettingHeard::kRuledOut);
     const SettingTried* dtr = DtrTry(record);
     EXPECT_EQ(dtr != nullptr && dtr->bytes > 0, needsDtr);
-    EXPECT_FALSE(record.boundReached || record.gone);
+    EXPECT_FALSE(record.timedOut || record.gone);
   }
 }
 
@@ -106,14 +106,14 @@ TEST(IdentificationLoop, WithoutTheTryADtrLineStaysSilent) {
   EXPECT_FALSE(HeardAnything(none));
 }
 
-TEST(IdentificationLoop, TheBoundCutsASilentLineShort) {
+TEST(IdentificationLoop, TheTimeoutCutsASilentLineShort) {
   ScriptedLine line(k4800, false, true);
   IdentifyOptions options;
   options.poll = true;
   options.tryDtr = true;
   const IdentificationRecord record =
       Identify(line, options, Deadline::In(120));
-  EXPECT_TRUE(record.boundReached);
+  EXPECT_TRUE(record.timedOut);
   EXPECT_EQ(IdentifiedSetting(record), nullptr);
   EXPECT_LT(record.tried.size(), IdentifySettings().size());
   EXPECT_EQ(static_cast<std::size_t>(line.opens()), record.tried.size());

@@ -216,9 +216,9 @@ TEST(IdentificationPlan, AConnectionIsListenedToOnceAndEachPolledDialectAsked) {
                 "poll CAS 9600 8N1", "poll Shtrih POS2 9600 8N1"}));
 }
 
-TEST(IdentificationPlan, EndsWhenTheDeviceGoesTheBoundPassesOrAStopComes) {
+TEST(IdentificationPlan, EndsWhenTheDeviceGoesTheTimeoutPassesOrAStopComes) {
   for (const auto end :
-       {&IdentificationRecord::gone, &IdentificationRecord::boundReached}) {
+       {&IdentificationRecord::gone, &IdentificationRecord::timedOut}) {
     IdentificationPlan plan(Polling(true));
     IdentificationRecord record;
     ASSERT_TRUE(plan.Next(record).has_value());

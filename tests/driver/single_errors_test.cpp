@@ -160,8 +160,8 @@ std::vector<TextFrame> TextFrames() {
 
 // What a weighing on `line` confirmed, as a text a failure can show.
 std::string Confirmed(const WeighingEvidence& evidence) {
-  if (evidence.reading) {
-    return "weight " + ::testing::PrintToString(*evidence.reading);
+  if (evidence.weightKg) {
+    return "weight " + ::testing::PrintToString(*evidence.weightKg);
   }
   if (evidence.negative) {
     return "negative " + evidence.negative->text;
@@ -179,7 +179,9 @@ WeighingEvidence Weigh(const TextFrame& text, const std::string& lead) {
   plan.settleMs = 60000;
   // Polled dialects with no pause between polls and no quiet after a
   // checked reply, so that nothing waits (every read returns at once).
-  plan.exchange.times = dialects::ReplyTimes{0, 0, 0};
+  plan.exchange.times.waitMs = 0;
+  plan.exchange.times.pauseMs = 0;
+  plan.exchange.times.quietAfterCheckedMs = 0;
   WeighingEvidence evidence;
   ReadScale(line, text.dialect, plan, evidence);
   EXPECT_LT(line.Reads(), StreamLine::kMostReads) << "the weighing never ended";
@@ -206,7 +208,7 @@ TEST(SingleErrors, NoneBecomesAConfirmedWrongReading) {
   for (const TextFrame& text : TextFrames()) {
     SCOPED_TRACE(text.dialect.name);
     // The good stream weighs right.
-    EXPECT_EQ(Weigh(text, text.dialect.Polled() ? text.frame : "\r\n").reading,
+    EXPECT_EQ(Weigh(text, text.dialect.Polled() ? text.frame : "\r\n").weightKg,
               text.kilograms);
     for (std::size_t at = 0; at <= text.frame.size(); ++at) {
       for (int value = 0; value < 256; ++value) {

@@ -3,7 +3,8 @@
 // alone, a lone frame after quiet counts, a settling display is waited out,
 // a net line wins over a gross one, and what ends a weighing without a
 // weight - in a listened-to dialect and in a polled one. Limits are
-// shortened at the reader level (read time-out, settle time, reply wait).
+// shortened at the reader level (read wait, settle time, reply wait); the
+// settle limit keeps its own 3 s on a clock the test moves by hand.
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -36,11 +37,21 @@ std::uint64_t Bits(double value) {
   return bits;
 }
 
+// A clock the test moves: the loop reads it through ReadPlan::clock.
+struct HandClock {
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+};
+
+// One character's time at 9600 8N1, as long as a byte takes on the line.
+constexpr std::chrono::microseconds kCharacterTime{1042};
+
 // Plays `pieces` one per read (a piece larger than a read is split; an
 // empty one is a read that waits for its deadline and brings nothing), then
 // `repeat` over and over when given; once out of bytes each read waits for
 // its deadline and brings nothing, or fails. A write takes the next of
 // `replies` onto the line, or with `echo` the written bytes themselves.
+// With a `clock`, a read that waits moves it to the read's deadline at
+// once, and one that brings bytes moves it by the bytes' time on the line.
 class ScriptedLine final : public ScaleLine {
  public:
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
@@ -60,8 +71,12 @@ class ScriptedLine final : public ScaleLine {
       if (!pieces.empty()) {
         pieces.pop_front();
       }
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(until.LeftMs().value_or(60000)));
+      const std::chrono::milliseconds wait(until.LeftMs().value_or(60000));
+      if (clock != nullptr) {
+        clock->now += wait;
+      } else {
+        std::this_thread::sleep_for(wait);
+      }
       return 0;
     }
     std::string& piece = pieces.front();
@@ -70,6 +85,9 @@ class ScriptedLine final : public ScaleLine {
     piece.erase(0, taken);
     if (piece.empty()) {
       pieces.pop_front();
+    }
+    if (clock != nullptr) {
+      clock->now += static_cast<long>(taken) * kCharacterTime;
     }
     return taken;
   }
@@ -93,16 +111,34 @@ class ScriptedLine final : public ScaleLine {
   bool echo = false;
   std::vector<std::string> written;
   int reads = 0;
+  HandClock* clock = nullptr;
 };
 
 // Short limits, so that a test of each waits milliseconds; a read still
 // waits longer than the quiet that puts the line between frames.
 ReadPlan QuickPlan() {
   ReadPlan plan;
-  plan.readTimeoutMs = 60;
+  plan.readWaitMs = 60;
   plan.settleMs = 300;
-  plan.exchange.times = dialects::ReplyTimes{30, 5};
+  plan.exchange.times.waitMs = 30;
+  plan.exchange.times.pauseMs = 5;
   return plan;
+}
+
+// The loop's own limits, on `clock`, which `line` moves.
+ReadPlan HandClockPlan(HandClock& clock, ScriptedLine& line) {
+  line.clock = &clock;
+  ReadPlan plan;
+  plan.clock = [&clock] { return clock.now; };
+  return plan;
+}
+
+// Where `clock` is, in milliseconds, since `start`.
+std::int64_t MsSince(const HandClock& clock,
+                     std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now -
+                                                               start)
+      .count();
 }
 
 WeighingEvidence ReadOn(ScriptedLine& line, const Dialect& dialect,
@@ -112,15 +148,17 @@ WeighingEvidence ReadOn(ScriptedLine& line, const Dialect& dialect,
   return evidence;
 }
 
-const Dialect& Named(std::string_view name) { return *FindDialect(name); }
+const Dialect& DialectNamed(std::string_view name) {
+  return *FindDialect(name);
+}
 
 // The default dialect's readings, through the same road as every other.
 struct DefaultCase {
   const char* name;
   std::vector<std::string> pieces;
   std::string repeat;
-  std::optional<double> reading;  // in kilograms, once it counted
-  int framesFound;
+  std::optional<double> weightKg;  // once it counted
+  int settledReadings;
 };
 
 TEST(WeighingLoop, TheDefaultDialectCountsAReadingTheNextAgreesWith) {
@@ -170,12 +208,12 @@ TEST(WeighingLoop, TheDefaultDialectCountsAReadingTheNextAgreesWith) {
     line.pieces.assign(c.pieces.begin(), c.pieces.end());
     line.repeat = c.repeat;
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
-    ASSERT_EQ(evidence.reading.has_value(), c.reading.has_value());
-    if (c.reading) {
-      EXPECT_EQ(Bits(*evidence.reading), Bits(*c.reading))
-          << ::testing::PrintToString(*evidence.reading);
+    ASSERT_EQ(evidence.weightKg.has_value(), c.weightKg.has_value());
+    if (c.weightKg) {
+      EXPECT_EQ(Bits(*evidence.weightKg), Bits(*c.weightKg))
+          << ::testing::PrintToString(*evidence.weightKg);
     }
-    EXPECT_EQ(evidence.framesFound, c.framesFound);
+    EXPECT_EQ(evidence.settledReadings, c.settledReadings);
   }
 }
 
@@ -208,13 +246,13 @@ TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
   single.pieces = {"", "ww0012.345kg\r\n"};
   const auto start = std::chrono::steady_clock::now();
   const WeighingEvidence alone = ReadOn(single, DefaultDialect());
-  EXPECT_EQ(alone.reading, 12.345);
+  EXPECT_EQ(alone.weightKg, 12.345);
   EXPECT_GE(std::chrono::steady_clock::now() - start, kShortestAloneQuiet);
 
   ScriptedLine changed;
   changed.pieces = {"", "ww0012.345kg\r\n", "ww0012.300kg\r\n"};
   const WeighingEvidence notAlone = ReadOn(changed, DefaultDialect());
-  EXPECT_FALSE(notAlone.reading);
+  EXPECT_FALSE(notAlone.weightKg);
   ASSERT_TRUE(notAlone.unconfirmed);
   EXPECT_EQ(notAlone.unconfirmed->value, 12.3);
   const WeighingVerdict moving = ClassifyWeighing(notAlone);
@@ -224,20 +262,20 @@ TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
 
   ScriptedLine streamThenSilence;
   streamThenSilence.pieces = {"ww0012.345kg\r\n"};
-  EXPECT_FALSE(ReadOn(streamThenSilence, DefaultDialect()).reading);
+  EXPECT_FALSE(ReadOn(streamThenSilence, DefaultDialect()).weightKg);
 
   // Quiet falling after the change does not make the changed frame stand
   // alone.
   ScriptedLine changedThenQuiet;
   changedThenQuiet.pieces = {"", "ww0012.345kg\r\n", "ww0012.300kg\r\n", ""};
-  EXPECT_FALSE(ReadOn(changedThenQuiet, DefaultDialect()).reading);
+  EXPECT_FALSE(ReadOn(changedThenQuiet, DefaultDialect()).weightKg);
 
   // Quiet between two presses makes the second a line of its own.
   ScriptedLine presses;
   presses.pieces = {"", "ww0012.345kg\r\n", "", "ww0012.300kg\r\n"};
   ReadPlan plan = QuickPlan();
   plan.settleMs = 5000;
-  EXPECT_EQ(ReadOn(presses, DefaultDialect(), plan).reading, 12.3);
+  EXPECT_EQ(ReadOn(presses, DefaultDialect(), plan).weightKg, 12.3);
 }
 
 // What a frame that counts alone said is kept whole in the evidence, an
@@ -245,7 +283,7 @@ TEST(WeighingLoop, AFrameAloneOnTheLineCountsAfterQuiet) {
 TEST(WeighingLoop, ALoneFrameKeepsWhatTheScaleSent) {
   ScriptedLine single;
   single.pieces = {"", "OL,GS,+ 99.999kg\r\n"};
-  const WeighingEvidence alone = ReadOn(single, Named("ST,GS"));
+  const WeighingEvidence alone = ReadOn(single, DialectNamed("ST,GS"));
   ASSERT_TRUE(alone.overload);
   EXPECT_EQ(alone.overload->text, "+ 99.999");
 }
@@ -262,8 +300,8 @@ TEST(WeighingLoop, ACheckedFrameCountsAlone) {
   frame += static_cast<char>((0U - sum) & 0x7F);
   line.pieces = {frame};
   const auto start = std::chrono::steady_clock::now();
-  const WeighingEvidence evidence = ReadOn(line, Named("Toledo"));
-  EXPECT_EQ(evidence.reading, 12.345);
+  const WeighingEvidence evidence = ReadOn(line, DialectNamed("Toledo"));
+  EXPECT_EQ(evidence.weightKg, 12.345);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kShortestAloneQuiet);
 }
 
@@ -273,11 +311,27 @@ TEST(WeighingLoop, ANetLineWinsOverTheGrossOfItsBlock) {
   ScriptedLine streaming;
   streaming.pieces = {"\r\n"};
   streaming.repeat = block;
-  EXPECT_EQ(ReadOn(streaming, Named("Print")).reading, 4.0);
+  EXPECT_EQ(ReadOn(streaming, DialectNamed("Print")).weightKg, 4.0);
   // One block per press of the print key.
   ScriptedLine printed;
   printed.pieces = {"", block};
-  EXPECT_EQ(ReadOn(printed, Named("Print")).reading, 4.0);
+  EXPECT_EQ(ReadOn(printed, DialectNamed("Print")).weightKg, 4.0);
+}
+
+// The settle limit, kSettleMs from the first unsettled reading, on the
+// clock the loop is given: it ends the weighing once that clock has passed
+// it, and not a frame before.
+void ExpectSettleLimitRanOut(ScriptedLine& line, const Dialect& dialect) {
+  HandClock clock;
+  const std::chrono::steady_clock::time_point start = clock.now;
+  const WeighingEvidence evidence =
+      ReadOn(line, dialect, HandClockPlan(clock, line));
+  EXPECT_TRUE(evidence.settleTimeRanOut);
+  EXPECT_EQ(evidence.settleMs, kSettleMs);
+  EXPECT_GE(MsSince(clock, start), std::int64_t{kSettleMs});
+  EXPECT_LT(MsSince(clock, start), std::int64_t{kSettleMs} + 150);
+  EXPECT_FALSE(evidence.weightKg);
+  EXPECT_EQ(ClassifyWeighing(evidence).fault, WeighingFault::kNotSettled);
 }
 
 // What ends a weighing without a weight, and what the evidence says of it.
@@ -286,18 +340,13 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
     SCOPED_TRACE("unsettled readings until the settle time runs out");
     ScriptedLine line;
     line.repeat = "US,GS,+  1.234kg\r\n";
-    const WeighingEvidence evidence = ReadOn(line, Named("ST,GS"));
-    EXPECT_TRUE(evidence.settleTimeRanOut);
-    EXPECT_EQ(ClassifyWeighing(evidence).fault, WeighingFault::kNotSettled);
+    ExpectSettleLimitRanOut(line, DialectNamed("ST,GS"));
   }
   {
     SCOPED_TRACE("readings that keep changing");
     ScriptedLine line;
     line.repeat = "ww0012.345\nww0012.346\n";
-    const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
-    EXPECT_TRUE(evidence.settleTimeRanOut);
-    EXPECT_FALSE(evidence.reading);
-    EXPECT_EQ(ClassifyWeighing(evidence).fault, WeighingFault::kNotSettled);
+    ExpectSettleLimitRanOut(line, DefaultDialect());
   }
   {
     SCOPED_TRACE("bytes that never make a reading");
@@ -321,27 +370,27 @@ TEST(WeighingLoop, LimitsEndAWeighing) {
     ScriptedLine line;
     line.failing = true;
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect());
-    EXPECT_EQ(evidence.failedReads, kEmptyReads);
+    EXPECT_EQ(evidence.failedReads, kFailedReadsInARow);
   }
   {
     SCOPED_TRACE("a line whose reads return at once with nothing");
     ScriptedLine line;
     line.impatient = true;
     ReadPlan plan = QuickPlan();
-    plan.readTimeoutMs = 60000;
+    plan.readWaitMs = 60000;
     const auto start = std::chrono::steady_clock::now();
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect(), plan);
-    EXPECT_EQ(evidence.failedReads, kEmptyReads);
+    EXPECT_EQ(evidence.failedReads, kFailedReadsInARow);
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::seconds(30));
   }
   {
-    SCOPED_TRACE("the bound, even while bytes keep coming");
+    SCOPED_TRACE("the timeout, even while bytes keep coming");
     ScriptedLine line;
     line.repeat = "ww0012.345\nww0012.346\n";
     ReadPlan plan = QuickPlan();
     plan.settleMs = 60000;
-    plan.until = Deadline::In(40);
+    plan.timeoutAt = Deadline::In(40);
     const WeighingEvidence evidence = ReadOn(line, DefaultDialect(), plan);
     EXPECT_TRUE(evidence.timedOut);
   }
@@ -354,7 +403,7 @@ TEST(WeighingLoop, APolledReadingCountsWhenTheNextReplyAgrees) {
   line.replies = {"S D     12.300 kg\r\n", "S S     12.345 kg\r\n",
                   "S S     12.345 kg\r\n"};
   const WeighingEvidence evidence = ReadOn(line, kQuickSics);
-  EXPECT_EQ(evidence.reading, 12.345);
+  EXPECT_EQ(evidence.weightKg, 12.345);
   EXPECT_EQ(line.written, std::vector<std::string>(3, std::string("SI\r\n")));
 }
 
@@ -362,7 +411,7 @@ TEST(WeighingLoop, APolledScaleThatStopsAnswering) {
   ScriptedLine line;
   line.replies = {"S S     12.345 kg\r\n"};
   const WeighingEvidence evidence = ReadOn(line, kQuickSics);
-  EXPECT_FALSE(evidence.reading);
+  EXPECT_FALSE(evidence.weightKg);
   EXPECT_EQ(evidence.unansweredRequests, dialects::kUnansweredRequests);
   EXPECT_EQ(line.written.size(),
             1U + static_cast<std::size_t>(dialects::kUnansweredRequests));
@@ -377,8 +426,16 @@ TEST(WeighingLoop, APolledScaleBusyOrRefusing) {
   for (int i = 0; i < 200; ++i) {
     busy.replies.emplace_back("S I\r\n");
   }
-  const WeighingEvidence stayedBusy = ReadOn(busy, kQuickSics);
+  HandClock clock;
+  const std::chrono::steady_clock::time_point start = clock.now;
+  const WeighingEvidence stayedBusy =
+      ReadOn(busy, kQuickSics, HandClockPlan(clock, busy));
   EXPECT_TRUE(stayedBusy.settleTimeRanOut);
+  // Asked at each poll pause until the settle limit, and not after.
+  EXPECT_GE(MsSince(clock, start), std::int64_t{kSettleMs});
+  EXPECT_LT(MsSince(clock, start),
+            std::int64_t{kSettleMs} + dialects::kPollPauseMs + 50);
+  EXPECT_LT(busy.replies.size(), 200U);
   const WeighingVerdict verdict = ClassifyWeighing(stayedBusy);
   EXPECT_EQ(verdict.fault, WeighingFault::kNotSettled);
   EXPECT_NE(verdict.text.find("stayed busy"), std::string::npos)

@@ -59,13 +59,13 @@ struct Case {
 TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
   const Case cases[] = {
       {"a reading",
-       With(Opened(), [](auto& e) { e.reading = 12.345; }),
+       With(Opened(), [](auto& e) { e.weightKg = 12.345; }),
        WeighingFault::kNone,
        {}},
-      {"a reading despite refused settings and a bound",
+      {"a reading despite refused settings and a timeout",
        With(Opened(),
             [](auto& e) {
-              e.reading = 1.0;
+              e.weightKg = 1.0;
               e.settingsRefused = true;
               e.timedOut = true;
             }),
@@ -169,7 +169,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               Bytes(e, "ww0000.000kg\n", 260);
-              e.framesFound = 10;
+              e.settledReadings = 10;
             }),
        WeighingFault::kOnlyZeros,
        {"Port 3: ", "only zero readings", "10 frames"}},
@@ -185,7 +185,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.timedOut = true;
-              e.boundMs = 500;
+              e.timeoutMs = 500;
               e.settingsRefused = true;
             }),
        WeighingFault::kTimedOut,
@@ -194,7 +194,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.timedOut = true;
-              e.boundMs = 20;
+              e.timeoutMs = 20;
               Bytes(e, "xyz");
             }),
        WeighingFault::kTimedOut,
@@ -203,13 +203,13 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        With(Opened(),
             [](auto& e) {
               e.timedOut = true;
-              e.boundMs = 20;
-              e.framesFound = 1;
+              e.timeoutMs = 20;
+              e.settledReadings = 1;
               Bytes(e, "ww0000.000");
             }),
        WeighingFault::kTimedOut,
        {"timed out after 20 ms", "only zero", "1 frame)"}},
-      {"vanished beats the bound",
+      {"vanished beats the timeout",
        With(Opened(),
             [](auto& e) {
               e.deviceGone = true;
@@ -251,7 +251,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
       {"a negative reading names it",
        With(Opened(),
             [](auto& e) {
-              e.framesFound = 1;
+              e.settledReadings = 1;
               e.negative = Reading{};
               e.negative->value = -12.5;
             }),
@@ -329,7 +329,7 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
        WeighingFault::kNotSettled,
        {"Port 3 (Print): ", "did not settle within 3000 ms",
         "40 unsettled readings", "the last 1.25 kg", "keep the load still"}},
-      {"unsettled until a shorter bound ran out",
+      {"unsettled until a shorter timeout ran out",
        With(Opened(),
             [](auto& e) {
               e.dialect = "Print";
@@ -337,17 +337,17 @@ TEST(ClassifyWeighing, TheMostSpecificCauseAndItsText) {
               e.unsettled = Reading{};
               e.unsettled->settled = false;
               e.settleMs = 3000;
-              e.boundMs = 500;
+              e.timeoutMs = 500;
               e.timedOut = true;
             }),
        WeighingFault::kNotSettled,
        {"did not settle within 500 ms", "1 unsettled reading,"}},
-      {"a settled reading after the unsettled ones leaves the bound",
+      {"a settled reading after the unsettled ones leaves the timeout",
        With(Opened(),
             [](auto& e) {
               e.unsettledReadings = 3;
-              e.framesFound = 1;
-              e.boundMs = 500;
+              e.settledReadings = 1;
+              e.timeoutMs = 500;
               e.timedOut = true;
             }),
        WeighingFault::kTimedOut,
@@ -565,14 +565,14 @@ TEST(ClassifyWeighing, RefusedControlLinesAreToldWhereTheLineFailed) {
       {"bytes without a frame",
        refused(With(Opened(), [](auto& e) { Bytes(e, "\x8c\xf0", 260); })),
        true},
-      {"the bound ran out",
+      {"the timeout ran out",
        refused(With(Opened(),
                     [](auto& e) {
-                      e.boundMs = 500;
+                      e.timeoutMs = 500;
                       e.timedOut = true;
                     })),
        true},
-      {"a reading", refused(With(Opened(), [](auto& e) { e.reading = 1.0; })),
+      {"a reading", refused(With(Opened(), [](auto& e) { e.weightKg = 1.0; })),
        false},
       {"an overload",
        refused(With(Opened(),
@@ -602,7 +602,7 @@ TEST(ClassifyWeighing, RefusedControlLinesAreToldWhereTheLineFailed) {
             "switched on and its cable connected? The port did not take DTR "
             "Off (a port without modem lines cannot)");
   WeighingEvidence timedOut = dtrOff;
-  timedOut.boundMs = 150;
+  timedOut.timeoutMs = 150;
   timedOut.timedOut = true;
   EXPECT_EQ(ClassifyWeighing(timedOut).text,
             "Port 3: timed out after 150 ms; no bytes arrived. The port did "

@@ -1,7 +1,7 @@
 // Weigh on real pseudo-terminals, for what only the driver shows (the
 // evidence and the readings as they come) or what needs short read
-// time-outs injected at the reader; the scale's own are used only where the
-// bound on the weighing ends it. Each line scenario's weight, code and text
+// waits injected at the reader; the scale's own are used only where the
+// weighing's timeout ends it. Each line scenario's weight, code and text
 // through the component stand in
 // tests/component/weighing_scenarios_test.cpp. Simulated scales that
 // with-scales.sh links in as numbered ports (see CMakeLists.txt). Runs
@@ -39,11 +39,11 @@ constexpr std::uint32_t kUntilClosedMs = 500;
 constexpr std::int32_t kPortWithoutDevice = 200;
 
 WeighingOutcome WeighOn(std::int32_t port,
-                        std::uint32_t readTimeoutMs = kQuickReadMs,
+                        std::uint32_t readWaitMs = kQuickReadMs,
                         std::uint32_t timeoutMs = 0) {
   WeighingRequest request;
   request.port = port;
-  request.readTimeoutMs = readTimeoutMs;
+  request.readWaitMs = readWaitMs;
   request.timeoutMs = timeoutMs;
   return Weigh(request);
 }
@@ -68,7 +68,7 @@ TEST(Weigh, AReadingRecordsNoFault) {
   EXPECT_EQ(outcome.netWeight, 10.345);
   EXPECT_EQ(outcome.fault, WeighingFault::kNone);
   EXPECT_EQ(outcome.text, "");
-  EXPECT_EQ(outcome.evidence.reading, 12.345);
+  EXPECT_EQ(outcome.evidence.weightKg, 12.345);
   // It ends at the second frame's last byte: the one that confirms.
   ASSERT_EQ(readings.size(), 2U);
   for (const Reading& reading : readings) {
@@ -162,11 +162,11 @@ TEST(Weigh, BytesWithoutAFrameAreQuoted) {
       << outcome.text;
 }
 
-// Without a bound, with the reads' time-outs injected. Wine does not fail a
+// Without a timeout, with the read waits injected. Wine does not fail a
 // read on a pseudo-terminal that has gone away: there the line reads as a
 // silent one, so the weighing reports what arrived before. That is Wine's
 // limit, which the README's fault table notes; this holds what the Windows
-// build then reports. (With a bound, through the component, the scenario
+// build then reports. (With a timeout, through the component, the scenario
 // table holds it.)
 TEST(Weigh, ADeviceThatVanishes) {
   const std::int32_t port = ScalePort("close:6");  // "ww0012", then gone
@@ -184,13 +184,13 @@ TEST(Weigh, ADeviceThatVanishes) {
   EXPECT_TRUE(Contains(outcome.text, text)) << outcome.text;
 }
 
-// With the scale's own time-outs a silent scale would take 390 s; the bound
+// With the scale's own time-outs a silent scale would take 390 s; the timeout
 // ends the read in progress and starts no other.
-TEST(Weigh, TheBoundEndsASilentWeighing) {
+TEST(Weigh, TheTimeoutEndsASilentWeighing) {
   const std::int32_t port = ScalePort("silent");
   ASSERT_NE(port, 0) << kNoScales;
   const auto start = std::chrono::steady_clock::now();
-  const WeighingOutcome outcome = WeighOn(port, kReadTimeoutMs, 100);
+  const WeighingOutcome outcome = WeighOn(port, kReadWaitMs, 100);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(outcome.netWeight, 0.0);
   EXPECT_EQ(outcome.fault, WeighingFault::kTimedOut) << outcome.text;
@@ -207,7 +207,7 @@ TEST(Weigh, WhatIsNoTerminalGivesNothingAtOnce) {
   for (const tests::NonPort what : tests::kNonPorts) {
     SCOPED_TRACE(tests::NonPortKind(what));
     ASSERT_TRUE(tests::MakeNonPort(entry, what));
-    const WeighingOutcome outcome = WeighOn(kPort, kReadTimeoutMs);
+    const WeighingOutcome outcome = WeighOn(kPort, kReadWaitMs);
     EXPECT_EQ(outcome.netWeight, 0.0);
     EXPECT_EQ(outcome.fault, WeighingFault::kNotSerialDevice);
     EXPECT_TRUE(Contains(outcome.text, tests::NonPortKind(what)))

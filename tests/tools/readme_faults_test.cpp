@@ -199,7 +199,7 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   unconfirmed.readings = 1;
   unconfirmed.unconfirmed = Reading{};
   unconfirmed.unconfirmed->value = 12.345;
-  unconfirmed.boundMs = 500;
+  unconfirmed.timeoutMs = 500;
   unconfirmed.timedOut = true;
   WeighingEvidence refused = Sics();
   refused.readings = 1;
@@ -238,7 +238,7 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
 std::map<WeighingFault, WeighingEvidence> Examples() {
   std::map<WeighingFault, WeighingEvidence> cases;
   cases[WeighingFault::kNone] = Port3();
-  cases[WeighingFault::kNone].reading = 12.345;
+  cases[WeighingFault::kNone].weightKg = 12.345;
   cases[WeighingFault::kNoDevice] = NotOpened(
       OpenFailureKind::kNoDevice, "/dev/ttyS2", "No such file or directory");
   cases[WeighingFault::kNotSerialDevice] =
@@ -253,15 +253,15 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
   cases[WeighingFault::kNoFrame].bytesReceived = 260;
   cases[WeighingFault::kNoFrame].firstBytes = "\x8c\xf0\x9e\xfc";
   cases[WeighingFault::kOnlyZeros] = Port3();
-  cases[WeighingFault::kOnlyZeros].framesFound = 10;
+  cases[WeighingFault::kOnlyZeros].settledReadings = 10;
   cases[WeighingFault::kVanished] = Port3();
   cases[WeighingFault::kVanished].deviceGone = true;
   cases[WeighingFault::kTimedOut] = Port3();
   cases[WeighingFault::kTimedOut].attempts = 1;
-  cases[WeighingFault::kTimedOut].boundMs = 500;
+  cases[WeighingFault::kTimedOut].timeoutMs = 500;
   cases[WeighingFault::kTimedOut].timedOut = true;
   WeighingEvidence& negative = cases[WeighingFault::kNegative] = Port3();
-  negative.framesFound = 1;
+  negative.settledReadings = 1;
   negative.negative = Reading{};
   negative.negative->value = -12.5;
   WeighingEvidence& unsettled = cases[WeighingFault::kNotSettled] = Port3();

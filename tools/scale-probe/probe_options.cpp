@@ -390,10 +390,10 @@ ProbeCommandLine ParseProbeCommandLine(
     }
     const std::optional<std::uint32_t> timeout =
         tools::ParseWhole<std::uint32_t>(*timeoutText);
-    if (!timeout || *timeout > corvane::driver::kLongestBoundMs) {
+    if (!timeout || *timeout > corvane::driver::kLongestTimeoutMs) {
       result.error =
           "--timeout needs a whole number of milliseconds from 0 to " +
-          std::to_string(corvane::driver::kLongestBoundMs) + ", not '" +
+          std::to_string(corvane::driver::kLongestTimeoutMs) + ", not '" +
           std::string(*timeoutText) + "'";
       return result;
     }
