@@ -33,7 +33,7 @@
 #include <functional>
 
 #include "driver/dialect.h"
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_outcome.h"
 #include "platform/deadline.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/reading.h"
+#include "driver/readings/reading.h"
 #include "platform/control_lines.h"
 #include "platform/line_settings.h"
 #include "platform/serial_port.h"
