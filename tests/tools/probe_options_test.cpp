@@ -67,7 +67,7 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
     EXPECT_EQ(o.lastPort, c.last) << c.words[0];
     EXPECT_EQ(o.target.port, c.port) << c.words[0];
     EXPECT_EQ(o.seconds, c.seconds) << c.words[0];
-    EXPECT_EQ(o.timeoutMs, c.timeoutMs) << c.words[0];
+    EXPECT_EQ(o.settings.timeoutMs, c.timeoutMs) << c.words[0];
   }
 }
 
@@ -248,21 +248,22 @@ TEST(ProbeOptionsTest, TheDialectAndTheLine) {
        "--data-bits", "7", "--parity", "Even", "--stop-bits", "2"});
   ASSERT_TRUE(parsed.ok()) << parsed.error;
   const ProbeOptions& o = parsed.options;
-  ASSERT_NE(o.dialect, nullptr);
-  EXPECT_EQ(o.dialect->name, "Toledo 8217");
-  EXPECT_EQ(o.line, (corvane::platform::LineSettings{
-                        4800, 7, corvane::platform::Parity::kEven, 2}));
+  ASSERT_NE(o.settings.dialect, nullptr);
+  EXPECT_EQ(o.settings.dialect->name, "Toledo 8217");
+  EXPECT_EQ(o.settings.line,
+            (corvane::platform::LineSettings{
+                4800, 7, corvane::platform::Parity::kEven, 2}));
 
-  EXPECT_EQ(o.password, "0030");
+  EXPECT_EQ(o.settings.password, "0030");
   const auto password = ParseProbeCommandLine(
       {"--weigh", "3", "--protocol", "Shtrih POS2", "--password=1234"});
   ASSERT_TRUE(password.ok()) << password.error;
-  EXPECT_EQ(password.options.password, "1234");
+  EXPECT_EQ(password.options.settings.password, "1234");
 
   const auto watch = ParseProbeCommandLine({"--watch", "3"});
   ASSERT_TRUE(watch.ok());
-  EXPECT_EQ(watch.options.dialect, &corvane::driver::DefaultDialect());
-  EXPECT_EQ(watch.options.line, corvane::platform::LineSettings{});
+  EXPECT_EQ(watch.options.settings.dialect, &corvane::driver::DefaultDialect());
+  EXPECT_EQ(watch.options.settings.line, corvane::platform::LineSettings{});
 
   const struct {
     Words words;
