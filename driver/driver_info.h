@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,21 +30,54 @@ inline constexpr std::string_view kAutoProtocolName = "Auto";
 // The protocol password a scale has unless someone changed it.
 inline constexpr std::string_view kDefaultPassword = "0030";
 
+// A value a parameter offers by name.
+template <typename Value>
+struct NamedChoice {
+  Value value;
+  const char* name;
+};
+
 // The choices of "Parity", "DTR" and "RTS", and "FlowControl", in the
 // order the settings form lists them.
-inline constexpr std::array<platform::Parity, 3> kParities{
-    platform::Parity::kNone, platform::Parity::kEven, platform::Parity::kOdd};
-inline constexpr std::array<platform::LineControl, 3> kLineControls{
-    platform::LineControl::kOn, platform::LineControl::kOff,
-    platform::LineControl::kUnchanged};
-inline constexpr std::array<platform::FlowControl, 4> kFlowControls{
-    platform::FlowControl::kNone, platform::FlowControl::kRtsCts,
-    platform::FlowControl::kXonXoff, platform::FlowControl::kUnchanged};
+inline constexpr std::array<NamedChoice<platform::Parity>, 3> kParityChoices{{
+    {platform::Parity::kNone, "None"},
+    {platform::Parity::kEven, "Even"},
+    {platform::Parity::kOdd, "Odd"},
+}};
+inline constexpr std::array<NamedChoice<platform::LineControl>, 3>
+    kLineControlChoices{{
+        {platform::LineControl::kOn, "On"},
+        {platform::LineControl::kOff, "Off"},
+        {platform::LineControl::kUnchanged, "Unchanged"},
+    }};
+inline constexpr std::array<NamedChoice<platform::FlowControl>, 4>
+    kFlowControlChoices{{
+        {platform::FlowControl::kNone, "None"},
+        {platform::FlowControl::kRtsCts, "RTS/CTS"},
+        {platform::FlowControl::kXonXoff, "XON/XOFF"},
+        {platform::FlowControl::kUnchanged, "Unchanged"},
+    }};
 
-// Their names: "None", "Even", "Odd"; "On", "Off", "Unchanged"; "None",
-// "RTS/CTS", "XON/XOFF", "Unchanged".
-const char* ParityName(platform::Parity parity) noexcept;
-const char* LineControlName(platform::LineControl control) noexcept;
-const char* FlowControlName(platform::FlowControl flow) noexcept;
+// The name of `value` among `choices`, which list every value of its type.
+template <typename Value, std::size_t N>
+constexpr const char* ChoiceName(
+    const std::array<NamedChoice<Value>, N>& choices, Value value) noexcept {
+  for (const NamedChoice<Value>& choice : choices) {
+    if (choice.value == value) {
+      return choice.name;
+    }
+  }
+  return "";
+}
+
+inline const char* ParityName(platform::Parity parity) noexcept {
+  return ChoiceName(kParityChoices, parity);
+}
+inline const char* LineControlName(platform::LineControl control) noexcept {
+  return ChoiceName(kLineControlChoices, control);
+}
+inline const char* FlowControlName(platform::FlowControl flow) noexcept {
+  return ChoiceName(kFlowControlChoices, flow);
+}
 
 }  // namespace corvane::driver

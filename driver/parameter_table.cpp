@@ -1,6 +1,8 @@
 #include "driver/parameter_table.h"
 
+#include <array>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "driver/weighing.h"
@@ -12,42 +14,74 @@ namespace {
 // The ports the settings form lists, COM1 up; a higher one is typed in.
 constexpr std::int32_t kPortsOffered = 19;
 
-template <typename Numbers>
-std::vector<std::string> Decimals(const Numbers& numbers) {
-  std::vector<std::string> texts;
-  texts.reserve(numbers.size());
-  for (const auto number : numbers) {
-    texts.push_back(std::to_string(number));
-  }
-  return texts;
+// A choice's value and its text in the form, from a list of numbers or of
+// named values.
+template <std::size_t N>
+std::uint32_t ValueAt(const std::array<std::uint32_t, N>& values,
+                      std::size_t i) {
+  return values.at(i);
+}
+template <typename Value, std::size_t N>
+Value ValueAt(const std::array<NamedChoice<Value>, N>& values, std::size_t i) {
+  return values.at(i).value;
+}
+template <std::size_t N>
+std::string TextAt(const std::array<std::uint32_t, N>& values, std::size_t i) {
+  return std::to_string(values.at(i));
+}
+template <typename Value, std::size_t N>
+std::string TextAt(const std::array<NamedChoice<Value>, N>& values,
+                   std::size_t i) {
+  return values.at(i).name;
 }
 
-template <typename Choices, typename Name>
-std::vector<std::string> NamesOf(const Choices& choices, Name name) {
-  std::vector<std::string> names;
-  names.reserve(choices.size());
-  for (const auto choice : choices) {
-    names.emplace_back(name(choice));
-  }
-  return names;
+using Writer = bool (*)(DriverSettings&, const CheckedValue&);
+
+bool WriteNothing(DriverSettings& /*settings*/, const CheckedValue& /*value*/) {
+  return true;
 }
 
-// Every dialect's name, then "Auto".
-std::vector<std::string> ProtocolNames() {
-  std::vector<std::string> names;
-  for (const Dialect& dialect : Dialects()) {
-    names.emplace_back(dialect.name);
-  }
-  names.emplace_back(kAutoProtocolName);
-  return names;
+template <auto kSetting>
+bool WriteNumber(DriverSettings& settings, const CheckedValue& value) {
+  using Setting = std::remove_reference_t<decltype(settings.*kSetting)>;
+  settings.*kSetting = static_cast<Setting>(value.number);
+  return true;
 }
 
-std::vector<std::pair<std::string, std::string>> OfferedPorts() {
-  std::vector<std::pair<std::string, std::string>> ports;
-  for (std::int32_t port = 1; port <= kPortsOffered; ++port) {
-    ports.emplace_back(std::to_string(port), "COM" + std::to_string(port));
+// A text `kParse` reads, or refuses with nullopt.
+template <auto kSetting, auto kParse>
+bool WriteParsed(DriverSettings& settings, const CheckedValue& value) {
+  const auto parsed = kParse(value.text);
+  if (!parsed) {
+    return false;
   }
-  return ports;
+  settings.*kSetting = *parsed;
+  return true;
+}
+
+// Once any of the line's settings is given, "Auto" tries that line first.
+template <auto kSetting, const auto& kValues>
+bool WriteLine(DriverSettings& settings, const CheckedValue& value) {
+  settings.line.*kSetting = ValueAt(kValues, value.choice);
+  settings.lineGiven = true;
+  return true;
+}
+
+template <auto kSetting, const auto& kValues>
+bool WriteControl(DriverSettings& settings, const CheckedValue& value) {
+  settings.controls.*kSetting = ValueAt(kValues, value.choice);
+  return true;
+}
+
+// "Auto" is listed after the dialects, and leaves the dialect as it was
+// for when another name replaces it.
+bool WriteProtocol(DriverSettings& settings, const CheckedValue& value) {
+  const std::vector<Dialect>& dialects = Dialects();
+  settings.autoProtocol = value.choice == dialects.size();
+  if (!settings.autoProtocol) {
+    settings.dialect = &dialects.at(value.choice);
+  }
+  return true;
 }
 
 // Exactly four digits.
@@ -64,205 +98,143 @@ std::optional<std::string> PasswordOf(std::string_view given) {
   return std::string(given);
 }
 
-bool WriteNothing(DriverSettings& /*settings*/, const CheckedValue& /*value*/) {
-  return true;
-}
-
-bool WritePort(DriverSettings& settings, const CheckedValue& value) {
-  settings.portNumber = value.number;
-  return true;
-}
-
-bool WriteTimeout(DriverSettings& settings, const CheckedValue& value) {
-  settings.timeoutMs = static_cast<std::uint32_t>(value.number);
-  return true;
-}
-
-bool WriteSpeed(DriverSettings& settings, const CheckedValue& value) {
-  settings.line.baudRate = platform::kBaudRates.at(value.choice);
-  settings.lineGiven = true;
-  return true;
-}
-
-bool WriteDataBits(DriverSettings& settings, const CheckedValue& value) {
-  settings.line.dataBits = platform::kDataBitsChoices.at(value.choice);
-  settings.lineGiven = true;
-  return true;
-}
-
-bool WriteParity(DriverSettings& settings, const CheckedValue& value) {
-  settings.line.parity = kParities.at(value.choice);
-  settings.lineGiven = true;
-  return true;
-}
-
-bool WriteStopBits(DriverSettings& settings, const CheckedValue& value) {
-  settings.line.stopBits = platform::kStopBitsChoices.at(value.choice);
-  settings.lineGiven = true;
-  return true;
-}
-
-// "Auto" is listed after the dialects, and leaves the dialect as it was
-// for when another name replaces it.
-bool WriteProtocol(DriverSettings& settings, const CheckedValue& value) {
-  const std::vector<Dialect>& dialects = Dialects();
-  settings.autoProtocol = value.choice == dialects.size();
-  if (!settings.autoProtocol) {
-    settings.dialect = &dialects.at(value.choice);
-  }
-  return true;
-}
-
-bool WritePassword(DriverSettings& settings, const CheckedValue& value) {
-  const std::optional<std::string> password = PasswordOf(value.text);
-  if (!password) {
-    return false;
-  }
-  settings.password = *password;
-  return true;
-}
-
-// Only sorted here: nothing is looked up or opened before a weighing.
-bool WriteAddress(DriverSettings& settings, const CheckedValue& value) {
-  const std::optional<ScaleAddress> address = ParseScaleAddress(value.text);
-  if (!address) {
-    return false;
-  }
-  settings.address = *address;
-  return true;
-}
-
-bool WriteDtr(DriverSettings& settings, const CheckedValue& value) {
-  settings.controls.dtr = kLineControls.at(value.choice);
-  return true;
-}
-
-bool WriteRts(DriverSettings& settings, const CheckedValue& value) {
-  settings.controls.rts = kLineControls.at(value.choice);
-  return true;
-}
-
-bool WriteFlowControl(DriverSettings& settings, const CheckedValue& value) {
-  settings.controls.flow = kFlowControls.at(value.choice);
-  return true;
-}
-
-ParameterRow Ignored(std::u16string_view name) {
+ParameterRow Row(std::u16string_view name, ParameterKind kind,
+                 std::string defaultValue, Writer write,
+                 std::u16string_view caption) {
   ParameterRow row;
   row.name = name;
-  row.write = WriteNothing;
-  row.keepsAutoFinding = true;
+  row.kind = kind;
+  row.defaultValue = std::move(defaultValue);
+  row.write = write;
+  row.caption = caption;
   return row;
 }
 
 ParameterRow Number(std::u16string_view name, std::int32_t lowest,
                     std::int32_t highest, std::string takes,
-                    std::int64_t defaultValue,
-                    bool (*write)(DriverSettings&, const CheckedValue&),
+                    std::int64_t defaultValue, Writer write,
                     std::u16string_view caption) {
-  ParameterRow row;
-  row.name = name;
-  row.kind = ParameterKind::kNumber;
+  ParameterRow row = Row(name, ParameterKind::kNumber,
+                         std::to_string(defaultValue), write, caption);
   row.lowest = lowest;
   row.highest = highest;
   row.takes = std::move(takes);
-  row.defaultValue = std::to_string(defaultValue);
-  row.write = write;
-  row.caption = caption;
-  return row;
-}
-
-ParameterRow Choice(std::u16string_view name, std::vector<std::string> choices,
-                    bool numbered, std::string defaultValue,
-                    bool (*write)(DriverSettings&, const CheckedValue&),
-                    std::u16string_view caption) {
-  ParameterRow row;
-  row.name = name;
-  row.kind = ParameterKind::kChoice;
-  row.choices = std::move(choices);
-  row.numbered = numbered;
-  row.defaultValue = std::move(defaultValue);
-  row.write = write;
-  row.caption = caption;
   return row;
 }
 
 ParameterRow Text(std::u16string_view name, std::string takes,
-                  std::string defaultValue,
-                  bool (*write)(DriverSettings&, const CheckedValue&),
+                  std::string defaultValue, Writer write,
                   std::u16string_view caption) {
-  ParameterRow row;
-  row.name = name;
-  row.kind = ParameterKind::kText;
+  ParameterRow row =
+      Row(name, ParameterKind::kText, std::move(defaultValue), write, caption);
   row.takes = std::move(takes);
-  row.defaultValue = std::move(defaultValue);
-  row.write = write;
-  row.caption = caption;
   return row;
 }
 
-std::vector<ParameterRow> MakeParameters() {
-  constexpr bool kNumbers = true;
-  constexpr bool kNames = false;
-  constexpr std::int32_t kLowestWhole =
-      std::numeric_limits<std::int32_t>::min();
-  constexpr std::int32_t kHighestWhole =
-      std::numeric_limits<std::int32_t>::max();
-  const DriverSettings defaults;
-  const auto decimal = [](std::uint32_t n) { return std::to_string(n); };
+// A choice among `values` that `write` puts in the setting whose value in
+// a new object is `current`.
+template <typename Values, typename Value>
+ParameterRow Choice(std::u16string_view name, const Values& values,
+                    Value current, Writer write, std::u16string_view caption) {
+  ParameterRow row =
+      Row(name, ParameterKind::kChoice, std::string(), write, caption);
+  row.numbered = std::is_same_v<Value, std::uint32_t>;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    row.choices.push_back(TextAt(values, i));
+    if (ValueAt(values, i) == current) {
+      row.defaultValue = row.choices.back();
+    }
+  }
+  return row;
+}
 
+template <auto kSetting, const auto& kValues>
+ParameterRow LineChoice(std::u16string_view name, std::u16string_view caption) {
+  return Choice(name, kValues, DriverSettings().line.*kSetting,
+                WriteLine<kSetting, kValues>, caption);
+}
+
+template <auto kSetting, const auto& kValues>
+ParameterRow ControlChoice(std::u16string_view name,
+                           std::u16string_view caption) {
+  return Choice(name, kValues, DriverSettings().controls.*kSetting,
+                WriteControl<kSetting, kValues>, caption);
+}
+
+ParameterRow Protocol() {
+  ParameterRow row = Row(u"Protocol", ParameterKind::kChoice,
+                         std::string(DriverSettings().dialect->name),
+                         WriteProtocol, u"Protocol");
+  for (const Dialect& dialect : Dialects()) {
+    row.choices.emplace_back(dialect.name);
+  }
+  row.choices.emplace_back(kAutoProtocolName);
+  return row;
+}
+
+std::vector<std::pair<std::string, std::string>> OfferedPorts() {
+  std::vector<std::pair<std::string, std::string>> ports;
+  for (std::int32_t port = 1; port <= kPortsOffered; ++port) {
+    ports.emplace_back(std::to_string(port), "COM" + std::to_string(port));
+  }
+  return ports;
+}
+
+std::vector<ParameterRow> MakeParameters() {
+  using platform::ControlLines;
+  using platform::LineSettings;
+  const DriverSettings defaults;
   ParameterRow port =
-      Number(u"Port", kLowestWhole, kHighestWhole, "a whole number",
-             defaults.portNumber, WritePort, u"COM Port");
+      Number(u"Port", std::numeric_limits<std::int32_t>::min(),
+             std::numeric_limits<std::int32_t>::max(), "a whole number",
+             defaults.portNumber, WriteNumber<&DriverSettings::portNumber>,
+             u"COM Port");
   port.proposed = "1";
   port.labelledValues = OfferedPorts();
   ParameterRow timeout =
       Number(u"Timeout", 0, static_cast<std::int32_t>(kLongestBoundMs),
              "a whole number of milliseconds from 0 (no limit) to " +
                  std::to_string(kLongestBoundMs),
-             defaults.timeoutMs, WriteTimeout,
+             defaults.timeoutMs, WriteNumber<&DriverSettings::timeoutMs>,
              u"Time limit of a weighing (ms, 0: none)");
   timeout.keepsAutoFinding = true;
+  ParameterRow equipmentType = Row(u"EquipmentType", ParameterKind::kIgnored,
+                                   std::string(), WriteNothing, u"");
+  equipmentType.keepsAutoFinding = true;
 
   std::vector<ParameterRow> rows;
-  rows.push_back(Ignored(u"EquipmentType"));
+  rows.push_back(std::move(equipmentType));
   rows.push_back(std::move(port));
   rows.push_back(std::move(timeout));
-  rows.push_back(Choice(u"Speed", Decimals(platform::kBaudRates), kNumbers,
-                        decimal(defaults.line.baudRate), WriteSpeed,
-                        u"Speed (baud)"));
-  rows.push_back(Choice(u"DataBits", Decimals(platform::kDataBitsChoices),
-                        kNumbers, decimal(defaults.line.dataBits),
-                        WriteDataBits, u"Data bits"));
-  rows.push_back(Choice(u"Parity", NamesOf(kParities, ParityName), kNames,
-                        ParityName(defaults.line.parity), WriteParity,
-                        u"Parity"));
-  rows.push_back(Choice(u"StopBits", Decimals(platform::kStopBitsChoices),
-                        kNumbers, decimal(defaults.line.stopBits),
-                        WriteStopBits, u"Stop bits"));
-  rows.push_back(Choice(u"Protocol", ProtocolNames(), kNames,
-                        std::string(defaults.dialect->name), WriteProtocol,
-                        u"Protocol"));
+  rows.push_back(LineChoice<&LineSettings::baudRate, platform::kBaudRates>(
+      u"Speed", u"Speed (baud)"));
+  rows.push_back(
+      LineChoice<&LineSettings::dataBits, platform::kDataBitsChoices>(
+          u"DataBits", u"Data bits"));
+  rows.push_back(
+      LineChoice<&LineSettings::parity, kParityChoices>(u"Parity", u"Parity"));
+  rows.push_back(
+      LineChoice<&LineSettings::stopBits, platform::kStopBitsChoices>(
+          u"StopBits", u"Stop bits"));
+  rows.push_back(Protocol());
   rows.push_back(Text(
       u"Password", "four digits, such as \"" + defaults.password + "\"",
-      defaults.password, WritePassword, u"Protocol password (Shtrih POS2)"));
+      defaults.password, WriteParsed<&DriverSettings::password, PasswordOf>,
+      u"Protocol password (Shtrih POS2)"));
+  // Only sorted here: nothing is looked up or opened before a weighing.
   rows.push_back(Text(
       u"Address",
       "a device path (such as /dev/ttyUSB0 or COM3), host:port (such as "
       "192.168.1.50:4001, or [fe80::1]:4001), or empty for the port number",
-      AddressText(defaults.address), WriteAddress,
+      AddressText(defaults.address),
+      WriteParsed<&DriverSettings::address, ParseScaleAddress>,
       u"Address (device path or host:port; empty: the COM port)"));
-  const std::vector<std::string> lineControls =
-      NamesOf(kLineControls, LineControlName);
-  rows.push_back(Choice(u"DTR", lineControls, kNames,
-                        LineControlName(defaults.controls.dtr), WriteDtr,
-                        u"DTR line"));
-  rows.push_back(Choice(u"RTS", lineControls, kNames,
-                        LineControlName(defaults.controls.rts), WriteRts,
-                        u"RTS line"));
-  rows.push_back(Choice(u"FlowControl", NamesOf(kFlowControls, FlowControlName),
-                        kNames, FlowControlName(defaults.controls.flow),
-                        WriteFlowControl, u"Flow control"));
+  rows.push_back(ControlChoice<&ControlLines::dtr, kLineControlChoices>(
+      u"DTR", u"DTR line"));
+  rows.push_back(ControlChoice<&ControlLines::rts, kLineControlChoices>(
+      u"RTS", u"RTS line"));
+  rows.push_back(ControlChoice<&ControlLines::flow, kFlowControlChoices>(
+      u"FlowControl", u"Flow control"));
   return rows;
 }
 
