@@ -60,16 +60,22 @@ double WeighAndRecord(CorvaneState& state, double tare) {
   return outcome.netWeight;
 }
 
-// The host's value as the parameter table takes it: a whole number, a text,
-// or neither.
-driver::ParameterInput InputOf(const tVariant& value) {
-  if (value.vt == VTYPE_PWSTR && value.pwstrVal != nullptr) {
-    return text::Utf16ToUtf8(TemporaryText::FromHost(value.pwstrVal).view());
+// The host's value as `row` takes it: a whole number, a text, or neither.
+// Only the kind the row takes is read: a number's parameter never reads a
+// record's storage as a text.
+driver::ParameterInput InputOf(const driver::ParameterRow& row,
+                               const tVariant& value) {
+  if (row.kind == driver::ParameterKind::kIgnored) {
+    return std::monostate{};
   }
-  if (const std::optional<std::int32_t> number = WholeNumberOf(value)) {
-    return *number;
+  if (driver::TakesNumber(row)) {
+    const std::optional<std::int32_t> number = WholeNumberOf(value);
+    return number ? driver::ParameterInput(*number) : std::monostate{};
   }
-  return std::monostate{};
+  if (value.vt != VTYPE_PWSTR || value.pwstrVal == nullptr) {
+    return std::monostate{};
+  }
+  return text::Utf16ToUtf8(TemporaryText::FromHost(value.pwstrVal).view());
 }
 
 }  // namespace
@@ -147,7 +153,7 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
            driver::NoSuchParameterText(ValueWords(name)));
     return false;
   }
-  if (!driver::SetParameterValue(*parameter, InputOf(call.at(1)),
+  if (!driver::SetParameterValue(*parameter, InputOf(*parameter, call.at(1)),
                                  state.settings)) {
     Record(state, driver::WeighingFault::kParameterRefused,
            driver::ParameterRefusedText(*parameter, ValueWords(call.at(1))));
