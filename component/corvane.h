@@ -12,14 +12,10 @@
 #include "component/member_table.h"
 #include "component/module_state.h"
 #include "driver/auto_finding.h"
-#include "driver/dialect.h"
-#include "driver/driver_info.h"
-#include "driver/scale_address.h"
+#include "driver/parameter_table.h"
 #include "host/component_base.h"
 #include "host/connection.h"
 #include "host/memory_manager.h"
-#include "platform/control_lines.h"
-#include "platform/line_settings.h"
 #include "platform/tcp_connection.h"
 #include "services/timer_events.h"
 
@@ -33,30 +29,12 @@ struct CorvaneState {
   // (code 13).
   std::int32_t lastErrorCode = 0;
   std::u16string lastErrorText;
-  std::int32_t portNumber = 0;
   double tareWeight = 0.0;
-  // SetParameter("Timeout"): the bound on a whole weighing in milliseconds,
-  // 0 for none.
-  std::uint32_t timeoutMs = 0;
-  // SetParameter("Speed", "DataBits", "Parity", "StopBits").
-  platform::LineSettings line;
-  // Whether Speed, DataBits, Parity or StopBits was set: "Auto" tries
-  // that line first.
-  bool lineGiven = false;
-  // SetParameter("Protocol"): a row of the driver's dialect table, which
-  // lives as long as the module; or "Auto", which finds the dialect and
-  // the line itself and keeps what it found for the next weighing, until
-  // a parameter that says where the scale is or how it speaks changes.
-  const driver::Dialect* dialect = &driver::DefaultDialect();
-  bool autoProtocol = false;
+  // What SetParameter sets (driver/parameter_table.h).
+  driver::DriverSettings settings;
+  // What "Auto" found, kept for the next weighing until a parameter that
+  // says where the scale is or how it speaks changes.
   std::optional<driver::AutoFinding> autoFound;
-  // SetParameter("Password"): a polled scale's protocol password.
-  std::string password{driver::kDefaultPassword};
-  // SetParameter("Address"): where the scale is when the port number does
-  // not say it (a device path, or a TCP host and port).
-  driver::ScaleAddress address;
-  // SetParameter("DTR", "RTS", "FlowControl").
-  platform::ControlLines controls;
   // From the first weighing over TCP on, the sockets library stays started
   // for the object's weighings to come.
   platform::SocketsKept sockets;

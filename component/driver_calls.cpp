@@ -8,12 +8,13 @@
 
 #include "component/call_results.h"
 #include "component/corvane.h"
-#include "component/name_lookup.h"
 #include "component/number_input.h"
 #include "component/text_transfer.h"
 #include "component/value_words.h"
 #include "driver/auto_weighing.h"
 #include "driver/driver_info.h"
+#include "driver/parameter_table.h"
+#include "driver/settings_form.h"
 #include "driver/weighing.h"
 #include "text/utf.h"
 
@@ -33,20 +34,21 @@ void Record(CorvaneState& state, driver::WeighingFault fault,
 // One weighing on the object's port within its bound; with "Auto", what
 // it finds is kept in `state`.
 driver::WeighingOutcome WeighOnce(CorvaneState& state, double tare) {
-  if (state.address.kind == driver::AddressKind::kTcp) {
+  const driver::DriverSettings& settings = state.settings;
+  if (settings.address.kind == driver::AddressKind::kTcp) {
     state.sockets.Keep();
   }
   driver::WeighingRequest request;
-  request.port = state.portNumber;
-  request.address = state.address;
+  request.port = settings.portNumber;
+  request.address = settings.address;
   request.tare = tare;
-  request.line = state.line;
-  request.controls = state.controls;
-  request.dialect = state.dialect;
-  request.timeoutMs = state.timeoutMs;
-  request.password = state.password;
-  if (state.autoProtocol) {
-    return driver::WeighAuto(request, state.lineGiven, state.autoFound);
+  request.line = settings.line;
+  request.controls = settings.controls;
+  request.dialect = settings.dialect;
+  request.timeoutMs = settings.timeoutMs;
+  request.password = settings.password;
+  if (settings.autoProtocol) {
+    return driver::WeighAuto(request, settings.lineGiven, state.autoFound);
   }
   return driver::Weigh(request);
 }
@@ -58,130 +60,22 @@ double WeighAndRecord(CorvaneState& state, double tare) {
   return outcome.netWeight;
 }
 
-// A line setting that is one of `choices`.
-template <typename Choices>
-std::optional<std::uint32_t> ChoiceOf(const tVariant& value,
-                                      const Choices& choices) {
-  const std::optional<std::int32_t> number = WholeNumberOf(value);
-  if (!number) {
-    return std::nullopt;
+// The host's value as `row` takes it: a whole number, a text, or neither.
+// Only the kind the row takes is read: a number's parameter never reads a
+// record's storage as a text.
+driver::ParameterInput InputOf(const driver::ParameterRow& row,
+                               const tVariant& value) {
+  if (row.kind == driver::ParameterKind::kIgnored) {
+    return std::monostate{};
   }
-  for (const std::uint32_t choice : choices) {
-    if (static_cast<std::int64_t>(choice) == *number) {
-      return choice;
-    }
+  if (driver::TakesNumber(row)) {
+    const std::optional<std::int32_t> number = WholeNumberOf(value);
+    return number ? driver::ParameterInput(*number) : std::monostate{};
   }
-  return std::nullopt;
-}
-
-// The UTF-8 form of a text value, or nullopt for any other type.
-std::optional<std::string> TextOf(const tVariant& value) {
   if (value.vt != VTYPE_PWSTR || value.pwstrVal == nullptr) {
-    return std::nullopt;
+    return std::monostate{};
   }
   return text::Utf16ToUtf8(TemporaryText::FromHost(value.pwstrVal).view());
-}
-
-// Sets `target` to what `parse` makes of a text value; false, with
-// `target` as it was, for a value of another type or a text `parse`
-// refuses (nullopt).
-template <typename Parse, typename Target>
-bool SetFromText(const tVariant& value, Parse parse, Target& target) {
-  const std::optional<std::string> text = TextOf(value);
-  if (!text) {
-    return false;
-  }
-  const auto parsed = parse(*text);
-  if (!parsed) {
-    return false;
-  }
-  target = *parsed;
-  return true;
-}
-
-// Sets the parameter at index `parameter` of kParameterNames to `value`; a
-// value of the wrong type or outside the parameter's choices is refused
-// with nothing changed.
-bool SetSetting(CorvaneState& state, long parameter, const tVariant& value) {
-  switch (parameter) {
-    case driver::kPortParameterIndex: {
-      const std::optional<std::int32_t> port = WholeNumberOf(value);
-      if (!port) {
-        return false;
-      }
-      state.portNumber = *port;
-      return true;
-    }
-    case driver::kTimeoutParameterIndex: {
-      const std::optional<std::uint32_t> bound = MillisecondsOf(value);
-      if (!bound) {
-        return false;
-      }
-      state.timeoutMs = *bound;
-      return true;
-    }
-    case driver::kSpeedParameterIndex: {
-      const auto speed = ChoiceOf(value, platform::kBaudRates);
-      if (!speed) {
-        return false;
-      }
-      state.line.baudRate = *speed;
-      state.lineGiven = true;
-      return true;
-    }
-    case driver::kDataBitsParameterIndex: {
-      const auto bits = ChoiceOf(value, platform::kDataBitsChoices);
-      if (!bits) {
-        return false;
-      }
-      state.line.dataBits = *bits;
-      state.lineGiven = true;
-      return true;
-    }
-    case driver::kStopBitsParameterIndex: {
-      const auto bits = ChoiceOf(value, platform::kStopBitsChoices);
-      if (!bits) {
-        return false;
-      }
-      state.line.stopBits = *bits;
-      state.lineGiven = true;
-      return true;
-    }
-    case driver::kParityParameterIndex:
-      if (!SetFromText(value, driver::ParityNamed, state.line.parity)) {
-        return false;
-      }
-      state.lineGiven = true;
-      return true;
-    case driver::kProtocolParameterIndex: {
-      const std::optional<std::string> name = TextOf(value);
-      if (name == driver::kAutoProtocolName) {
-        state.autoProtocol = true;
-        return true;
-      }
-      const driver::Dialect* dialect =
-          name ? driver::FindDialect(*name) : nullptr;
-      if (dialect == nullptr) {
-        return false;
-      }
-      state.dialect = dialect;
-      state.autoProtocol = false;
-      return true;
-    }
-    case driver::kPasswordParameterIndex:
-      return SetFromText(value, driver::PasswordOf, state.password);
-    case driver::kAddressParameterIndex:
-      // Only sorted here: nothing is looked up or opened before a weighing.
-      return SetFromText(value, driver::ParseScaleAddress, state.address);
-    case driver::kDtrParameterIndex:
-      return SetFromText(value, driver::LineControlNamed, state.controls.dtr);
-    case driver::kRtsParameterIndex:
-      return SetFromText(value, driver::LineControlNamed, state.controls.rts);
-    case driver::kFlowControlParameterIndex:
-      return SetFromText(value, driver::FlowControlNamed, state.controls.flow);
-    default:
-      return true;  // "EquipmentType": accepted, changes nothing
-  }
 }
 
 }  // namespace
@@ -252,22 +146,21 @@ bool CallSetParameter(Corvane& component, const MethodCall& call) {
                ", not a text");
     return false;
   }
-  const long parameter = FindName(
-      driver::kParameterNames, TemporaryText::FromHost(name.pwstrVal).view());
-  if (parameter < 0) {
+  const driver::ParameterRow* parameter =
+      driver::FindParameter(TemporaryText::FromHost(name.pwstrVal).view());
+  if (parameter == nullptr) {
     Record(state, driver::WeighingFault::kParameterRefused,
            driver::NoSuchParameterText(ValueWords(name)));
     return false;
   }
-  if (!SetSetting(state, parameter, call.at(1))) {
+  if (!driver::SetParameterValue(*parameter, InputOf(*parameter, call.at(1)),
+                                 state.settings)) {
     Record(state, driver::WeighingFault::kParameterRefused,
-           driver::ParameterRefusedText(parameter, ValueWords(call.at(1))));
+           driver::ParameterRefusedText(*parameter, ValueWords(call.at(1))));
     return false;
   }
-  // What "Auto" found holds for the scale where it was, as it was set up;
-  // only the bound leaves it as it is.
-  if (parameter != driver::kTimeoutParameterIndex &&
-      parameter != driver::kEquipmentTypeParameterIndex) {
+  // What "Auto" found holds for the scale where it was, as it was set up.
+  if (!parameter->keepsAutoFinding) {
     state.autoFound.reset();
   }
   return Succeed(call.result);

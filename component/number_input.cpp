@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/weighing.h"
-
 namespace corvane {
 
 std::optional<double> NumberOf(const tVariant& value) {
@@ -55,15 +53,6 @@ std::optional<double> TareOf(const tVariant& value) {
     return std::nullopt;
   }
   return number;
-}
-
-std::optional<std::uint32_t> MillisecondsOf(const tVariant& value) {
-  const std::optional<std::int32_t> number = WholeNumberOf(value);
-  if (!number || *number < 0 ||
-      static_cast<std::uint32_t>(*number) > driver::kLongestTimeoutMs) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(*number);
 }
 
 }  // namespace corvane

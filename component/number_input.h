@@ -25,7 +25,4 @@ std::optional<std::int32_t> WholeNumberOf(const tVariant& value);
 // caller left out). NaN and the infinities are refused.
 std::optional<double> TareOf(const tVariant& value);
 
-// A bound in milliseconds: a whole number of 0 or more (0: no bound).
-std::optional<std::uint32_t> MillisecondsOf(const tVariant& value);
-
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/parameter_table.h"
 #include "testhost/variant.h"
 
 namespace corvane {
@@ -32,6 +33,18 @@ tVariant Disguised(TYPEVAR type, std::int64_t bits) {
   tVariant value = Int64Variant(bits);
   value.vt = type;
   return value;
+}
+
+// A bound in milliseconds as SetParameter("Timeout") takes it from the
+// record: a whole number of 0 or more (0: no bound).
+std::optional<std::uint32_t> MillisecondsOf(const tVariant& value) {
+  const std::optional<std::int32_t> whole = WholeNumberOf(value);
+  driver::DriverSettings settings;
+  if (!whole || !driver::SetParameterValue(*driver::FindParameter(u"Timeout"),
+                                           *whole, settings)) {
+    return std::nullopt;
+  }
+  return settings.timeoutMs;
 }
 
 struct Case {

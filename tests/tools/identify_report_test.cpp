@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver/dialect.h"
-#include "driver/driver_info.h"
 #include "driver/identification.h"
+#include "driver/parameter_table.h"
 #include "tools/scale-probe/identify_report.h"
 
 namespace corvane::tools::scale_probe {
@@ -243,10 +243,7 @@ TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
       ASSERT_EQ(pairs.size(), 6U);
       for (const auto& [name, value] : pairs) {
         const std::u16string wide(name.begin(), name.end());
-        EXPECT_NE(std::find(corvane::driver::kParameterNames.begin(),
-                            corvane::driver::kParameterNames.end(), wide),
-                  corvane::driver::kParameterNames.end())
-            << name;
+        EXPECT_NE(corvane::driver::FindParameter(wide), nullptr) << name;
       }
       const auto unquoted = [](const std::string& text) {
         return text.substr(1, text.size() - 2);
@@ -254,8 +251,11 @@ TEST(IdentifyReport, TheSetLineSpeaksTheDriversParameters) {
       EXPECT_EQ(pairs[0].second, "7");
       EXPECT_EQ(pairs[1].second, std::to_string(line.baudRate));
       EXPECT_EQ(pairs[2].second, std::to_string(line.dataBits));
-      EXPECT_EQ(corvane::driver::ParityNamed(unquoted(pairs[3].second)),
-                line.parity);
+      corvane::driver::DriverSettings parity;
+      ASSERT_TRUE(corvane::driver::SetParameterValue(
+          *corvane::driver::FindParameter(u"Parity"), unquoted(pairs[3].second),
+          parity));
+      EXPECT_EQ(parity.line.parity, line.parity);
       EXPECT_EQ(pairs[4].second, std::to_string(line.stopBits));
       EXPECT_EQ(corvane::driver::FindDialect(unquoted(pairs[5].second)),
                 &dialect);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/parameter_table.h"
 #include "tools/scale-probe/probe_options.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(ProbeOptionsTest, UsableCommandLines) {
     EXPECT_EQ(o.lastPort, c.last) << c.words[0];
     EXPECT_EQ(o.target.port, c.port) << c.words[0];
     EXPECT_EQ(o.seconds, c.seconds) << c.words[0];
-    EXPECT_EQ(o.timeoutMs, c.timeoutMs) << c.words[0];
+    EXPECT_EQ(o.settings.timeoutMs, c.timeoutMs) << c.words[0];
   }
 }
 
@@ -248,21 +249,22 @@ TEST(ProbeOptionsTest, TheDialectAndTheLine) {
        "--data-bits", "7", "--parity", "Even", "--stop-bits", "2"});
   ASSERT_TRUE(parsed.ok()) << parsed.error;
   const ProbeOptions& o = parsed.options;
-  ASSERT_NE(o.dialect, nullptr);
-  EXPECT_EQ(o.dialect->name, "Toledo 8217");
-  EXPECT_EQ(o.line, (corvane::platform::LineSettings{
-                        4800, 7, corvane::platform::Parity::kEven, 2}));
+  ASSERT_NE(o.settings.dialect, nullptr);
+  EXPECT_EQ(o.settings.dialect->name, "Toledo 8217");
+  EXPECT_EQ(o.settings.line,
+            (corvane::platform::LineSettings{
+                4800, 7, corvane::platform::Parity::kEven, 2}));
 
-  EXPECT_EQ(o.password, "0030");
+  EXPECT_EQ(o.settings.password, "0030");
   const auto password = ParseProbeCommandLine(
       {"--weigh", "3", "--protocol", "Shtrih POS2", "--password=1234"});
   ASSERT_TRUE(password.ok()) << password.error;
-  EXPECT_EQ(password.options.password, "1234");
+  EXPECT_EQ(password.options.settings.password, "1234");
 
   const auto watch = ParseProbeCommandLine({"--watch", "3"});
   ASSERT_TRUE(watch.ok());
-  EXPECT_EQ(watch.options.dialect, &corvane::driver::DefaultDialect());
-  EXPECT_EQ(watch.options.line, corvane::platform::LineSettings{});
+  EXPECT_EQ(watch.options.settings.dialect, &corvane::driver::DefaultDialect());
+  EXPECT_EQ(watch.options.settings.line, corvane::platform::LineSettings{});
 
   const struct {
     Words words;
@@ -351,6 +353,73 @@ TEST(ProbeOptionsTest, IdentifyAndPoll) {
   const std::string usage = corvane::tools::scale_probe::ProbeUsageText();
   for (const char* option : {"--identify PORT", "--poll", "writes nothing"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The options that set a parameter take what its row of the driver's table
+// takes, and set what SetParameter sets; a word they refuse is answered with
+// the row's values. --watch and --weigh need the dialect named, so
+// "Protocol" offers all but "Auto".
+TEST(ProbeOptionsTest, ParameterOptionsTakeWhatTheirRowTakes) {
+  using corvane::driver::DriverSettings;
+  using corvane::driver::FindParameter;
+  using corvane::driver::ParameterRow;
+  const struct {
+    const char* option;
+    const char16_t* parameter;
+    std::vector<std::string> values;
+  } options[] = {
+      {"--protocol", u"Protocol", {}},
+      {"--speed", u"Speed", {}},
+      {"--data-bits", u"DataBits", {}},
+      {"--parity", u"Parity", {}},
+      {"--stop-bits", u"StopBits", {}},
+      {"--timeout", u"Timeout", {"0", "500", "2147483647"}},
+      {"--password", u"Password", {"0030", "1234"}},
+  };
+  const auto same = [](const DriverSettings& a, const DriverSettings& b) {
+    return a.line == b.line && a.dialect == b.dialect &&
+           a.timeoutMs == b.timeoutMs && a.password == b.password;
+  };
+  for (const auto& o : options) {
+    SCOPED_TRACE(o.option);
+    const ParameterRow& row = *FindParameter(o.parameter);
+    std::vector<std::string> offered;
+    for (const std::string& choice : row.choices) {
+      if (choice != "Auto") {
+        offered.push_back(choice);
+      }
+    }
+    for (const std::string& value : o.values.empty() ? offered : o.values) {
+      const auto parsed =
+          ParseProbeCommandLine({"--weigh", "3", o.option, value});
+      ASSERT_TRUE(parsed.ok()) << value << ": " << parsed.error;
+      DriverSettings expected;
+      const corvane::driver::ParameterInput input =
+          corvane::driver::TakesNumber(row)
+              ? corvane::driver::ParameterInput(std::stoi(value))
+              : corvane::driver::ParameterInput(value);
+      ASSERT_TRUE(corvane::driver::SetParameterValue(row, input, expected));
+      EXPECT_TRUE(same(parsed.options.settings, expected)) << value;
+    }
+    if (row.choices.empty()) {
+      continue;
+    }
+    for (const std::string& wrong : {std::string("-1"), std::string("Auto")}) {
+      const std::string error =
+          ParseProbeCommandLine({"--weigh", "3", o.option, wrong}).error;
+      EXPECT_EQ(error.rfind(std::string(o.option) + " needs ", 0), 0U) << error;
+      EXPECT_NE(error.find(", not '" + wrong + "'"), std::string::npos)
+          << error;
+      for (const std::string& choice : offered) {
+        EXPECT_NE(error.find(choice), std::string::npos) << error;
+      }
+      EXPECT_EQ(error.find("Auto\""), std::string::npos) << error;
+    }
   }
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "driver/auto_finding.h"
-#include "driver/driver_info.h"
 #include "driver/identification_plan.h"
+#include "driver/parameter_table.h"
 #include "driver/scale_connection.h"
 #include "driver/weighing_outcome.h"
 
@@ -229,7 +229,7 @@ std::map<WeighingFault, std::vector<std::string>> MoreExamples() {
   texts[WeighingFault::kAutoFoundNoScale] = {AutoXk3190Example()};
   texts[WeighingFault::kParameterRefused] = {
       corvane::driver::ParameterRefusedText(
-          corvane::driver::kSpeedParameterIndex, "9601"),
+          *corvane::driver::FindParameter(u"Speed"), "9601"),
       corvane::driver::NoSuchParameterText("\"port\"")};
   return texts;
 }
@@ -285,7 +285,7 @@ std::map<WeighingFault, WeighingEvidence> Examples() {
 // and those of code 14, which only "Auto" gives, above.
 std::string RefusedParameterExample() {
   return corvane::driver::ParameterRefusedText(
-      corvane::driver::kParityParameterIndex, "\"even\"");
+      *corvane::driver::FindParameter(u"Parity"), "\"even\"");
 }
 
 TEST(ReadmeFaultsTest, EveryCodeHasItsRowWithTheDriversText) {

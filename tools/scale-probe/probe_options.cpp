@@ -1,9 +1,12 @@
 #include "tools/scale-probe/probe_options.h"
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <string_view>
+#include <variant>
 
 #include "driver/driver_info.h"
-#include "driver/weighing.h"
 #include "tools/common/option_words.h"
 
 namespace corvane::tools::scale_probe {
@@ -77,30 +80,84 @@ void ParseRange(std::string_view text, ProbeOptions& options,
   options.rangeGiven = true;
 }
 
-bool IsLineOption(std::string_view name) {
-  return name == "--protocol" || name == "--speed" || name == "--data-bits" ||
-         name == "--parity" || name == "--stop-bits";
-}
+// The options that set the dialect and the line, each as the driver's
+// parameter of that name.
+struct LineOption {
+  std::string_view option;
+  std::u16string_view parameter;
+};
+constexpr std::array<LineOption, 5> kLineOptions{{
+    {"--protocol", u"Protocol"},
+    {"--speed", u"Speed"},
+    {"--data-bits", u"DataBits"},
+    {"--parity", u"Parity"},
+    {"--stop-bits", u"StopBits"},
+}};
 
-template <typename Choices>
-bool SetChoice(std::string_view text, const Choices& choices,
-               std::uint32_t& setting) {
-  const std::optional<std::uint32_t> value =
-      tools::ParseWhole<std::uint32_t>(text);
-  for (const std::uint32_t choice : choices) {
-    if (value && *value == choice) {
-      setting = choice;
-      return true;
+const LineOption* FindLineOption(std::string_view name) {
+  for (const LineOption& option : kLineOptions) {
+    if (option.option == name) {
+      return &option;
     }
   }
-  return false;
+  return nullptr;
 }
 
-template <typename Choices>
-std::string ChoicesText(const Choices& choices) {
+bool IsLineOption(std::string_view name) {
+  return FindLineOption(name) != nullptr;
+}
+
+// A word of the command line as the parameter takes it: a number in
+// decimal digits, or the text itself.
+corvane::driver::ParameterInput InputOf(
+    const corvane::driver::ParameterRow& row, std::string_view word) {
+  if (!corvane::driver::TakesNumber(row)) {
+    return std::string(word);
+  }
+  const std::optional<std::uint32_t> number =
+      tools::ParseWhole<std::uint32_t>(word);
+  if (!number || *number > std::numeric_limits<std::int32_t>::max()) {
+    return std::monostate{};
+  }
+  return static_cast<std::int32_t>(*number);
+}
+
+// Sets `parameter` to the option's word; false, with `settings` as they
+// were, when its row refuses it.
+bool SetFromWord(std::u16string_view parameter, std::string_view word,
+                 corvane::driver::DriverSettings& settings) {
+  const corvane::driver::ParameterRow& row =
+      *corvane::driver::FindParameter(parameter);
+  return corvane::driver::SetParameterValue(row, InputOf(row, word), settings);
+}
+
+// --watch and --weigh read the dialect they are given; finding it is
+// --identify's work, so "Auto" is not offered.
+std::vector<std::string> OfferedChoices(
+    const corvane::driver::ParameterRow& row) {
+  std::vector<std::string> offered;
+  for (const std::string& choice : row.choices) {
+    if (choice != corvane::driver::kAutoProtocolName) {
+      offered.push_back(choice);
+    }
+  }
+  return offered;
+}
+
+// "7 or 8", "None, Even or Odd"; a longer list as code 13 gives it, "one of
+// 1200, 2400, ...".
+std::string ChoicesInWords(const std::vector<std::string>& choices,
+                           bool numbered) {
+  constexpr std::size_t kMostListedInProse = 3;
+  if (choices.size() > kMostListedInProse) {
+    return "one of " + corvane::driver::ChoiceList(choices, numbered);
+  }
   std::string text;
-  for (const auto choice : choices) {
-    text += (text.empty() ? "" : ", ") + std::to_string(choice);
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    text += (i == 0                    ? ""
+             : i + 1 == choices.size() ? " or "
+                                       : ", ") +
+            choices[i];
   }
   return text;
 }
@@ -109,44 +166,20 @@ std::string ChoicesText(const Choices& choices) {
 // `text` is not one of its values.
 std::string ParseLineOption(std::string_view name, std::string_view text,
                             ProbeOptions& options) {
-  const std::string given = "'" + std::string(text) + "'";
-  platform::LineSettings& line = options.line;
-  if (name == "--protocol") {
-    options.dialect = corvane::driver::FindDialect(text);
-    if (options.dialect != nullptr) {
-      return {};
-    }
-    std::string names;
-    for (const corvane::driver::Dialect& dialect :
-         corvane::driver::Dialects()) {
-      names +=
-          (names.empty() ? "\"" : ", \"") + std::string(dialect.name) + "\"";
-    }
-    return "--protocol needs one of " + names + ", not " + given;
+  const LineOption& option = *FindLineOption(name);
+  const corvane::driver::ParameterRow& row =
+      *corvane::driver::FindParameter(option.parameter);
+  const std::vector<std::string> offered = OfferedChoices(row);
+  const corvane::driver::ParameterInput input = InputOf(row, text);
+  const std::optional<std::size_t> choice =
+      corvane::driver::ChoiceOf(row, input);
+  if (choice && std::find(offered.begin(), offered.end(),
+                          row.choices[*choice]) != offered.end()) {
+    corvane::driver::SetParameterValue(row, input, options.settings);
+    return {};
   }
-  if (name == "--speed") {
-    return SetChoice(text, platform::kBaudRates, line.baudRate)
-               ? std::string()
-               : "--speed needs one of " + ChoicesText(platform::kBaudRates) +
-                     ", not " + given;
-  }
-  if (name == "--data-bits") {
-    return SetChoice(text, platform::kDataBitsChoices, line.dataBits)
-               ? std::string()
-               : "--data-bits needs 7 or 8, not " + given;
-  }
-  if (name == "--stop-bits") {
-    return SetChoice(text, platform::kStopBitsChoices, line.stopBits)
-               ? std::string()
-               : "--stop-bits needs 1 or 2, not " + given;
-  }
-  const std::optional<platform::Parity> parity =
-      corvane::driver::ParityNamed(text);
-  if (!parity) {
-    return "--parity needs None, Even or Odd, not " + given;
-  }
-  line.parity = *parity;
-  return {};
+  return std::string(name) + " needs " + ChoicesInWords(offered, row.numbered) +
+         ", not '" + std::string(text) + "'";
 }
 
 const char* ModeName(Mode mode) {
@@ -388,32 +421,28 @@ ProbeCommandLine ParseProbeCommandLine(
       result.error = "--timeout goes with --weigh only";
       return result;
     }
-    const std::optional<std::uint32_t> timeout =
-        tools::ParseWhole<std::uint32_t>(*timeoutText);
-    if (!timeout || *timeout > corvane::driver::kLongestTimeoutMs) {
-      result.error =
-          "--timeout needs a whole number of milliseconds from 0 to " +
-          std::to_string(corvane::driver::kLongestTimeoutMs) + ", not '" +
-          std::string(*timeoutText) + "'";
+    if (!SetFromWord(u"Timeout", *timeoutText, options.settings)) {
+      const corvane::driver::ParameterRow& row =
+          *corvane::driver::FindParameter(u"Timeout");
+      result.error = "--timeout needs a whole number of milliseconds from " +
+                     std::to_string(row.lowest) + " to " +
+                     std::to_string(row.highest) + ", not '" +
+                     std::string(*timeoutText) + "'";
       return result;
     }
-    options.timeoutMs = *timeout;
   }
   if (passwordText) {
     if (options.mode != Mode::kWeigh) {
       result.error = "--password goes with --weigh only";
       return result;
     }
-    const std::optional<std::string> password =
-        corvane::driver::PasswordOf(*passwordText);
-    if (!password) {
+    if (!SetFromWord(u"Password", *passwordText, options.settings)) {
       result.error =
           "--password needs four digits, as the Password "
           "parameter takes them, not '" +
           std::string(*passwordText) + "'";
       return result;
     }
-    options.password = *password;
   }
   return result;
 }

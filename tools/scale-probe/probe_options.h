@@ -18,9 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/dialect.h"
-#include "driver/driver_info.h"
-#include "platform/line_settings.h"
+#include "driver/parameter_table.h"
 #include "tools/scale-probe/probe_target.h"
 
 namespace corvane::tools::scale_probe {
@@ -46,15 +44,11 @@ struct ProbeOptions {
   ProbeTarget target;
   // --watch: how long to watch; nullopt: until interrupted.
   std::optional<double> seconds;
-  // --weigh: a bound on the whole weighing in milliseconds, as the
-  // component's "Timeout" parameter sets it; 0 for none.
-  std::uint32_t timeoutMs = 0;
-  // --weigh: the protocol password, as the "Password" parameter sets it.
-  std::string password = std::string(corvane::driver::kDefaultPassword);
-  // --watch and --weigh: the dialect and the line, as
-  // SetParameter("Protocol", ...) and the line's parameters set them.
-  const corvane::driver::Dialect* dialect = &corvane::driver::DefaultDialect();
-  corvane::platform::LineSettings line;
+  // --watch and --weigh: the dialect and the line, and for --weigh the
+  // bound on the whole weighing and the protocol password, as the driver's
+  // parameters of the same names set them (the port is the target's, and
+  // the other settings keep their defaults).
+  corvane::driver::DriverSettings settings;
 };
 
 struct ProbeCommandLine {

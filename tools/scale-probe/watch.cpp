@@ -87,15 +87,15 @@ class LiveView {
 
 int RunWatch(const ProbeOptions& options, Output& out) {
   LineListener listener;
-  if (!listener.Open(options.target, options.line)) {
+  if (!listener.Open(options.target, options.settings.line)) {
     out.Line(listener.FailureText());
     return 1;
   }
-  const corvane::driver::Dialect& dialect = *options.dialect;
+  const corvane::driver::Dialect& dialect = *options.settings.dialect;
   out.Line("Watching " +
            TargetInSentence(options.target, listener.DevicePath()) + " at " +
-           corvane::platform::LineSettingsText(options.line) + ", reading \"" +
-           std::string(dialect.name) + "\"" +
+           corvane::platform::LineSettingsText(options.settings.line) +
+           ", reading \"" + std::string(dialect.name) + "\"" +
            (options.seconds ? " for " + NumberText(*options.seconds) + " s"
                             : "; Ctrl+C ends") +
            ".");

@@ -116,10 +116,10 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
       options.target.ByNumber()
           ? corvane::platform::SerialPortPath(options.target.port)
           : std::string();
-  request.timeoutMs = options.timeoutMs;
-  request.password = options.password;
-  request.line = options.line;
-  request.dialect = options.dialect;
+  request.timeoutMs = options.settings.timeoutMs;
+  request.password = options.settings.password;
+  request.line = options.settings.line;
+  request.dialect = options.settings.dialect;
   // The weighing's observers and the waiting lines write from two threads.
   std::mutex outMutex;
   // Reads after a request to stop end at once and show nothing of the line.
@@ -140,7 +140,7 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
       out.Line(ReadingText(reading));
     }
   };
-  const corvane::driver::Dialect& dialect = *options.dialect;
+  const corvane::driver::Dialect& dialect = *options.settings.dialect;
   std::string how = "the \"" + std::string(dialect.name) + "\" dialect";
   if (dialect.Polled()) {
     const std::string first = corvane::driver::FirstRequest(dialect);
@@ -148,16 +148,18 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
            QuotedText(reinterpret_cast<const unsigned char*>(first.data()),
                       first.size());
   }
-  out.Line("Weighing on " + TargetInSentence(options.target, devicePath) +
-           " as the driver does: " + how +
-           (options.line == corvane::platform::LineSettings{}
-                ? std::string()
-                : " at " + corvane::platform::LineSettingsText(options.line)) +
-           (options.timeoutMs != 0
-                ? ", within " + std::to_string(options.timeoutMs) + " ms"
-                : "") +
-           "; a reading counts when the next agrees, or alone when its "
-           "checksum is right.");
+  out.Line(
+      "Weighing on " + TargetInSentence(options.target, devicePath) +
+      " as the driver does: " + how +
+      (options.settings.line == corvane::platform::LineSettings{}
+           ? std::string()
+           : " at " +
+                 corvane::platform::LineSettingsText(options.settings.line)) +
+      (options.settings.timeoutMs != 0
+           ? ", within " + std::to_string(options.settings.timeoutMs) + " ms"
+           : "") +
+      "; a reading counts when the next agrees, or alone when its "
+      "checksum is right.");
   waiting.emplace(out, outMutex, [&shown] { shown.Flush(); });
   const corvane::driver::WeighingOutcome outcome =
       corvane::driver::Weigh(request);
