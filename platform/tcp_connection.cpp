@@ -58,7 +58,8 @@ void SocketsKept::Keep() noexcept {
   }
 }
 
-TcpConnection::TcpConnection() = default;
+TcpConnection::TcpConnection(const CancelToken* cancel) noexcept
+    : cancel_(cancel) {}
 TcpConnection::~TcpConnection() { Close(); }
 
 bool TcpConnection::Connect(std::string_view host, std::uint16_t port,
@@ -101,15 +102,21 @@ std::optional<std::size_t> TcpConnection::Read(unsigned char* buffer,
   if (!IsOpen() || closed_) {
     return std::nullopt;
   }
-  while (StopRequest() == 0 && size != 0) {
-    const tcp::Readiness ready = tcp::AwaitSocket(socket_, false, until);
-    if (ready == tcp::Readiness::kTimedOut) {
+  // The token's wake handle, where there is one, is watched beside the
+  // socket and ends the wait once it is cancelled.
+  const std::intptr_t wake = cancel_ != nullptr ? cancel_->WakeHandle() : -1;
+  const std::intptr_t watched[] = {socket_, wake};
+  while (CancelReason(cancel_) == 0 && size != 0) {
+    bool ready[] = {false, false};
+    const tcp::Readiness readiness =
+        tcp::AwaitSockets(watched, ready, wake == -1 ? 1 : 2, false, until);
+    if (readiness == tcp::Readiness::kTimedOut) {
       return 0;
     }
-    if (ready == tcp::Readiness::kInterrupted) {
+    if (readiness == tcp::Readiness::kInterrupted || ready[1]) {
       continue;
     }
-    if (ready == tcp::Readiness::kFailed) {
+    if (readiness == tcp::Readiness::kFailed) {
       break;
     }
     const tcp::Transferred got = tcp::Receive(socket_, buffer, size);
@@ -122,7 +129,7 @@ std::optional<std::size_t> TcpConnection::Read(unsigned char* buffer,
       break;
     }
   }
-  if (StopRequest() != 0 || size == 0) {
+  if (CancelReason(cancel_) != 0 || size == 0) {
     return 0;
   }
   closed_ = true;

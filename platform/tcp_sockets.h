@@ -54,7 +54,8 @@ enum class Readiness { kReady, kTimedOut, kInterrupted, kFailed };
 
 // Waits until one of the `count` sockets can be read from (or, with
 // `forWriting`, written to), or `until` has passed, or a signal came
-// (POSIX); for kReady, ready[i] says whether sockets[i] can.
+// (POSIX); for kReady, ready[i] says whether sockets[i] can. On POSIX one
+// of them may be a cancel token's wake handle (platform/cancel_token.h).
 Readiness AwaitSockets(const std::intptr_t* sockets, bool* ready,
                        std::size_t count, bool forWriting,
                        const Deadline& until) noexcept;

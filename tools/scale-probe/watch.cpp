@@ -8,6 +8,7 @@
 #include "driver/dialect.h"
 #include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
@@ -64,7 +65,7 @@ class LiveView {
       }
       errors_ = piece.lineErrors;
     }
-    return corvane::platform::StopRequest() == 0;
+    return tools::StopSignals().Reason() == 0;
   }
 
   const std::vector<corvane::driver::Reading>& Readings() const {
