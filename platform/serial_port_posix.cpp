@@ -234,7 +234,8 @@ void RestoreModemLines(int fd, const std::optional<int>& found, int changed) {
   }
 }
 
-std::uint32_t Since(int now, int then) {
+// How much a counter of the system's grew from `then` to `now`.
+std::uint32_t CounterIncrease(int now, int then) {
   return now >= then ? static_cast<std::uint32_t>(now - then) : 0U;
 }
 
@@ -620,10 +621,11 @@ std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {
     return std::nullopt;
   }
   const serial_icounter_struct& then = *open_->counters;
-  return LineErrorCounts{
-      Since(now->frame, then.frame), Since(now->parity, then.parity),
-      Since(now->overrun + now->buf_overrun, then.overrun + then.buf_overrun),
-      Since(now->brk, then.brk)};
+  return LineErrorCounts{CounterIncrease(now->frame, then.frame),
+                         CounterIncrease(now->parity, then.parity),
+                         CounterIncrease(now->overrun + now->buf_overrun,
+                                         then.overrun + then.buf_overrun),
+                         CounterIncrease(now->brk, then.brk)};
 }
 
 void SerialPort::Close() noexcept {

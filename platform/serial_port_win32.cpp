@@ -5,7 +5,7 @@
 
 #include "platform/serial_port.h"
 #include "platform/system_text.h"
-#include "text/utf.h"
+#include "platform/windows_wide_text.h"
 
 namespace corvane::platform {
 namespace {
@@ -45,11 +45,6 @@ bool IsComName(std::string_view text, std::string* number) {
   return true;
 }
 
-std::wstring Wide(const std::string& text) {
-  const std::u16string wide = text::Utf8ToUtf16(text);
-  return {wide.begin(), wide.end()};
-}
-
 // The device's time-outs while the driver has it: a read waits for its
 // first byte for `firstByteMs` at most (Read asks for one byte, then takes
 // whatever else has queued), and a write gives up after the write time-out.
@@ -83,8 +78,9 @@ constexpr DWORD kClaimWaitMs = 200;
 
 // The claim of device `path` ("\\.\Com12"), named after the port.
 HANDLE ClaimPort(const std::string& path, DWORD* error) {
-  const std::wstring name = L"Local\\Corvane.SerialPort." +
-                            Wide(path.substr(sizeof kDeviceNamespace - 1));
+  const std::wstring name =
+      L"Local\\Corvane.SerialPort." +
+      WindowsWideText(path.substr(sizeof kDeviceNamespace - 1));
   HANDLE claim = ::CreateSemaphoreW(nullptr, 1, 1, name.c_str());
   if (claim == nullptr) {
     *error = ::GetLastError();
@@ -317,7 +313,7 @@ bool SerialPort::OpenDevice(const DeviceEntry& /*device*/, OpenFailure* why,
     const DWORD rights = access == PortAccess::kReadWrite
                              ? GENERIC_READ | GENERIC_WRITE
                              : GENERIC_READ;
-    device = ::CreateFileW(Wide(path).c_str(), rights, 0, nullptr,
+    device = ::CreateFileW(WindowsWideText(path).c_str(), rights, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();

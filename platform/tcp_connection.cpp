@@ -1,8 +1,10 @@
 #include "platform/tcp_connection.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/serial_port.h"
+#include "platform/system_text.h"
 #include "platform/tcp_sockets.h"
 
 namespace corvane::platform {
@@ -26,6 +28,31 @@ std::optional<tcp::Endpoints> Resolve(std::string_view host, std::uint16_t port,
 }
 
 }  // namespace
+
+void tcp::AddEndpoint(Endpoints& endpoints, const void* address,
+                      std::size_t length) {
+  Endpoint endpoint;
+  if (length <= sizeof endpoint.address) {
+    std::memcpy(endpoint.address, address, length);
+    endpoint.length = static_cast<int>(length);
+    endpoints.push_back(endpoint);
+  }
+}
+
+tcp::Transferred tcp::MovedOrClosed(std::size_t moved) noexcept {
+  return moved > 0 ? Transferred{Transfer::kMoved, moved}
+                   : Transferred{Transfer::kPeerClosed, 0};
+}
+
+ConnectFailure tcp::ConnectFailureOf(int error) {
+  ConnectFailureKind kind = ConnectFailureKind::kOther;
+  for (const ConnectErrorKind& known : kConnectErrorKinds) {
+    if (known.error == error) {
+      kind = known.kind;
+    }
+  }
+  return {kind, SystemErrorText(error)};
+}
 
 bool NeverResolves(std::string_view host) noexcept {
   constexpr std::string_view kInvalid = "invalid";

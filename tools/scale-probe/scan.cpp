@@ -116,7 +116,8 @@ int RunScan(const ProbeOptions& options, Output& out) {
     if (port.noSuchDevice) {
       continue;
     }
-    out.Line(options.json ? PortJson(port.listen) : PortLine(port.listen));
+    out.Line(options.json ? PortJson(port.listen)
+                          : PortListenText(port.listen));
     heard.push_back(port.listen);
   }
   if (!options.json) {

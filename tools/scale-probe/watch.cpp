@@ -121,7 +121,7 @@ int RunWatch(const ProbeOptions& options, Output& out) {
   }
   out.Line(summary + ".");
   // What the bytes were in any dialect, as a scan says it.
-  out.Line("In any dialect: " + PortLine(listen));
+  out.Line("In any dialect: " + PortListenText(listen));
   std::string rates = std::to_string(listen.heard->Bytes()) + " bytes in " +
                       FixedText(listen.seconds, 1) + " s";
   if (listen.seconds > 0.0) {
