@@ -14,10 +14,10 @@
 namespace corvane::tools {
 
 // Catches the stop signals from now on, for the whole process.
-void CatchStopSignals() noexcept;
+void CatchStopSignals();
 
 // The token the stop signals cancel; never cancelled before
 // CatchStopSignals.
-const platform::CancelToken& StopSignals() noexcept;
+const platform::CancelToken& StopSignals();
 
 }  // namespace corvane::tools

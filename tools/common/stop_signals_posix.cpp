@@ -7,7 +7,7 @@ namespace corvane::tools {
 namespace {
 
 // Never destroyed: a signal may come while the process ends.
-platform::CancelToken& Token() noexcept {
+platform::CancelToken& Token() {
   static auto* const token = new platform::CancelToken;
   return *token;
 }
@@ -16,7 +16,7 @@ extern "C" void OnStopSignal(int signal) { Token().Cancel(signal); }
 
 }  // namespace
 
-void CatchStopSignals() noexcept {
+void CatchStopSignals() {
   // Made before a signal can need it.
   static_cast<void>(Token());
   struct sigaction action {};
@@ -27,6 +27,6 @@ void CatchStopSignals() noexcept {
   }
 }
 
-const platform::CancelToken& StopSignals() noexcept { return Token(); }
+const platform::CancelToken& StopSignals() { return Token(); }
 
 }  // namespace corvane::tools

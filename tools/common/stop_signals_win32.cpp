@@ -6,7 +6,7 @@ namespace corvane::tools {
 namespace {
 
 // Never destroyed: a signal may come while the process ends.
-platform::CancelToken& Token() noexcept {
+platform::CancelToken& Token() {
   static auto* const token = new platform::CancelToken;
   return *token;
 }
@@ -31,11 +31,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-void CatchStopSignals() noexcept {
+void CatchStopSignals() {
   static_cast<void>(Token());
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-const platform::CancelToken& StopSignals() noexcept { return Token(); }
+const platform::CancelToken& StopSignals() { return Token(); }
 
 }  // namespace corvane::tools
