@@ -202,8 +202,9 @@ class Identifier {
   std::optional<std::size_t> ReadInto(
       SettingEvidence& evidence, const Deadline& until,
       std::array<unsigned char, kPieceBytes>& buffer) {
-    if (const int signal = line_.StopRequest(); signal != 0) {
-      record_.stoppedBy = signal;
+    if (const int reason = platform::CancelReason(line_.StopToken());
+        reason != 0) {
+      record_.stoppedBy = reason;
       return std::nullopt;
     }
     const std::optional<std::size_t> received =

@@ -10,6 +10,7 @@
 
 #include "driver/identification_plan.h"
 #include "driver/scale_line.h"
+#include "platform/cancel_token.h"
 #include "platform/control_lines.h"
 #include "platform/deadline.h"
 #include "platform/line_settings.h"
@@ -34,8 +35,9 @@ class IdentifyingLine : public ScaleLine {
   // The line errors counted since the port was opened, where it counts
   // them.
   virtual std::optional<platform::LineErrorCounts> LineErrors() = 0;
-  // A request to stop as a signal number (a tool's Ctrl+C), or 0.
-  virtual int StopRequest() { return 0; }
+  // The token the line's reads end on (a tool's stop signals), whose
+  // reason ends the identification too; none by default.
+  virtual const platform::CancelToken* StopToken() const { return nullptr; }
   // Told as each step begins (a tool shows it).
   virtual void Begins(const IdentifyStep& /*step*/) {}
   // Whether the line has no settings (a connection): no receiver to let

@@ -33,22 +33,24 @@ bool ScaleConnection::Open(const ScaleAddress& address, std::int32_t port,
                            platform::PortAccess access,
                            const platform::Deadline& timeoutAt,
                            WeighingEvidence& evidence) {
+  tcp_.Close();
+  serial_.Close();
+  network_ = false;
   evidence.port = port;
   evidence.address = AddressText(address);
   platform::OpenFailure failure;
   bool opened = false;
   switch (address.kind) {
     case AddressKind::kPortNumber:
-      evidence.devicePath = platform::SerialPortPath(port);
       opened = serial_.Open(port, &failure, access);
       break;
     case AddressKind::kDevicePath:
-      evidence.devicePath = platform::SerialDevicePath(address.path);
       opened = serial_.OpenPath(address.path, &failure, access);
       break;
     case AddressKind::kTcp:
       return Connect(address, timeoutAt, evidence);
   }
+  evidence.devicePath = serial_.DevicePath();
   return Configure(serial_, opened, failure, line, controls, evidence);
 }
 
@@ -83,6 +85,14 @@ bool ScaleConnection::Write(std::string_view bytes) {
                   : serial_.Write(data, bytes.size());
 }
 
+bool ScaleConnection::IsOpen() const {
+  return network_ ? tcp_.IsOpen() : serial_.IsOpen();
+}
+
+bool ScaleConnection::Gone() const {
+  return network_ ? tcp_.PeerClosed() : serial_.DeviceGone();
+}
+
 void ScaleConnection::DiscardInput() {
   if (!network_) {
     serial_.DiscardInput();
@@ -94,13 +104,9 @@ std::optional<platform::LineErrorCounts> ScaleConnection::LineErrors() {
 }
 
 void ScaleConnection::Close(WeighingEvidence& evidence) {
-  if (network_) {
-    evidence.deviceGone = tcp_.PeerClosed();
-    tcp_.Close();
-    return;
-  }
-  evidence.deviceGone = serial_.DeviceGone();
-  evidence.lineErrors = serial_.LineErrors();
+  evidence.deviceGone = Gone();
+  evidence.lineErrors = LineErrors();
+  tcp_.Close();
   serial_.Close();
 }
 

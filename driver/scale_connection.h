@@ -12,6 +12,7 @@
 #include "driver/scale_address.h"
 #include "driver/scale_line.h"
 #include "driver/weighing_outcome.h"
+#include "platform/cancel_token.h"
 #include "platform/control_lines.h"
 #include "platform/deadline.h"
 #include "platform/line_settings.h"
@@ -28,11 +29,17 @@ inline constexpr std::uint32_t kConnectLimitMs = 3000;
 // it opened when destroyed.
 class ScaleConnection final : public ScaleLine {
  public:
+  // Reads end once `cancel`, when given, is cancelled (a tool's stop
+  // signal); the component gives none.
+  explicit ScaleConnection(const platform::CancelToken* cancel = nullptr)
+      : serial_(cancel), tcp_(cancel) {}
+
   // Opens what `address` names (port `port` for kPortNumber) with `line`
   // and `controls`, or connects to it by `timeoutAt` and at most
   // kConnectLimitMs (the evidence's timeoutMs, when shorter, is the limit
-  // texts give). Notes in `evidence` where the scale is and what went
-  // wrong; returns whether there is a line to read.
+  // texts give). Notes in `evidence` where the scale is (the device the
+  // port's open opened or tried) and what went wrong; returns whether
+  // there is a line to read. A line that was open is closed first.
   bool Open(const ScaleAddress& address, std::int32_t port,
             const platform::LineSettings& line,
             const platform::ControlLines& controls, platform::PortAccess access,
@@ -41,6 +48,12 @@ class ScaleConnection final : public ScaleLine {
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
                                   const platform::Deadline& until) override;
   bool Write(std::string_view bytes) override;
+
+  bool IsOpen() const;
+  // Whether the line is a TCP connection, which has no line settings.
+  bool Network() const { return network_; }
+  // Whether a read found the device gone, or the connection closed.
+  bool Gone() const;
 
   // Drops what a serial port received and was not read (bytes decoded at
   // another setting); a TCP connection keeps what it received.

@@ -40,9 +40,13 @@ WeighingOutcome Weigh(const WeighingRequest& request) {
                                           : platform::PortAccess::kReadOnly;
   platform::ControlLines controls = request.controls;
   controls.everyByteIsData = dialect.binary;
-  ScaleConnection line;
-  if (line.Open(request.address, request.port, request.line, controls, access,
-                plan.timeoutAt, evidence)) {
+  ScaleConnection line(request.cancel);
+  const bool open = line.Open(request.address, request.port, request.line,
+                              controls, access, plan.timeoutAt, evidence);
+  if (request.opened) {
+    request.opened(evidence);
+  }
+  if (open) {
     ReadScale(line, dialect, plan, evidence);
     line.Close(evidence);
   }

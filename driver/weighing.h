@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "driver/scale_connection.h"
 #include "driver/weighing_loop.h"
 #include "driver/weighing_outcome.h"
+#include "platform/cancel_token.h"
 #include "platform/control_lines.h"
 #include "platform/deadline.h"
 #include "platform/line_settings.h"
@@ -52,6 +54,13 @@ struct WeighingRequest {
   // timeoutMs counted from the call.
   std::optional<platform::Deadline> timeoutAt;
   WeighingObservers observers;
+  // Told once the line has opened, or failed to, before any read, with
+  // where the scale is (the evidence's port, address and devicePath: the
+  // device the open opened or tried); may be empty.
+  std::function<void(const WeighingEvidence&)> opened;
+  // Ends the reads once cancelled (a tool's stop signal); the component
+  // gives none.
+  const platform::CancelToken* cancel = nullptr;
   // The protocol password of a scale that asks for one (Shtrih POS2).
   std::string password = "0030";
 };

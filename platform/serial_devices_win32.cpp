@@ -5,15 +5,11 @@
 #include <vector>
 
 #include "platform/serial_devices.h"
+#include "platform/windows_wide_text.h"
 #include "text/utf.h"
 
 namespace corvane::platform {
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  const std::u16string units = text::Utf8ToUtf16(text);
-  return std::wstring(units.begin(), units.end());
-}
 
 std::string Narrow(const wchar_t* text, std::size_t length) {
   return text::Utf16ToUtf8(
@@ -29,7 +25,8 @@ std::vector<SerialDevice> ListSerialDevices(
     const SerialDeviceSources& sources) {
   std::vector<SerialDevice> devices;
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(sources.registryKey).c_str(), 0,
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      WindowsWideText(sources.registryKey).c_str(), 0,
                       KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
     return devices;
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cancel_token.h"
 #include "platform/control_lines.h"
 #include "platform/deadline.h"
 #include "platform/line_settings.h"
@@ -93,7 +94,9 @@ enum class PortAccess { kReadOnly, kReadWrite };
 
 class SerialPort {
  public:
-  SerialPort();
+  // Reads end once `cancel`, when given, is cancelled (see
+  // platform/cancel_token.h); it must outlive the object.
+  explicit SerialPort(const CancelToken* cancel = nullptr) noexcept;
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort();
@@ -115,6 +118,12 @@ class SerialPort {
   bool OpenPath(std::string_view path, OpenFailure* why = nullptr,
                 PortAccess access = PortAccess::kReadOnly);
   bool IsOpen() const noexcept;
+
+  // The device path the last Open or OpenPath opened or tried (UTF-8),
+  // kept after Close: empty when the number or path named no device. The
+  // texts about the port name it, so that they name what was opened even
+  // where the ports folder has changed since.
+  const std::string& DevicePath() const noexcept { return path_; }
 
   // Sets the speed, data bits, parity and stop bits of `line` (by default
   // 9600 baud, 8 data bits, no parity, one stop bit) and no abort on
@@ -146,9 +155,10 @@ class SerialPort {
   // has arrived, up to `size` bytes, into `buffer`: a reader sees each
   // byte as soon as the system hands it over, and bytes that queued up
   // come in one read. Returns the number of bytes taken (0 when the time
-  // passed with nothing), or nullopt when the read failed: the port is not
-  // open, or the device went away before anything arrived. Bytes of
-  // `buffer` past the count returned are left as they were.
+  // passed with nothing, or the cancel token is cancelled), or nullopt
+  // when the read failed: the port is not open, or the device went away
+  // before anything arrived. Bytes of `buffer` past the count returned are
+  // left as they were.
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
                                   const Deadline& until) noexcept;
 
@@ -171,12 +181,14 @@ class SerialPort {
   void Close() noexcept;
 
  private:
-  // The open that Open and OpenPath share, of device path `path`, which
+  // The open that Open and OpenPath share, of the device at path_, which
   // they have looked up into `device` (POSIX; nothing on Windows).
   struct DeviceEntry;
-  bool OpenDevice(const std::string& path, const DeviceEntry& device,
-                  OpenFailure* why, PortAccess access);
+  bool OpenDevice(const DeviceEntry& device, OpenFailure* why,
+                  PortAccess access);
 
+  const CancelToken* cancel_;
+  std::string path_;
   // A file descriptor on POSIX, a HANDLE on Windows; -1 means closed on both.
   std::intptr_t handle_ = -1;
   bool gone_ = false;
@@ -186,21 +198,6 @@ class SerialPort {
   struct OpenState;
   std::unique_ptr<OpenState> open_;
 };
-
-// Ending a command-line tool cleanly when it is asked to stop: SIGINT,
-// SIGTERM or SIGHUP on POSIX (Ctrl+C, a kill, a closed terminal); Ctrl+C,
-// Ctrl+Break or the console closing on Windows. Once CatchStopRequests has
-// run, such a request only records itself. A read of a serial port then
-// ends with what it has (on POSIX at once, on Windows at its time-outs),
-// and later reads return at once with nothing, so the tool can close its
-// port, which puts the line settings back, and end. For tools only: the
-// component never calls it, and its reads ignore signals.
-void CatchStopRequests() noexcept;
-
-// The request to stop as a POSIX signal number (on Windows Ctrl+C and
-// Ctrl+Break give 2, as SIGINT; the console closing 1, as SIGHUP; logging
-// off or shutting down 15, as SIGTERM); 0 while none has come.
-int StopRequest() noexcept;
 
 // Blocks the calling thread for about `milliseconds`.
 void SleepMs(std::uint32_t milliseconds) noexcept;

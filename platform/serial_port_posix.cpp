@@ -9,10 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -236,42 +234,9 @@ void RestoreModemLines(int fd, const std::optional<int>& found, int changed) {
   }
 }
 
-std::uint32_t Since(int now, int then) {
+// How much a counter of the system's grew from `then` to `now`.
+std::uint32_t CounterIncrease(int now, int then) {
   return now >= then ? static_cast<std::uint32_t>(now - then) : 0U;
-}
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::atomic<bool> stopsCaught{false};
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
-
-// poll for input on `watch`, except that once a tool catches stop requests
-// a stop signal also ends the wait. The stop signals stay blocked from the
-// look at the flag until the wait, which lets them in again, so none can
-// arrive unseen in between.
-int WaitForInput(pollfd& watch, int timeoutMs) {
-  if (!stopsCaught.load()) {
-    return ::poll(&watch, 1, timeoutMs);
-  }
-  sigset_t stops;
-  sigset_t previous;
-  sigemptyset(&stops);
-  for (const int signal : kStopSignals) {
-    sigaddset(&stops, signal);
-  }
-  pthread_sigmask(SIG_BLOCK, &stops, &previous);
-  int ready = -1;
-  int error = EINTR;
-  if (stopSignal == 0) {
-    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-    ready = ::ppoll(&watch, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
-    error = errno;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return ready;
 }
 
 }  // namespace
@@ -354,7 +319,7 @@ std::string SerialDevicePath(std::string_view given) {
                                                 : std::string();
 }
 
-SerialPort::SerialPort() = default;
+SerialPort::SerialPort(const CancelToken* cancel) noexcept : cancel_(cancel) {}
 SerialPort::~SerialPort() { Close(); }
 
 // What a device path names, as the open looked it up: a port's number
@@ -369,6 +334,7 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
   Close();
   DeviceEntry device;
   const PortPath port = LookUpPort(number, &device.found);
+  path_ = port.path;
   if (port.path.empty()) {
     Report(why, OpenFailureKind::kNoDevice, port.path,
            "no device has this number");
@@ -380,27 +346,28 @@ bool SerialPort::Open(std::int32_t number, OpenFailure* why,
     return false;
   }
   device.error = port.deviceError;
-  return OpenDevice(port.path, device, why, access);
+  return OpenDevice(device, why, access);
 }
 
 bool SerialPort::OpenPath(std::string_view path, OpenFailure* why,
                           PortAccess access) {
   Close();
-  const std::string devicePath = SerialDevicePath(path);
-  if (devicePath.empty()) {
-    Report(why, OpenFailureKind::kNoDevice, devicePath,
+  path_ = SerialDevicePath(path);
+  if (path_.empty()) {
+    Report(why, OpenFailureKind::kNoDevice, path_,
            "a device here is named by its path, such as /dev/ttyUSB0");
     return false;
   }
   DeviceEntry device;
-  if (::stat(devicePath.c_str(), &device.found) != 0) {
+  if (::stat(path_.c_str(), &device.found) != 0) {
     device.error = errno;
   }
-  return OpenDevice(devicePath, device, why, access);
+  return OpenDevice(device, why, access);
 }
 
-bool SerialPort::OpenDevice(const std::string& path, const DeviceEntry& device,
-                            OpenFailure* why, PortAccess access) {
+bool SerialPort::OpenDevice(const DeviceEntry& device, OpenFailure* why,
+                            PortAccess access) {
+  const std::string& path = path_;
   // Only a character device is opened at all: opening a FIFO, or some other
   // kinds of device, has effects of its own.
   const struct stat& entry = device.found;
@@ -573,9 +540,12 @@ std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
     return std::nullopt;
   }
   const int fd = Fd(handle_);
-  while (stopSignal == 0) {
-    pollfd watch{fd, POLLIN, 0};
-    const int ready = WaitForInput(watch, until.PollTimeout());
+  // The token's wake handle, where there is one, ends the wait once it is
+  // cancelled (poll skips a negative descriptor).
+  const int wake = cancel_ != nullptr ? Fd(cancel_->WakeHandle()) : -1;
+  while (CancelReason(cancel_) == 0) {
+    pollfd watch[] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int ready = ::poll(watch, 2, until.PollTimeout());
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
@@ -585,7 +555,10 @@ std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
     if (ready == 0) {
       return 0;
     }
-    if ((watch.revents & POLLIN) != 0) {
+    if (watch[1].revents != 0) {
+      continue;
+    }
+    if ((watch[0].revents & POLLIN) != 0) {
       const ssize_t got = ::read(fd, buffer, size);
       if (got > 0) {
         return static_cast<std::size_t>(got);
@@ -597,7 +570,7 @@ std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
     }
     break;  // hung up, or no longer a device
   }
-  if (stopSignal != 0) {
+  if (CancelReason(cancel_) != 0) {
     return 0;
   }
   gone_ = true;
@@ -647,10 +620,11 @@ std::optional<LineErrorCounts> SerialPort::LineErrors() noexcept {
     return std::nullopt;
   }
   const serial_icounter_struct& then = *open_->counters;
-  return LineErrorCounts{
-      Since(now->frame, then.frame), Since(now->parity, then.parity),
-      Since(now->overrun + now->buf_overrun, then.overrun + then.buf_overrun),
-      Since(now->brk, then.brk)};
+  return LineErrorCounts{CounterIncrease(now->frame, then.frame),
+                         CounterIncrease(now->parity, then.parity),
+                         CounterIncrease(now->overrun + now->buf_overrun,
+                                         then.overrun + then.buf_overrun),
+                         CounterIncrease(now->brk, then.brk)};
 }
 
 void SerialPort::Close() noexcept {
@@ -667,18 +641,6 @@ void SerialPort::Close() noexcept {
   handle_ = -1;
   open_.reset();
 }
-
-void CatchStopRequests() noexcept {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;  // no SA_RESTART: waits end early
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kStopSignals) {
-    sigaction(signal, &action, nullptr);
-  }
-  stopsCaught = true;
-}
-
-int StopRequest() noexcept { return stopSignal; }
 
 void SleepMs(std::uint32_t milliseconds) noexcept {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

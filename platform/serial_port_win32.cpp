@@ -1,21 +1,17 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "platform/serial_port.h"
 #include "platform/system_text.h"
-#include "text/utf.h"
+#include "platform/windows_wide_text.h"
 
 namespace corvane::platform {
 namespace {
 
 // Receive and transmit queue sizes asked for at the open: a few frames.
 constexpr DWORD kQueueSize = 128;
-
-// The stop request a console event made, as CatchStopRequests says.
-std::atomic<int> stopRequest{0};
 
 HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
@@ -47,11 +43,6 @@ bool IsComName(std::string_view text, std::string* number) {
   }
   *number = std::string(digits);
   return true;
-}
-
-std::wstring Wide(const std::string& text) {
-  const std::u16string wide = text::Utf8ToUtf16(text);
-  return {wide.begin(), wide.end()};
 }
 
 // The device's time-outs while the driver has it: a read waits for its
@@ -87,8 +78,9 @@ constexpr DWORD kClaimWaitMs = 200;
 
 // The claim of device `path` ("\\.\Com12"), named after the port.
 HANDLE ClaimPort(const std::string& path, DWORD* error) {
-  const std::wstring name = L"Local\\Corvane.SerialPort." +
-                            Wide(path.substr(sizeof kDeviceNamespace - 1));
+  const std::wstring name =
+      L"Local\\Corvane.SerialPort." +
+      WindowsWideText(path.substr(sizeof kDeviceNamespace - 1));
   HANDLE claim = ::CreateSemaphoreW(nullptr, 1, 1, name.c_str());
   if (claim == nullptr) {
     *error = ::GetLastError();
@@ -280,7 +272,7 @@ std::string SerialDevicePath(std::string_view given) {
   return IsComName(given, &number) ? DeviceName(number) : std::string();
 }
 
-SerialPort::SerialPort() = default;
+SerialPort::SerialPort(const CancelToken* cancel) noexcept : cancel_(cancel) {}
 SerialPort::~SerialPort() { Close(); }
 
 // Windows looks nothing up before the open.
@@ -289,28 +281,29 @@ struct SerialPort::DeviceEntry {};
 bool SerialPort::Open(std::int32_t number, OpenFailure* why,
                       PortAccess access) {
   Close();
-  return OpenDevice(SerialPortPath(number), DeviceEntry{}, why, access);
+  path_ = SerialPortPath(number);
+  return OpenDevice(DeviceEntry{}, why, access);
 }
 
 bool SerialPort::OpenPath(std::string_view path, OpenFailure* why,
                           PortAccess access) {
   Close();
-  const std::string device = SerialDevicePath(path);
-  if (device.empty()) {
+  path_ = SerialDevicePath(path);
+  if (path_.empty()) {
     if (why != nullptr) {
-      *why = OpenFailure{OpenFailureKind::kNoDevice, device,
+      *why = OpenFailure{OpenFailureKind::kNoDevice, path_,
                          "a port here is named COM and its number, such as "
                          "COM3",
                          std::nullopt};
     }
     return false;
   }
-  return OpenDevice(device, DeviceEntry{}, why, access);
+  return OpenDevice(DeviceEntry{}, why, access);
 }
 
-bool SerialPort::OpenDevice(const std::string& path,
-                            const DeviceEntry& /*device*/, OpenFailure* why,
+bool SerialPort::OpenDevice(const DeviceEntry& /*device*/, OpenFailure* why,
                             PortAccess access) {
+  const std::string& path = path_;
   // The claim comes first, so a second opener never touches a device that
   // another weighing reads. No sharing: a serial device has one opener.
   DWORD error = ERROR_SUCCESS;
@@ -320,7 +313,7 @@ bool SerialPort::OpenDevice(const std::string& path,
     const DWORD rights = access == PortAccess::kReadWrite
                              ? GENERIC_READ | GENERIC_WRITE
                              : GENERIC_READ;
-    device = ::CreateFileW(Wide(path).c_str(), rights, 0, nullptr,
+    device = ::CreateFileW(WindowsWideText(path).c_str(), rights, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();
@@ -418,7 +411,9 @@ std::optional<std::size_t> SerialPort::Read(unsigned char* buffer,
   if (!IsOpen()) {
     return std::nullopt;
   }
-  if (stopRequest != 0 || size == 0) {
+  // ReadFile waits for its time-outs whatever happens meanwhile, so a
+  // cancel ends the reads only from the next one on.
+  if (CancelReason(cancel_) != 0 || size == 0) {
     return 0;
   }
   const HANDLE device = Handle(handle_);
@@ -498,33 +493,6 @@ void SerialPort::Close() noexcept {
   handle_ = -1;
   open_.reset();
 }
-
-namespace {
-
-// The console's events as the POSIX signals they stand for.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      stopRequest = 2;
-      break;
-    case CTRL_CLOSE_EVENT:
-      stopRequest = 1;
-      break;
-    default:
-      stopRequest = 15;
-      break;
-  }
-  return TRUE;
-}
-
-}  // namespace
-
-void CatchStopRequests() noexcept {
-  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-int StopRequest() noexcept { return stopRequest; }
 
 void SleepMs(std::uint32_t milliseconds) noexcept { ::Sleep(milliseconds); }
 

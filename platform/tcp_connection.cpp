@@ -1,8 +1,10 @@
 #include "platform/tcp_connection.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/serial_port.h"
+#include "platform/system_text.h"
 #include "platform/tcp_sockets.h"
 
 namespace corvane::platform {
@@ -26,6 +28,31 @@ std::optional<tcp::Endpoints> Resolve(std::string_view host, std::uint16_t port,
 }
 
 }  // namespace
+
+void tcp::AddEndpoint(Endpoints& endpoints, const void* address,
+                      std::size_t length) {
+  Endpoint endpoint;
+  if (length <= sizeof endpoint.address) {
+    std::memcpy(endpoint.address, address, length);
+    endpoint.length = static_cast<int>(length);
+    endpoints.push_back(endpoint);
+  }
+}
+
+tcp::Transferred tcp::MovedOrClosed(std::size_t moved) noexcept {
+  return moved > 0 ? Transferred{Transfer::kMoved, moved}
+                   : Transferred{Transfer::kPeerClosed, 0};
+}
+
+ConnectFailure tcp::ConnectFailureOf(int error) {
+  ConnectFailureKind kind = ConnectFailureKind::kOther;
+  for (const ConnectErrorKind& known : kConnectErrorKinds) {
+    if (known.error == error) {
+      kind = known.kind;
+    }
+  }
+  return {kind, SystemErrorText(error)};
+}
 
 bool NeverResolves(std::string_view host) noexcept {
   constexpr std::string_view kInvalid = "invalid";
@@ -58,7 +85,8 @@ void SocketsKept::Keep() noexcept {
   }
 }
 
-TcpConnection::TcpConnection() = default;
+TcpConnection::TcpConnection(const CancelToken* cancel) noexcept
+    : cancel_(cancel) {}
 TcpConnection::~TcpConnection() { Close(); }
 
 bool TcpConnection::Connect(std::string_view host, std::uint16_t port,
@@ -101,15 +129,21 @@ std::optional<std::size_t> TcpConnection::Read(unsigned char* buffer,
   if (!IsOpen() || closed_) {
     return std::nullopt;
   }
-  while (StopRequest() == 0 && size != 0) {
-    const tcp::Readiness ready = tcp::AwaitSocket(socket_, false, until);
-    if (ready == tcp::Readiness::kTimedOut) {
+  // The token's wake handle, where there is one, is watched beside the
+  // socket and ends the wait once it is cancelled.
+  const std::intptr_t wake = cancel_ != nullptr ? cancel_->WakeHandle() : -1;
+  const std::intptr_t watched[] = {socket_, wake};
+  while (CancelReason(cancel_) == 0 && size != 0) {
+    bool ready[] = {false, false};
+    const tcp::Readiness readiness =
+        tcp::AwaitSockets(watched, ready, wake == -1 ? 1 : 2, false, until);
+    if (readiness == tcp::Readiness::kTimedOut) {
       return 0;
     }
-    if (ready == tcp::Readiness::kInterrupted) {
+    if (readiness == tcp::Readiness::kInterrupted || ready[1]) {
       continue;
     }
-    if (ready == tcp::Readiness::kFailed) {
+    if (readiness == tcp::Readiness::kFailed) {
       break;
     }
     const tcp::Transferred got = tcp::Receive(socket_, buffer, size);
@@ -122,7 +156,7 @@ std::optional<std::size_t> TcpConnection::Read(unsigned char* buffer,
       break;
     }
   }
-  if (StopRequest() != 0 || size == 0) {
+  if (CancelReason(cancel_) != 0 || size == 0) {
     return 0;
   }
   closed_ = true;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cancel_token.h"
 #include "platform/deadline.h"
 
 namespace corvane::platform {
@@ -44,7 +45,9 @@ struct ConnectFailure {
 
 class TcpConnection {
  public:
-  TcpConnection();
+  // Reads end once `cancel`, when given, is cancelled (see
+  // platform/cancel_token.h); it must outlive the object.
+  explicit TcpConnection(const CancelToken* cancel = nullptr) noexcept;
   TcpConnection(const TcpConnection&) = delete;
   TcpConnection& operator=(const TcpConnection&) = delete;
   ~TcpConnection();
@@ -60,7 +63,8 @@ class TcpConnection {
 
   // Waits until a byte has arrived or `until` has passed, then takes what
   // has arrived, up to `size` bytes, into `buffer`. Returns the number of
-  // bytes taken (0 when the time passed with nothing), or nullopt when the
+  // bytes taken (0 when the time passed with nothing, or the cancel token
+  // is cancelled), or nullopt when the
   // connection is not open, the peer has closed it, or it failed (then
   // PeerClosed says so). Bytes of `buffer` past the count returned are left
   // as they were.
@@ -79,6 +83,7 @@ class TcpConnection {
   void Close() noexcept;
 
  private:
+  const CancelToken* cancel_;
   // A socket on either system; -1 (INVALID_SOCKET on Windows) when closed.
   std::intptr_t socket_ = -1;
   bool closed_ = false;

@@ -33,12 +33,7 @@ int Fd(std::intptr_t socket) { return static_cast<int>(socket); }
 Endpoints EndpointsOf(const addrinfo* list) {
   Endpoints endpoints;
   for (const addrinfo* each = list; each != nullptr; each = each->ai_next) {
-    if (each->ai_addrlen <= sizeof(Endpoint::address)) {
-      Endpoint endpoint;
-      std::memcpy(endpoint.address, each->ai_addr, each->ai_addrlen);
-      endpoint.length = static_cast<int>(each->ai_addrlen);
-      endpoints.push_back(endpoint);
-    }
+    tcp::AddEndpoint(endpoints, each->ai_addr, each->ai_addrlen);
   }
   return endpoints;
 }
@@ -109,22 +104,6 @@ void FreeFinishedLookups() {
   }
 }
 
-ConnectFailureKind KindOfError(int error) {
-  switch (error) {
-    case ECONNREFUSED:
-      return ConnectFailureKind::kRefused;
-    case ETIMEDOUT:
-      return ConnectFailureKind::kTimedOut;
-    case ENETUNREACH:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-    case EHOSTDOWN:
-      return ConnectFailureKind::kUnreachable;
-    default:
-      return ConnectFailureKind::kOther;
-  }
-}
-
 // Connects `fd` (non-blocking) to `endpoint` by `until`: 0, or the error
 // number of the failure, ETIMEDOUT once the deadline has passed.
 int AwaitConnect(int fd, const Endpoint& endpoint, const Deadline& until) {
@@ -159,6 +138,15 @@ int AwaitConnect(int fd, const Endpoint& endpoint, const Deadline& until) {
 }
 
 }  // namespace
+
+const tcp::ConnectErrorKind tcp::kConnectErrorKinds[6] = {
+    {ECONNREFUSED, ConnectFailureKind::kRefused},
+    {ETIMEDOUT, ConnectFailureKind::kTimedOut},
+    {ENETUNREACH, ConnectFailureKind::kUnreachable},
+    {EHOSTUNREACH, ConnectFailureKind::kUnreachable},
+    {ENETDOWN, ConnectFailureKind::kUnreachable},
+    {EHOSTDOWN, ConnectFailureKind::kUnreachable},
+};
 
 bool tcp::StartSockets(ConnectFailure* /*why*/) { return true; }
 
@@ -258,10 +246,6 @@ int tcp::ConnectSocket(const Endpoint& endpoint, const Deadline& until,
 
 void tcp::CloseSocket(std::intptr_t socket) noexcept { ::close(Fd(socket)); }
 
-ConnectFailure tcp::ConnectFailureOf(int error) {
-  return {KindOfError(error), SystemErrorText(error)};
-}
-
 tcp::Readiness tcp::AwaitSockets(const std::intptr_t* sockets, bool* ready,
                                  std::size_t count, bool forWriting,
                                  const Deadline& until) noexcept {
@@ -287,11 +271,8 @@ tcp::Readiness tcp::AwaitSockets(const std::intptr_t* sockets, bool* ready,
 namespace {
 
 tcp::Transferred Moved(ssize_t moved) {
-  if (moved > 0) {
-    return {tcp::Transfer::kMoved, static_cast<std::size_t>(moved)};
-  }
-  if (moved == 0) {
-    return {tcp::Transfer::kPeerClosed, 0};
+  if (moved >= 0) {
+    return tcp::MovedOrClosed(static_cast<std::size_t>(moved));
   }
   switch (errno) {
     case EINTR:

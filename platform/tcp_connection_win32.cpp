@@ -15,7 +15,7 @@
 #include "platform/system_text.h"
 #include "platform/tcp_connection.h"
 #include "platform/tcp_sockets.h"
-#include "text/utf.h"
+#include "platform/windows_wide_text.h"
 
 // Declared by the Windows SDK, not by every MinGW-w64 header; ws2_32.dll
 // exports both from Windows 8 on, and Wine has them.
@@ -42,19 +42,9 @@ Endpoints EndpointsOf(const Info* list) {
   Endpoints endpoints;
   for (const Info* each = list; each != nullptr;
        each = reinterpret_cast<const Info*>(each->ai_next)) {
-    if (each->ai_addrlen <= sizeof(Endpoint::address)) {
-      Endpoint endpoint;
-      std::memcpy(endpoint.address, each->ai_addr, each->ai_addrlen);
-      endpoint.length = static_cast<int>(each->ai_addrlen);
-      endpoints.push_back(endpoint);
-    }
+    tcp::AddEndpoint(endpoints, each->ai_addr, each->ai_addrlen);
   }
   return endpoints;
-}
-
-std::wstring Wide(std::string_view text) {
-  const std::u16string wide = text::Utf8ToUtf16(text);
-  return {wide.begin(), wide.end()};
 }
 
 ConnectFailure NameFailure(int error) {
@@ -152,22 +142,6 @@ void FreeFinishedLookups() {
   }
 }
 
-ConnectFailureKind KindOfError(int error) {
-  switch (error) {
-    case WSAECONNREFUSED:
-      return ConnectFailureKind::kRefused;
-    case WSAETIMEDOUT:
-      return ConnectFailureKind::kTimedOut;
-    case WSAENETUNREACH:
-    case WSAEHOSTUNREACH:
-    case WSAENETDOWN:
-    case WSAEHOSTDOWN:
-      return ConnectFailureKind::kUnreachable;
-    default:
-      return ConnectFailureKind::kOther;
-  }
-}
-
 // Connects `socket` (non-blocking) to `endpoint` by `until`: 0, or the
 // Winsock error of the failure, WSAETIMEDOUT once the deadline has passed.
 // A failed connect shows in the exception set, a made one in the write set.
@@ -211,6 +185,15 @@ int AwaitConnect(SOCKET socket, const Endpoint& endpoint,
 
 }  // namespace
 
+const tcp::ConnectErrorKind tcp::kConnectErrorKinds[6] = {
+    {WSAECONNREFUSED, ConnectFailureKind::kRefused},
+    {WSAETIMEDOUT, ConnectFailureKind::kTimedOut},
+    {WSAENETUNREACH, ConnectFailureKind::kUnreachable},
+    {WSAEHOSTUNREACH, ConnectFailureKind::kUnreachable},
+    {WSAENETDOWN, ConnectFailureKind::kUnreachable},
+    {WSAEHOSTDOWN, ConnectFailureKind::kUnreachable},
+};
+
 bool tcp::StartSockets(ConnectFailure* why) {
   // Wine (8.0) makes no usable socket once ws2_32.dll has been unloaded
   // from a process and loaded again, as it is when a host that does not
@@ -241,8 +224,8 @@ std::optional<Endpoints> tcp::LiteralEndpoints(const std::string& host,
   hints.ai_protocol = IPPROTO_TCP;
   hints.ai_flags = AI_NUMERICHOST;
   ADDRINFOW* literal = nullptr;
-  if (::GetAddrInfoW(Wide(host).c_str(), std::to_wstring(port).c_str(), &hints,
-                     &literal) != 0) {
+  if (::GetAddrInfoW(WindowsWideText(host).c_str(),
+                     std::to_wstring(port).c_str(), &hints, &literal) != 0) {
     return std::nullopt;
   }
   Endpoints endpoints = EndpointsOf(literal);
@@ -256,7 +239,7 @@ std::optional<Endpoints> tcp::LookUpEndpoints(const std::string& host,
                                               ConnectFailure* why) {
   FreeFinishedLookups();
   auto lookup = std::make_unique<Lookup>();
-  lookup->name = Wide(host);
+  lookup->name = WindowsWideText(host);
   lookup->service = std::to_wstring(port);
   lookup->hints.ai_family = AF_UNSPEC;
   lookup->hints.ai_socktype = SOCK_STREAM;
@@ -327,10 +310,6 @@ void tcp::CloseSocket(std::intptr_t socket) noexcept {
   ::closesocket(Socket(socket));
 }
 
-ConnectFailure tcp::ConnectFailureOf(int error) {
-  return {KindOfError(error), SystemErrorText(error)};
-}
-
 tcp::Readiness tcp::AwaitSockets(const std::intptr_t* sockets, bool* ready,
                                  std::size_t count, bool forWriting,
                                  const Deadline& until) noexcept {
@@ -355,11 +334,8 @@ tcp::Readiness tcp::AwaitSockets(const std::intptr_t* sockets, bool* ready,
 namespace {
 
 tcp::Transferred Moved(int moved) {
-  if (moved > 0) {
-    return {tcp::Transfer::kMoved, static_cast<std::size_t>(moved)};
-  }
-  if (moved == 0) {
-    return {tcp::Transfer::kPeerClosed, 0};
+  if (moved >= 0) {
+    return tcp::MovedOrClosed(static_cast<std::size_t>(moved));
   }
   switch (::WSAGetLastError()) {
     case WSAEWOULDBLOCK:

@@ -24,6 +24,10 @@ struct Endpoint {
 };
 using Endpoints = std::vector<Endpoint>;
 
+// Adds the system's socket address at `address`, `length` bytes, to
+// `endpoints`; one too long for an Endpoint is left out.
+void AddEndpoint(Endpoints& endpoints, const void* address, std::size_t length);
+
 // Takes a reference on the sockets library where it needs one (Winsock);
 // false, with *why, when it cannot. StopSockets gives it back.
 bool StartSockets(ConnectFailure* why);
@@ -54,7 +58,8 @@ enum class Readiness { kReady, kTimedOut, kInterrupted, kFailed };
 
 // Waits until one of the `count` sockets can be read from (or, with
 // `forWriting`, written to), or `until` has passed, or a signal came
-// (POSIX); for kReady, ready[i] says whether sockets[i] can.
+// (POSIX); for kReady, ready[i] says whether sockets[i] can. On POSIX one
+// of them may be a cancel token's wake handle (platform/cancel_token.h).
 Readiness AwaitSockets(const std::intptr_t* sockets, bool* ready,
                        std::size_t count, bool forWriting,
                        const Deadline& until) noexcept;
@@ -72,6 +77,10 @@ struct Transferred {
   std::size_t count = 0;  // for kMoved, at least 1
 };
 
+// What a receive or send that returned `moved` did: moved that many bytes,
+// or, for none, found the connection closed by the peer.
+Transferred MovedOrClosed(std::size_t moved) noexcept;
+
 // One receive or send on a non-blocking socket, without waiting; a send
 // never raises a signal.
 Transferred Receive(std::intptr_t socket, unsigned char* buffer,
@@ -79,7 +88,15 @@ Transferred Receive(std::intptr_t socket, unsigned char* buffer,
 Transferred Send(std::intptr_t socket, const unsigned char* bytes,
                  std::size_t size) noexcept;
 
-// What a connect's error code means.
+// The system's error codes a connect fails with that have a kind of their
+// own (each system's file); any other is kOther.
+struct ConnectErrorKind {
+  int error;
+  ConnectFailureKind kind;
+};
+extern const ConnectErrorKind kConnectErrorKinds[6];
+
+// What a connect's error code means, with the system's text for it.
 ConnectFailure ConnectFailureOf(int error);
 
 // A new non-blocking socket listening at `endpoint`: 0 with the socket in

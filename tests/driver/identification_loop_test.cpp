@@ -1,7 +1,7 @@
 // The identification's reads on a scripted line, which sends a scale's
 // frames only at one setting (or only with DTR raised), garbage at the
 // others, and waits out each read's deadline when it has nothing: what the
-// record says, and that the timeout cuts it short.
+// record says, and that the timeout or a cancel cuts it short.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,6 +42,9 @@ class ScriptedLine final : public IdentifyingLine {
 
   std::optional<std::size_t> Read(unsigned char* buffer, std::size_t size,
                                   const Deadline& until) override {
+    if (++reads_ == cancelAtRead_ && cancel_ != nullptr) {
+      cancel_->Cancel(kStopReason);
+    }
     const bool live = !silent_ && (dtrOn_ || !needsDtr_);
     if (!live) {
       const std::optional<std::uint64_t> left = until.LeftMs();
@@ -57,8 +60,17 @@ class ScriptedLine final : public IdentifyingLine {
     return count;
   }
   bool Write(std::string_view /*bytes*/) override { return true; }
+  const platform::CancelToken* StopToken() const override { return cancel_; }
 
+  // Cancels `token`, the line's, during read number `read`.
+  void CancelDuringRead(platform::CancelToken* token, int read) {
+    cancel_ = token;
+    cancelAtRead_ = read;
+  }
+
+  static constexpr int kStopReason = 15;
   int opens() const { return opens_; }
+  int reads() const { return reads_; }
 
  private:
   LineSettings right_;
@@ -68,6 +80,9 @@ class ScriptedLine final : public IdentifyingLine {
   bool dtrOn_ = false;
   std::size_t sent_ = 0;  // bytes of the stream sent since the open
   int opens_ = 0;
+  int reads_ = 0;
+  platform::CancelToken* cancel_ = nullptr;
+  int cancelAtRead_ = 0;
 };
 
 const LineSettings k4800{4800, 8, Parity::kNone, 1};
@@ -117,6 +132,27 @@ TEST(IdentificationLoop, TheTimeoutCutsASilentLineShort) {
   EXPECT_EQ(IdentifiedSetting(record), nullptr);
   EXPECT_LT(record.tried.size(), IdentifySettings().size());
   EXPECT_EQ(static_cast<std::size_t>(line.opens()), record.tried.size());
+}
+
+// A cancel of the line's token (a tool's Ctrl+C) ends the identification
+// before its next read, whatever step it is at, with the reason recorded
+// and no verdict: a scale heard only in garbage at every setting tried.
+TEST(IdentificationLoop, ACancelOfTheLinesTokenEndsItWithTheReason) {
+  for (const int read : {1, 5}) {
+    SCOPED_TRACE("cancelled during read " + std::to_string(read));
+    platform::CancelToken stop;
+    ScriptedLine line(LineSettings{1200, 7, Parity::kOdd, 2}, false);
+    line.CancelDuringRead(&stop, read);
+    IdentifyOptions options;
+    options.poll = true;
+    options.tryDtr = true;
+    const IdentificationRecord record =
+        Identify(line, options, Deadline::Never());
+    EXPECT_EQ(record.stoppedBy, ScriptedLine::kStopReason);
+    EXPECT_EQ(line.reads(), read);
+    EXPECT_EQ(IdentifiedSetting(record), nullptr);
+    EXPECT_FALSE(record.timedOut || record.gone);
+  }
 }
 
 }  // namespace

@@ -96,6 +96,38 @@ TEST(Weigh, NoSuchDeviceNamesThePathTried) {
   EXPECT_EQ(outcome.evidence.attempts, 0);
 }
 
+// The weighing tells where the scale is once the line has opened, or failed
+// to, and before any byte comes: the device its open opened or tried, the
+// one the evidence and the texts name.
+TEST(Weigh, TellsTheDeviceOpenedOnceBeforeAnyByte) {
+  const std::int32_t streaming = ScalePort("stream:ww0012.345kg");
+  ASSERT_NE(streaming, 0) << kNoScales;
+  for (const std::int32_t port : {streaming, kPortWithoutDevice}) {
+    SCOPED_TRACE("port " + std::to_string(port));
+    std::vector<std::string> told;  // "opened PATH", then "bytes"
+    WeighingRequest request;
+    request.port = port;
+    request.readWaitMs = kQuickReadMs;
+    request.opened = [&](const WeighingEvidence& where) {
+      told.push_back("opened " + where.devicePath);
+    };
+    request.observers.bytes = [&](const unsigned char* /*bytes*/,
+                                  std::size_t /*count*/) {
+      if (told.empty() || told.back() != "bytes") {
+        told.push_back("bytes");
+      }
+    };
+    const WeighingOutcome outcome = Weigh(request);
+    ASSERT_FALSE(outcome.evidence.devicePath.empty());
+    const std::vector<std::string> expected =
+        port == streaming
+            ? std::vector<std::string>{"opened " + outcome.evidence.devicePath,
+                                       "bytes"}
+            : std::vector<std::string>{"opened " + outcome.evidence.devicePath};
+    EXPECT_EQ(told, expected);
+  }
+}
+
 // Openers of a missing device at the same moment each find no device; none
 // takes another's brief attempt for a port held elsewhere.
 TEST(Weigh, ConcurrentWeighingsOfAMissingDeviceAllFindNoDevice) {

@@ -1,8 +1,8 @@
 // The POSIX serial port on a pseudo-terminal driven from this process: how
 // port numbers and device paths find devices, the line settings and control
 // lines and their restoring, input from before the open, reads cut short by
-// signals or a bound, holding the port against other openers, and what is
-// not a port.
+// signals, a cancel or a bound, holding the port against other openers, and
+// what is not a port.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cancel_token.h"
 #include "platform/serial_port.h"
 #include "tests/driver/non_ports.h"
 #include "tests/driver/unprivileged.h"
@@ -303,6 +304,52 @@ TEST_F(PtyPort, ReadGoesOnWhenInterruptedBySignal) {
   reader.join();
   ::sigaction(SIGUSR1, &previous, nullptr);
   EXPECT_EQ(got, "ww0012.345");
+}
+
+// A cancel, from another thread, ends a read waiting for its first byte
+// (with no deadline, so only the cancel can), and every read after it
+// returns at once with nothing, bytes waiting or not; the port is not taken
+// for gone.
+TEST_F(PtyPort, ACancelledTokenEndsTheReads) {
+  CancelToken stop;
+  SerialPort serial(&stop);
+  ASSERT_TRUE(serial.Open(kPort));
+  ASSERT_TRUE(serial.ConfigureLine());
+  unsigned char buffer[16] = {};
+  std::optional<std::size_t> got;
+  std::thread reader(
+      [&] { got = serial.Read(buffer, sizeof buffer, Deadline::Never()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop.Cancel(SIGTERM);
+  reader.join();
+  EXPECT_EQ(got, std::optional<std::size_t>(0));
+  EXPECT_EQ(stop.Reason(), SIGTERM);
+  Send("ww0012.345");
+  EXPECT_EQ(Read(serial), "");
+  EXPECT_FALSE(serial.DeviceGone());
+}
+
+// The open keeps the device it opened or tried, the one its failure
+// names, until the next open: no text need look the port up again.
+TEST_F(PtyPort, KeepsTheDeviceItOpenedOrTried) {
+  SerialPort serial;
+  ASSERT_TRUE(serial.Open(kPort));
+  EXPECT_EQ(serial.DevicePath(), Entry(kPort));
+  // The folder changing after the open changes nothing of it.
+  ASSERT_EQ(::unlink(Entry(kPort).c_str()), 0);
+  serial.Close();
+  EXPECT_EQ(serial.DevicePath(), Entry(kPort));
+
+  OpenFailure why;
+  if (!serial.Open(kPort, &why)) {
+    EXPECT_EQ(why.path, serial.DevicePath());
+  }
+  EXPECT_EQ(serial.DevicePath(), "/dev/ttyS" + std::to_string(kPort - 1));
+  ASSERT_TRUE(serial.OpenPath(slavePath_));
+  EXPECT_EQ(serial.DevicePath(), slavePath_);
+  EXPECT_FALSE(serial.OpenPath("COM3", &why));
+  EXPECT_EQ(serial.DevicePath(), "");
+  EXPECT_EQ(why.path, "");
 }
 
 TEST_F(PtyPort, CloseRestoresTheSettingsFoundAtTheOpen) {

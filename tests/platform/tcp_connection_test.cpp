@@ -1,14 +1,17 @@
 // The TCP connection on real loopback sockets: connecting by address and by
 // name, each way a connect fails and when, reads with the serial port's
-// contract, writes, and connections on two threads that never wait for
-// each other. Runs natively and, under Wine, on the Windows build.
+// contract, reads ended by a cancel, writes, and connections on two threads
+// that never wait for each other. Runs natively and, under Wine, on the Windows
+// build.
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/cancel_token.h"
 #include "platform/tcp_connection.h"
 #include "tests/platform/name_lookups.h"
 #include "tests/platform/tcp_scale.h"
@@ -93,6 +96,38 @@ TEST(TcpConnection, AReadEndsWithNothingAtItsDeadline) {
   ASSERT_TRUE(
       connection.Connect("127.0.0.1", scale->port(), Deadline::In(kWaitMs)));
   EXPECT_EQ(ReadText(connection, 50), "");
+  EXPECT_FALSE(connection.PeerClosed());
+}
+
+// Once its token is cancelled, a connection's reads return at once with
+// nothing, bytes waiting or not, and the connection is not taken for
+// closed. Where waits can watch the token, a cancel from another thread
+// also ends a read that waits (with no deadline, so only the cancel can).
+TEST(TcpConnection, ACancelledTokenEndsTheReads) {
+  const auto silent = TcpScale::Silent();
+  const auto streaming = TcpScale::Streaming("ww0012.345kg\n");
+  CancelToken stop;
+  TcpConnection connection(&stop);
+  unsigned char buffer[16] = {};
+  if (stop.WakeHandle() != -1) {
+    ASSERT_TRUE(
+        connection.Connect("127.0.0.1", silent->port(), Deadline::In(kWaitMs)));
+    std::optional<std::size_t> got;
+    std::thread reader([&] {
+      got = connection.Read(buffer, sizeof buffer, Deadline::Never());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop.Cancel(2);
+    reader.join();
+    EXPECT_EQ(got, std::optional<std::size_t>(0));
+  } else {
+    stop.Cancel(2);
+  }
+  ASSERT_TRUE(connection.Connect("127.0.0.1", streaming->port(),
+                                 Deadline::In(kWaitMs)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(connection.Read(buffer, sizeof buffer, Deadline::Never()),
+            std::optional<std::size_t>(0));
   EXPECT_FALSE(connection.PeerClosed());
 }
 

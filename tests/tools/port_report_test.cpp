@@ -73,18 +73,18 @@ TEST(PortReportTest, OneLinePerPort) {
        "break; then the device went away"},
   };
   for (const auto& [listen, line] : cases) {
-    EXPECT_EQ(corvane::tools::scale_probe::PortLine(listen), line);
+    EXPECT_EQ(corvane::tools::scale_probe::PortListenText(listen), line);
   }
 }
 
 // The driver's weight is a reading the next one agreed with.
 TEST(PortReportTest, TheWeightIsOneTheNextAgreedWith) {
-  EXPECT_EQ(corvane::tools::scale_probe::PortLine(
+  EXPECT_EQ(corvane::tools::scale_probe::PortListenText(
                 Heard(3, "ww0012.100\nww0012.200\nww0012.300\nww0012.345\n")),
             "Port 3 (/dev/ttyS2): a scale speaking \"Corvane\", no weight the "
             "driver would take (12.345 kg settled (gross)); 4 frames in 1.0 "
             "s (4.0 frames/s)");
-  EXPECT_EQ(corvane::tools::scale_probe::PortLine(
+  EXPECT_EQ(corvane::tools::scale_probe::PortListenText(
                 Heard(3, "ww0012.100\nww0012.100\nww0012.300\nww0012.345\n")),
             "Port 3 (/dev/ttyS2): a scale speaking \"Corvane\", weight 12.1; "
             "4 frames in 1.0 s (4.0 frames/s)");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/identification_loop.h"
-#include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/scale-probe/identify_report.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
@@ -65,7 +65,9 @@ class IdentifyLine final : public corvane::driver::IdentifyingLine {
   std::optional<corvane::platform::LineErrorCounts> LineErrors() override {
     return port_.LineErrors();
   }
-  int StopRequest() override { return corvane::platform::StopRequest(); }
+  const corvane::platform::CancelToken* StopToken() const override {
+    return &tools::StopSignals();
+  }
 
   void Begins(const IdentifyStep& step) override {
     const std::string what =
@@ -176,7 +178,7 @@ int RunScanIdentify(const ProbeOptions& options, Output& out) {
   std::vector<std::string> identified;
   bool anyDevice = false;
   for (const ProbeTarget& target : plan.targets) {
-    if (const int signal = corvane::platform::StopRequest(); signal != 0) {
+    if (const int signal = tools::StopSignals().Reason(); signal != 0) {
       out.Line(StoppedText(signal,
                            "the identification, before " + TargetName(target)));
       return StoppedStatus(signal);

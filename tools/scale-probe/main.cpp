@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/common/version_line.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/output.h"
@@ -37,7 +37,7 @@ int Run(const std::vector<std::string>& arguments) {
   }
   // Every mode may change a port's line settings, so none may be killed
   // with a port open.
-  corvane::platform::CatchStopRequests();
+  tools::CatchStopSignals();
   switch (options.mode) {
     case Mode::kHelp:
     case Mode::kVersion:

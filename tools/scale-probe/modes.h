@@ -1,6 +1,6 @@
 // scale-probe's ways of looking at the scale. Each returns the exit
 // status: 0 when a scale was found or read, 1 when none was. A request to
-// stop (platform::StopRequest) ends a watch with its summary, and stops a
+// stop (tools/common/stop_signals.h) ends a watch with its summary, and stops a
 // scan, an identification or a weighing with StoppedStatus; each closes
 // its port first, which puts back the line settings it found.
 #pragma once

@@ -179,7 +179,7 @@ std::string PortRangeText(std::int32_t firstPort, std::int32_t lastPort) {
   return "ports " + std::to_string(firstPort) + "-" + std::to_string(lastPort);
 }
 
-std::string PortLine(const PortListen& listen) {
+std::string PortListenText(const PortListen& listen) {
   if (listen.openFailure) {
     return *listen.openFailure;
   }

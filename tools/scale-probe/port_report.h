@@ -65,7 +65,7 @@ std::string FirstBytesHex(const std::string& first);
 std::string PortRangeText(std::int32_t firstPort, std::int32_t lastPort);
 
 // One line about the port: why it did not open, or what it sent.
-std::string PortLine(const PortListen& listen);
+std::string PortListenText(const PortListen& listen);
 
 // The same as one JSON object (README: "--json").
 std::string PortJson(const PortListen& listen);

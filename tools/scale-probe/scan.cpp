@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
@@ -45,7 +46,7 @@ int RunScan(const ProbeOptions& options, Output& out) {
              "once.");
   }
   const auto stopped = [&plan, &out] {
-    const int signal = corvane::platform::StopRequest();
+    const int signal = tools::StopSignals().Reason();
     if (signal != 0) {
       out.Line(StoppedText(signal, "the scan of " + plan.scanned));
     }
@@ -76,7 +77,7 @@ int RunScan(const ProbeOptions& options, Output& out) {
       static_cast<std::uint64_t>(kScanListenSeconds * 1000.0));
   std::uint64_t bytes = 0;
   corvane::platform::Deadline spin = corvane::platform::Deadline::In(0);
-  while (!end.Passed() && corvane::platform::StopRequest() == 0) {
+  while (!end.Passed() && tools::StopSignals().Reason() == 0) {
     bool arrived = false;
     for (ScannedPort& port : ports) {
       if (!port.listening) {
@@ -115,7 +116,8 @@ int RunScan(const ProbeOptions& options, Output& out) {
     if (port.noSuchDevice) {
       continue;
     }
-    out.Line(options.json ? PortJson(port.listen) : PortLine(port.listen));
+    out.Line(options.json ? PortJson(port.listen)
+                          : PortListenText(port.listen));
     heard.push_back(port.listen);
   }
   if (!options.json) {

@@ -8,6 +8,7 @@
 #include "driver/dialect.h"
 #include "driver/weighing_outcome.h"
 #include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/scale-probe/line_listener.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/port_report.h"
@@ -64,7 +65,7 @@ class LiveView {
       }
       errors_ = piece.lineErrors;
     }
-    return corvane::platform::StopRequest() == 0;
+    return tools::StopSignals().Reason() == 0;
   }
 
   const std::vector<corvane::driver::Reading>& Readings() const {
@@ -120,7 +121,7 @@ int RunWatch(const ProbeOptions& options, Output& out) {
   }
   out.Line(summary + ".");
   // What the bytes were in any dialect, as a scan says it.
-  out.Line("In any dialect: " + PortLine(listen));
+  out.Line("In any dialect: " + PortListenText(listen));
   std::string rates = std::to_string(listen.heard->Bytes()) + " bytes in " +
                       FixedText(listen.seconds, 1) + " s";
   if (listen.seconds > 0.0) {

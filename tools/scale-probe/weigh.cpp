@@ -8,10 +8,9 @@
 
 #include "driver/weighing.h"
 #include "driver/weighing_outcome.h"
-#include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/scale-probe/modes.h"
 #include "tools/scale-probe/probe_text.h"
-#include "tools/scale-probe/stop_requests_elsewhere.h"
 
 namespace corvane::tools::scale_probe {
 
@@ -72,11 +71,7 @@ class WaitingLines {
   void AddReading() { ++readings_; }
 
  private:
-  // The stop requests go to the weighing's thread, whose read they end;
-  // this one does not read the request either, which the signal handler
-  // writes on that thread.
   void Run() {
-    const StopRequestsElsewhere away;
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     for (int second = 1;; ++second) {
@@ -112,10 +107,8 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
   corvane::driver::WeighingRequest request;
   request.port = options.target.port;
   request.address = options.target.address;
-  const std::string devicePath =
-      options.target.ByNumber()
-          ? corvane::platform::SerialPortPath(options.target.port)
-          : std::string();
+  request.cancel = &tools::StopSignals();
+  const auto stopSignal = [] { return tools::StopSignals().Reason(); };
   request.timeoutMs = options.settings.timeoutMs;
   request.password = options.settings.password;
   request.line = options.settings.line;
@@ -127,14 +120,14 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
   std::optional<WaitingLines> waiting;
   request.observers.bytes = [&](const unsigned char* bytes, std::size_t count) {
     waiting->AddBytes(count);
-    if (corvane::platform::StopRequest() == 0) {
+    if (stopSignal() == 0) {
       const std::lock_guard<std::mutex> lock(outMutex);
       shown.Add(bytes, count);
     }
   };
   request.observers.reading = [&](const corvane::driver::Reading& reading) {
     waiting->AddReading();
-    if (corvane::platform::StopRequest() == 0) {
+    if (stopSignal() == 0) {
       const std::lock_guard<std::mutex> lock(outMutex);
       shown.Flush();
       out.Line(ReadingText(reading));
@@ -148,26 +141,41 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
            QuotedText(reinterpret_cast<const unsigned char*>(first.data()),
                       first.size());
   }
-  out.Line(
-      "Weighing on " + TargetInSentence(options.target, devicePath) +
-      " as the driver does: " + how +
-      (options.settings.line == corvane::platform::LineSettings{}
-           ? std::string()
-           : " at " +
-                 corvane::platform::LineSettingsText(options.settings.line)) +
-      (options.settings.timeoutMs != 0
-           ? ", within " + std::to_string(options.settings.timeoutMs) + " ms"
-           : "") +
-      "; a reading counts when the next agrees, or alone when its "
-      "checksum is right.");
-  waiting.emplace(out, outMutex, [&shown] { shown.Flush(); });
+  // The heading, then a line each second while the weighing waits.
+  const auto begin = [&](const std::string& devicePath) {
+    out.Line(
+        "Weighing on " + TargetInSentence(options.target, devicePath) +
+        " as the driver does: " + how +
+        (options.settings.line == corvane::platform::LineSettings{}
+             ? std::string()
+             : " at " +
+                   corvane::platform::LineSettingsText(options.settings.line)) +
+        (options.settings.timeoutMs != 0
+             ? ", within " + std::to_string(options.settings.timeoutMs) +
+                   " ms"
+             : "") +
+        "; a reading counts when the next agrees, or alone when its "
+        "checksum is right.");
+    waiting.emplace(out, outMutex, [&shown] { shown.Flush(); });
+  };
+  // A port number's heading names the device the weighing's open opened or
+  // tried. An address is its own name, and its heading comes before the
+  // open, which for a connection may take seconds that the waiting lines
+  // count.
+  if (options.target.ByNumber()) {
+    request.opened = [&](const corvane::driver::WeighingEvidence& where) {
+      begin(where.devicePath);
+    };
+  } else {
+    begin(std::string());
+  }
   const corvane::driver::WeighingOutcome outcome =
       corvane::driver::Weigh(request);
   waiting.reset();
-  if (corvane::platform::StopRequest() == 0) {
+  if (stopSignal() == 0) {
     shown.Flush();
   }
-  if (const int signal = corvane::platform::StopRequest(); signal != 0) {
+  if (const int signal = stopSignal(); signal != 0) {
     out.Line(StoppedText(signal, "the weighing"));
     return StoppedStatus(signal);
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/common/version_line.h"
 #include "tools/scale-sim/pty_serving.h"
 #include "tools/scale-sim/sim_config.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
                  parsed.error.c_str());
     return 2;
   }
-  corvane::platform::CatchStopRequests();
+  corvane::tools::CatchStopSignals();
   return parsed.config->tcpPort ? sim::ServeOverTcp(*parsed.config)
                                 : sim::ServeOnPseudoTerminal(*parsed.config);
 }

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 #include "tools/scale-sim/pty_line.h"
 #include "tools/scale-sim/pty_serving.h"
 #include "tools/scale-sim/session_loop.h"
@@ -354,7 +354,7 @@ int ServeOnPseudoTerminal(const Config& config) {
       device.Preload(config.staleBytes);
     }
   };
-  while (corvane::platform::StopRequest() == 0) {
+  while (corvane::tools::StopSignals().Reason() == 0) {
     if (!device.SlaveOpen()) {
       device.WaitForOpen();
       continue;

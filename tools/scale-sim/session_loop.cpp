@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/serial_port.h"
+#include "tools/common/stop_signals.h"
 
 namespace corvane::tools::scale_sim {
 namespace {
@@ -57,7 +57,7 @@ SessionEnd RunSession(const Config& root, const Config& config, SimLine& line,
   std::optional<Clock::time_point> closeAt;
   constexpr int kIdlePollMs = 20;
 
-  while (corvane::platform::StopRequest() == 0) {
+  while (corvane::tools::StopSignals().Reason() == 0) {
     // A swap takes effect at once, as unplugging one scale and plugging in
     // another would; the reader may have the line open all along.
     if (&ScaleNow(root) != &config) {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/deadline.h"
-#include "platform/serial_port.h"
 #include "platform/tcp_listener.h"
+#include "tools/common/stop_signals.h"
 #include "tools/scale-sim/session_loop.h"
 #include "tools/scale-sim/sim_line.h"
 
@@ -109,7 +109,7 @@ int ServeOverTcp(const Config& config) {
   ClientLine line(listener, config);
   Stream stream(streamed);
   constexpr std::uint64_t kIdleWaitMs = 20;
-  while (corvane::platform::StopRequest() == 0) {
+  while (corvane::tools::StopSignals().Reason() == 0) {
     if (!listener.AwaitClient(Deadline::In(kIdleWaitMs))) {
       continue;
     }
