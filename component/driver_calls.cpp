@@ -31,7 +31,7 @@ void Record(CorvaneState& state, driver::WeighingFault fault,
   state.lastErrorText = std::move(converted);
 }
 
-// One weighing on the object's port within its bound; with "Auto", what
+// One weighing on the object's port within its timeout; with "Auto", what
 // it finds is kept in `state`.
 driver::WeighingOutcome WeighOnce(CorvaneState& state, double tare) {
   const driver::DriverSettings& settings = state.settings;

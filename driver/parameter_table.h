@@ -27,7 +27,7 @@ namespace corvane::driver {
 // What the parameters set; a new object has these defaults.
 struct DriverSettings {
   std::int32_t portNumber = 0;
-  // The bound on a whole weighing in milliseconds, 0 for none.
+  // The timeout of a whole weighing in milliseconds, 0 for none.
   std::uint32_t timeoutMs = 0;
   platform::LineSettings line;
   // Whether Speed, DataBits, Parity or StopBits was set: "Auto" tries that

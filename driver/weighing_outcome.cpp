@@ -42,7 +42,7 @@ bool NamedByPath(const WeighingEvidence& evidence, const std::string& path) {
 }
 
 // "/dev/ttyS2", or the port number's own words when it names no device.
-std::string Device(const WeighingEvidence& evidence) {
+std::string DeviceInText(const WeighingEvidence& evidence) {
   if (NamedByPath(evidence, evidence.devicePath)) {
     return "the device";
   }
@@ -363,7 +363,8 @@ WeighingVerdict ClassifyRead(const WeighingEvidence& evidence) {
   }
   if (evidence.settingsRefused) {
     return {WeighingFault::kSettingsRefused,
-            port + ": " + Device(evidence) + " refused the line settings (" +
+            port + ": " + DeviceInText(evidence) +
+                " refused the line settings (" +
                 platform::LineSettingsText(evidence.line) + ")"};
   }
   if (evidence.settledReadings > 0) {

@@ -1,11 +1,11 @@
 #include "platform/tcp_connection.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "platform/serial_port.h"
 #include "platform/system_text.h"
 #include "platform/tcp_sockets.h"
+#include "text/ascii.h"
 
 namespace corvane::platform {
 namespace {
@@ -65,7 +65,7 @@ bool NeverResolves(std::string_view host) noexcept {
   }
   const std::string_view last = host.substr(host.size() - kInvalid.size());
   for (std::size_t i = 0; i < kInvalid.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(last[i])) != kInvalid[i]) {
+    if (text::AsciiLower(last[i]) != kInvalid[i]) {
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include "driver/dialects/parsers.h"
 #include "driver/dialects/polling.h"
 #include "driver/dialects/text_fields.h"
+#include "text/ascii.h"
 
 namespace corvane::driver::dialects {
 namespace {
@@ -37,7 +38,7 @@ Reading StatusOf(unsigned char status) {
   return reading;
 }
 
-bool IsWeightByte(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+bool IsWeightByte(char c) { return text::IsAsciiDigit(c) || c == '.'; }
 
 class Toledo8217Parser final : public BytewiseParser {
  private:

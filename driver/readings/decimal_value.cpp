@@ -1,5 +1,7 @@
 #include "driver/readings/decimal_value.h"
 
+#include "text/ascii.h"
+
 namespace corvane::driver {
 
 double DecimalMagnitude(std::string_view run) noexcept {
@@ -7,7 +9,7 @@ double DecimalMagnitude(std::string_view run) noexcept {
   double divisor = 1.0;
   bool afterSeparator = false;
   for (const char c : run) {
-    if (c >= '0' && c <= '9') {
+    if (text::IsAsciiDigit(c)) {
       whole = whole * 10.0 + static_cast<double>(c - '0');
       if (afterSeparator) {
         divisor *= 10.0;

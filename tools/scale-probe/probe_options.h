@@ -45,7 +45,7 @@ struct ProbeOptions {
   // --watch: how long to watch; nullopt: until interrupted.
   std::optional<double> seconds;
   // --watch and --weigh: the dialect and the line, and for --weigh the
-  // bound on the whole weighing and the protocol password, as the driver's
+  // timeout of the whole weighing and the protocol password, as the driver's
   // parameters of the same names set them (the port is the target's, and
   // the other settings keep their defaults).
   corvane::driver::DriverSettings settings;
