@@ -28,11 +28,11 @@ const std::array<FormGroup, 2>& FormGroups() {
 
 constexpr std::u16string_view kSeparator = u"\t\t\t\t\t";
 
-std::u16string Wide(std::string_view text) { return text::Utf8ToUtf16(text); }
+std::u16string Utf16(std::string_view text) { return text::Utf8ToUtf16(text); }
 
 // "<Item Value=\"VALUE\">LABEL</Item>".
 std::u16string ChoiceItem(std::string_view value, std::string_view label) {
-  return u"<Item Value=\"" + Wide(value) + u"\">" + Wide(label) + u"</Item>";
+  return u"<Item Value=\"" + Utf16(value) + u"\">" + Utf16(label) + u"</Item>";
 }
 
 void AddParameter(std::vector<std::u16string>& pieces,
@@ -41,7 +41,7 @@ void AddParameter(std::vector<std::u16string>& pieces,
       u"<Parameter Name=\"" + std::u16string(row.name) + u"\" Caption=\"" +
       std::u16string(row.caption) + u"\" TypeValue=\"" +
       (TakesNumber(row) ? u"Number" : u"String") + u"\" DefaultValue=\"" +
-      Wide(row.proposed.value_or(row.defaultValue)) + u"\">");
+      Utf16(row.proposed.value_or(row.defaultValue)) + u"\">");
   std::vector<std::u16string> items;
   for (const std::string& choice : row.choices) {
     items.push_back(ChoiceItem(choice, choice));

@@ -123,7 +123,7 @@ TEST(PortReportTest, ConclusionNamesThePortAndDialectToSet) {
       "\"XK3190\", as the scale's manual says).");
   // A device by its path is set by its address, and named as it is.
   PortListen usb = Heard(1, Times("ww0002.000\n", 4));
-  usb.target = ProbeTarget::Device("/dev/serial/by-id/usb-FTDI-if00-port0");
+  usb.target = ProbeTarget::DeviceAt("/dev/serial/by-id/usb-FTDI-if00-port0");
   EXPECT_EQ(
       corvane::tools::scale_probe::ScanConclusion(
           Ports{zeros, usb, other}, "ports 1-32 and 1 other serial device"),

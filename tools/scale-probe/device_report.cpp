@@ -41,8 +41,9 @@ std::string UsbJson(const corvane::platform::UsbIdentity& usb) {
 }  // namespace
 
 ProbeTarget DeviceTarget(const ListedDevice& listed) {
-  return listed.port ? ProbeTarget::Port(*listed.port)
-                     : ProbeTarget::Device(PreferredDevicePath(listed.device));
+  return listed.port
+             ? ProbeTarget::Port(*listed.port)
+             : ProbeTarget::DeviceAt(PreferredDevicePath(listed.device));
 }
 
 std::string DeviceLine(const ListedDevice& listed) {

@@ -29,7 +29,7 @@ ProbeTarget ProbeTarget::Port(std::int32_t number) {
   return target;
 }
 
-ProbeTarget ProbeTarget::Device(std::string path) {
+ProbeTarget ProbeTarget::DeviceAt(std::string path) {
   ProbeTarget target;
   target.address.kind = AddressKind::kDevicePath;
   target.address.path = std::move(path);

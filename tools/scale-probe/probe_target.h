@@ -21,7 +21,7 @@ struct ProbeTarget {
   corvane::driver::ScaleAddress address;
 
   static ProbeTarget Port(std::int32_t number);
-  static ProbeTarget Device(std::string path);
+  static ProbeTarget DeviceAt(std::string path);
   bool ByNumber() const { return port != 0; }
   bool Tcp() const {
     return address.kind == corvane::driver::AddressKind::kTcp;

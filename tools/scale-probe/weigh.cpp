@@ -151,8 +151,7 @@ int RunWeigh(const ProbeOptions& options, Output& out) {
              : " at " +
                    corvane::platform::LineSettingsText(options.settings.line)) +
         (options.settings.timeoutMs != 0
-             ? ", within " + std::to_string(options.settings.timeoutMs) +
-                   " ms"
+             ? ", within " + std::to_string(options.settings.timeoutMs) + " ms"
              : "") +
         "; a reading counts when the next agrees, or alone when its "
         "checksum is right.");

@@ -28,12 +28,12 @@ namespace corvane::tools::scale_sim {
 namespace {
 
 // The master side of one pseudo-terminal and the path of its slave.
-class Device final : public SimLine {
+class PseudoTerminal final : public SimLine {
  public:
-  Device() = default;
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
-  ~Device() { Close(); }
+  PseudoTerminal() = default;
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal() { Close(); }
 
   bool Create(const LineSettings& line, std::string* error) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -312,7 +312,7 @@ class Link {
   std::string target_;
 };
 
-bool Announce(const Config& config, Device& device, Link& link,
+bool Announce(const Config& config, PseudoTerminal& device, Link& link,
               std::string* error) {
   if (config.showLine) {
     device.ShowLine();
@@ -337,7 +337,7 @@ bool Announce(const Config& config, Device& device, Link& link,
 int ServeOnPseudoTerminal(const Config& config) {
   // A reader gone from a pipe the sim prints to is no reason to end it.
   std::signal(SIGPIPE, SIG_IGN);
-  Device device;
+  PseudoTerminal device;
   Link link(config.linkPath);
   std::string error;
   if (!Announce(config, device, link, &error)) {
