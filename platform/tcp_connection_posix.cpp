@@ -30,14 +30,6 @@ static_assert(sizeof(sockaddr_storage) <= sizeof(Endpoint::address));
 
 int Fd(std::intptr_t socket) { return static_cast<int>(socket); }
 
-Endpoints EndpointsOf(const addrinfo* list) {
-  Endpoints endpoints;
-  for (const addrinfo* each = list; each != nullptr; each = each->ai_next) {
-    tcp::AddEndpoint(endpoints, each->ai_addr, each->ai_addrlen);
-  }
-  return endpoints;
-}
-
 ConnectFailure NameFailure(int error) {
   switch (error) {
     case EAI_NONAME:
@@ -163,7 +155,7 @@ std::optional<Endpoints> tcp::LiteralEndpoints(const std::string& host,
                   &literal) != 0) {
     return std::nullopt;
   }
-  Endpoints endpoints = EndpointsOf(literal);
+  Endpoints endpoints = tcp::EndpointsOf(literal);
   freeaddrinfo(literal);
   return endpoints;
 }
@@ -211,7 +203,7 @@ std::optional<Endpoints> tcp::LookUpEndpoints(const std::string& host,
   }
   std::optional<Endpoints> endpoints;
   if (state == 0) {
-    endpoints = EndpointsOf(lookup->request.ar_result);
+    endpoints = tcp::EndpointsOf(lookup->request.ar_result);
   } else {
     const ConnectFailure failure = NameFailure(state);
     tcp::Tell(why, failure);

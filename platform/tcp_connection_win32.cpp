@@ -35,18 +35,6 @@ static_assert(sizeof(sockaddr_storage) <= sizeof(Endpoint::address));
 
 SOCKET Socket(std::intptr_t socket) { return static_cast<SOCKET>(socket); }
 
-// The addresses of a list of either kind of record. (MinGW-w64 declares
-// ai_next of ADDRINFOEXW as a pointer to a type of another name.)
-template <typename Info>
-Endpoints EndpointsOf(const Info* list) {
-  Endpoints endpoints;
-  for (const Info* each = list; each != nullptr;
-       each = reinterpret_cast<const Info*>(each->ai_next)) {
-    tcp::AddEndpoint(endpoints, each->ai_addr, each->ai_addrlen);
-  }
-  return endpoints;
-}
-
 ConnectFailure NameFailure(int error) {
   switch (error) {
     case WSAHOST_NOT_FOUND:
@@ -228,7 +216,7 @@ std::optional<Endpoints> tcp::LiteralEndpoints(const std::string& host,
                      std::to_wstring(port).c_str(), &hints, &literal) != 0) {
     return std::nullopt;
   }
-  Endpoints endpoints = EndpointsOf(literal);
+  Endpoints endpoints = tcp::EndpointsOf(literal);
   ::FreeAddrInfoW(literal);
   return endpoints;
 }
@@ -275,7 +263,7 @@ std::optional<Endpoints> tcp::LookUpEndpoints(const std::string& host,
     tcp::Tell(why, failure);
     return std::nullopt;
   }
-  return EndpointsOf(lookup->result);
+  return tcp::EndpointsOf(lookup->result);
 }
 
 int tcp::ConnectSocket(const Endpoint& endpoint, const Deadline& until,

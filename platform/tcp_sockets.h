@@ -28,6 +28,19 @@ using Endpoints = std::vector<Endpoint>;
 // `endpoints`; one too long for an Endpoint is left out.
 void AddEndpoint(Endpoints& endpoints, const void* address, std::size_t length);
 
+// The addresses of a look-up's list of records (addrinfo, ADDRINFOW or
+// ADDRINFOEXW). The cast serves MinGW-w64, which declares ai_next of
+// ADDRINFOEXW as a pointer to a type of another name.
+template <typename Info>
+Endpoints EndpointsOf(const Info* list) {
+  Endpoints endpoints;
+  for (const Info* each = list; each != nullptr;
+       each = reinterpret_cast<const Info*>(each->ai_next)) {
+    AddEndpoint(endpoints, each->ai_addr, each->ai_addrlen);
+  }
+  return endpoints;
+}
+
 // Takes a reference on the sockets library where it needs one (Winsock);
 // false, with *why, when it cannot. StopSockets gives it back.
 bool StartSockets(ConnectFailure* why);
