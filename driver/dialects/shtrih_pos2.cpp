@@ -214,7 +214,8 @@ class Pos2Exchange final : public BytewiseExchange {
 
   std::string Request() override {
     state_ = State::kLink;
-    return std::string(1, static_cast<char>(kEnq));
+    // Not the braced list clang-tidy offers: {1, kEnq} would be two bytes.
+    return std::string(1, static_cast<char>(kEnq));  // NOLINT
   }
 
   // A byte of a reply frame, with `more` bytes after it: what to do once

@@ -64,7 +64,7 @@ class StreamLine final : public ScaleLine {
 
   bool Write(std::string_view bytes) override {
     for (std::size_t at = 0; at < bytes.size();) {
-      const unsigned char first = static_cast<unsigned char>(bytes[at]);
+      const auto first = static_cast<unsigned char>(bytes[at]);
       if (handshake_ == Handshake::kCas && first == 0x05) {
         pending_ += '\x06';
         ++at;

@@ -114,7 +114,7 @@ TEST(Weigh, TellsTheDeviceOpenedOnceBeforeAnyByte) {
     request.observers.bytes = [&](const unsigned char* /*bytes*/,
                                   std::size_t /*count*/) {
       if (told.empty() || told.back() != "bytes") {
-        told.push_back("bytes");
+        told.emplace_back("bytes");
       }
     };
     const WeighingOutcome outcome = Weigh(request);
