@@ -43,11 +43,51 @@ TEST(ScaleSimDialects, SpeaksEveryDialectOfTheDriver) {
   std::vector<std::string> driverNames;
   for (const corvane::driver::Dialect& row : corvane::driver::Dialects()) {
     driverNames.emplace_back(row.name);
-    const std::optional<Dialect> simulated = DialectNamed(row.name);
-    ASSERT_TRUE(simulated) << row.name << ": no entry in the simulator";
-    EXPECT_EQ(IsPolled(*simulated), row.Polled()) << row.name;
+    const Dialect* simulated = DialectNamed(row.name);
+    ASSERT_NE(simulated, nullptr) << row.name << ": no entry in the simulator";
+    EXPECT_EQ(simulated->Polled(), row.Polled()) << row.name;
   }
   EXPECT_EQ(DialectNames(), driverNames);
+  // An entry writes frames or answers requests, never both nor neither.
+  for (const Dialect& entry : SimulatedDialects()) {
+    EXPECT_NE(entry.renderFrame == nullptr, entry.makeScale == nullptr)
+        << entry.name;
+  }
+}
+
+// The help's --protocol text is written by hand, so that it reads well; it
+// names every entry of the table, in its order, the polled ones after "the
+// polled".
+TEST(ScaleSimDialects, TheHelpNamesEveryDialectOfTheTable) {
+  const std::string help = HelpText();
+  const std::size_t start = help.find("--protocol NAME");
+  const std::size_t end = help.find("\n      --weight", start);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string paragraph;
+  for (char c : help.substr(start, end - start)) {
+    if (c == '\n') {
+      c = ' ';
+    }
+    if (c != ' ' || paragraph.empty() || paragraph.back() != ' ') {
+      paragraph += c;
+    }
+  }
+  const std::size_t polledFrom = paragraph.find(" the polled ");
+  ASSERT_NE(polledFrom, std::string::npos);
+  std::vector<std::string> named;
+  for (std::size_t open = paragraph.find('"'); open != std::string::npos;
+       open = paragraph.find('"', open)) {
+    const std::size_t close = paragraph.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << paragraph;
+    const std::string name = paragraph.substr(open + 1, close - open - 1);
+    named.push_back(name);
+    const Dialect* dialect = DialectNamed(name);
+    ASSERT_NE(dialect, nullptr) << name << " in the help is no dialect";
+    EXPECT_EQ(dialect->Polled(), open > polledFrom) << name;
+    open = close + 1;
+  }
+  EXPECT_EQ(named, DialectNames());
 }
 
 TEST(ScaleSimDialects, ContinuousFrames) {
