@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/scale-sim/polled_scale.h"
+#include "tools/scale-sim/scale_frames.h"
 
 namespace corvane::tools::scale_sim {
 

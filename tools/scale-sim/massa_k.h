@@ -11,6 +11,7 @@
 
 #include "tools/scale-sim/polled_scale.h"
 #include "tools/scale-sim/request_span.h"
+#include "tools/scale-sim/scale_frames.h"
 
 namespace corvane::tools::scale_sim {
 
