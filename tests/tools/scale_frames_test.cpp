@@ -2,6 +2,7 @@
 // settled and unsettled phases, and the options each refuses.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -626,6 +627,47 @@ TEST(ScaleSimDialects, Refused) {
     const ParsedArguments parsed = ParseArguments(arguments);
     EXPECT_FALSE(parsed.config.has_value()) << arguments.back();
     EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+// What a refusal says, where a reading breaks more than one of a dialect's
+// limits: the reasons are given in the order the table's limits are
+// checked (unit, range, decimal comma, a unit needed, the dialect's own).
+TEST(ScaleSimDialects, ARefusalGivesTheFirstReason) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--protocol", "Print", "--under-range", "--unit", "stone"},
+       "unknown unit \"stone\" (kg, g, lb, oz or none)"},
+      {{"--protocol", "XK3190", "--overload", "--decimal-comma"},
+       "this dialect's frames cannot say overload or under range"},
+      {{"--protocol", "ST,GS", "--under-range", "--decimal-comma"},
+       "\"ST,GS\" frames cannot say under range"},
+      {{"--protocol", "ST,GS", "--overload", "--decimal-comma"},
+       "only \"Corvane\" and \"Print\" frames take a decimal comma"},
+      {{"--protocol", "CAS", "--under-range", "--decimal-comma"},
+       "only \"Corvane\" and \"Print\" frames take a decimal comma"},
+      {{"--protocol", "SICS", "--unit", "none", "--decimal-comma"},
+       "only \"Corvane\" and \"Print\" frames take a decimal comma"},
+      {{"--protocol", "SICS", "--unit", "none"},
+       "this dialect's frames need a unit"},
+      {{"--protocol", "CAS", "--unit", "none", "--under-range"},
+       "\"CAS\" frames need a unit"},
+      {{"--protocol", "Toledo", "--unit", "oz", "--weight", "1234567"},
+       "\"Toledo\" frames weigh in kg, g or lb"},
+      {{"--protocol", "Toledo 8217", "--unit", "lb", "--overload"},
+       "\"Toledo 8217\" replies carry no unit: they are kilograms"},
+      {{"--protocol", "XK3190 reversed", "--weight", "123456789"},
+       "the value does not fit the \"XK3190\" field"},
+      {{"--protocol", "SICS", "--error", "1"},
+       "--error is for \"Massa-K\" and \"Shtrih POS2\""},
+      {{"--protocol", "Massa-K", "--error", "1G"},
+       "bad hex code for --error: \"1G\""},
+      {{"--protocol", "Shtrih POS2", "--error", "0A"},
+       "bad code for --error: \"0A\""},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    EXPECT_FALSE(parsed.config.has_value()) << error;
+    EXPECT_EQ(parsed.error, error) << Joined(arguments);
   }
 }
 
