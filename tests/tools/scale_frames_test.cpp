@@ -2,6 +2,7 @@
 // settled and unsettled phases, and the options each refuses.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,11 +44,51 @@ TEST(ScaleSimDialects, SpeaksEveryDialectOfTheDriver) {
   std::vector<std::string> driverNames;
   for (const corvane::driver::Dialect& row : corvane::driver::Dialects()) {
     driverNames.emplace_back(row.name);
-    const std::optional<Dialect> simulated = DialectNamed(row.name);
-    ASSERT_TRUE(simulated) << row.name << ": no entry in the simulator";
-    EXPECT_EQ(IsPolled(*simulated), row.Polled()) << row.name;
+    const Dialect* simulated = DialectNamed(row.name);
+    ASSERT_NE(simulated, nullptr) << row.name << ": no entry in the simulator";
+    EXPECT_EQ(simulated->Polled(), row.Polled()) << row.name;
   }
   EXPECT_EQ(DialectNames(), driverNames);
+  // An entry writes frames or answers requests, never both nor neither.
+  for (const Dialect& entry : SimulatedDialects()) {
+    EXPECT_NE(entry.renderFrame == nullptr, entry.makeScale == nullptr)
+        << entry.name;
+  }
+}
+
+// The help's --protocol text is written by hand, so that it reads well; it
+// names every entry of the table, in its order, the polled ones after "the
+// polled".
+TEST(ScaleSimDialects, TheHelpNamesEveryDialectOfTheTable) {
+  const std::string help = HelpText();
+  const std::size_t start = help.find("--protocol NAME");
+  const std::size_t end = help.find("\n      --weight", start);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string paragraph;
+  for (char c : help.substr(start, end - start)) {
+    if (c == '\n') {
+      c = ' ';
+    }
+    if (c != ' ' || paragraph.empty() || paragraph.back() != ' ') {
+      paragraph += c;
+    }
+  }
+  const std::size_t polledFrom = paragraph.find(" the polled ");
+  ASSERT_NE(polledFrom, std::string::npos);
+  std::vector<std::string> named;
+  for (std::size_t open = paragraph.find('"'); open != std::string::npos;
+       open = paragraph.find('"', open)) {
+    const std::size_t close = paragraph.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << paragraph;
+    const std::string name = paragraph.substr(open + 1, close - open - 1);
+    named.push_back(name);
+    const Dialect* dialect = DialectNamed(name);
+    ASSERT_NE(dialect, nullptr) << name << " in the help is no dialect";
+    EXPECT_EQ(dialect->Polled(), open > polledFrom) << name;
+    open = close + 1;
+  }
+  EXPECT_EQ(named, DialectNames());
 }
 
 TEST(ScaleSimDialects, ContinuousFrames) {
@@ -586,6 +627,47 @@ TEST(ScaleSimDialects, Refused) {
     const ParsedArguments parsed = ParseArguments(arguments);
     EXPECT_FALSE(parsed.config.has_value()) << arguments.back();
     EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+// What a refusal says, where a reading breaks more than one of a dialect's
+// limits: the reasons are given in the order the table's limits are
+// checked (unit, range, decimal comma, a unit needed, the dialect's own).
+TEST(ScaleSimDialects, ARefusalGivesTheFirstReason) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--protocol", "Print", "--under-range", "--unit", "stone"},
+       "unknown unit \"stone\" (kg, g, lb, oz or none)"},
+      {{"--protocol", "XK3190", "--overload", "--decimal-comma"},
+       "this dialect's frames cannot say overload or under range"},
+      {{"--protocol", "ST,GS", "--under-range", "--decimal-comma"},
+       "\"ST,GS\" frames cannot say under range"},
+      {{"--protocol", "ST,GS", "--overload", "--decimal-comma"},
+       "only \"Corvane\" and \"Print\" frames take a decimal comma"},
+      {{"--protocol", "CAS", "--under-range", "--decimal-comma"},
+       "only \"Corvane\" and \"Print\" frames take a decimal comma"},
+      {{"--protocol", "SICS", "--unit", "none", "--decimal-comma"},
+       "only \"Corvane\" and \"Print\" frames take a decimal comma"},
+      {{"--protocol", "SICS", "--unit", "none"},
+       "this dialect's frames need a unit"},
+      {{"--protocol", "CAS", "--unit", "none", "--under-range"},
+       "\"CAS\" frames need a unit"},
+      {{"--protocol", "Toledo", "--unit", "oz", "--weight", "1234567"},
+       "\"Toledo\" frames weigh in kg, g or lb"},
+      {{"--protocol", "Toledo 8217", "--unit", "lb", "--overload"},
+       "\"Toledo 8217\" replies carry no unit: they are kilograms"},
+      {{"--protocol", "XK3190 reversed", "--weight", "123456789"},
+       "the value does not fit the \"XK3190\" field"},
+      {{"--protocol", "SICS", "--error", "1"},
+       "--error is for \"Massa-K\" and \"Shtrih POS2\""},
+      {{"--protocol", "Massa-K", "--error", "1G"},
+       "bad hex code for --error: \"1G\""},
+      {{"--protocol", "Shtrih POS2", "--error", "0A"},
+       "bad code for --error: \"0A\""},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    EXPECT_FALSE(parsed.config.has_value()) << error;
+    EXPECT_EQ(parsed.error, error) << Joined(arguments);
   }
 }
 

@@ -1,5 +1,11 @@
 #include "tools/scale-sim/cas.h"
 
+#include <cstdint>
+#include <utility>
+
+#include "tools/scale-sim/checksum_faults.h"
+#include "tools/scale-sim/sim_config.h"
+
 namespace corvane::tools::scale_sim {
 namespace {
 
@@ -37,20 +43,57 @@ std::optional<std::string> CasCannotShow(const Display& display,
   return std::nullopt;
 }
 
-std::string CasScale::Answer(char request, const Reading& reading,
-                             ChecksumFaults& faults) {
-  const bool asked = asked_;
-  asked_ = false;
-  if (request == kEnq) {
-    const bool busy = busy_ > 0;
-    busy_ -= busy ? 1 : 0;
-    asked_ = !refuse_ && !busy;
-    return {asked_ ? kAck : kNak};
+namespace {
+
+class CasScale final : public PolledScale {
+ public:
+  CasScale(FrameStyle style, bool refuse, std::uint64_t busy,
+           std::uint64_t badChecksums)
+      : style_(std::move(style)),
+        refuse_(refuse),
+        busy_(busy),
+        faults_(badChecksums) {}
+
+  // Every byte is a request of its own.
+  std::vector<std::string> Take(std::string_view bytes,
+                                std::uint64_t /*atMicros*/) override {
+    std::vector<std::string> requests;
+    for (char byte : bytes) {
+      requests.emplace_back(1, byte);
+    }
+    return requests;
   }
-  if (request == kDc1 && asked) {
-    return CasFrame(reading(), style_, faults.NextIsWrong());
+
+  std::string Answer(std::string_view request,
+                     const Reading& reading) override {
+    const bool asked = asked_;
+    asked_ = false;
+    if (request.front() == kEnq) {
+      const bool busy = busy_ > 0;
+      busy_ -= busy ? 1 : 0;
+      asked_ = !refuse_ && !busy;
+      return {asked_ ? kAck : kNak};
+    }
+    if (request.front() == kDc1 && asked) {
+      return CasFrame(reading(), style_, faults_.NextIsWrong());
+    }
+    return "";
   }
-  return "";
+
+ private:
+  FrameStyle style_;
+  bool refuse_;
+  std::uint64_t busy_;
+  ChecksumFaults faults_;
+  bool asked_ = false;  // the last byte was an ENQ that got ACK
+};
+
+}  // namespace
+
+std::unique_ptr<PolledScale> MakeCasScale(const Config& config) {
+  return std::make_unique<CasScale>(config.style, config.rules.refuse,
+                                    config.phases.busyReplies,
+                                    config.rules.badChecksums);
 }
 
 }  // namespace corvane::tools::scale_sim

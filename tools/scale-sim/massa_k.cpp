@@ -1,5 +1,10 @@
 #include "tools/scale-sim/massa_k.h"
 
+#include <utility>
+
+#include "tools/scale-sim/checksum_faults.h"
+#include "tools/scale-sim/sim_config.h"
+
 namespace corvane::tools::scale_sim {
 namespace {
 
@@ -204,6 +209,38 @@ std::string MassaKReply(std::string_view request, const Reading& reading,
   }
   return reply(rules.newerSet ? WeightFields(kWeightNewer, display, style)
                               : ClassicWeight(display, style));
+}
+
+namespace {
+
+class MassaKScale final : public PolledScale {
+ public:
+  MassaKScale(FrameStyle style, ReplyRules rules)
+      : style_(std::move(style)),
+        rules_(std::move(rules)),
+        faults_(rules_.badChecksums) {}
+
+  std::vector<std::string> Take(std::string_view bytes,
+                                std::uint64_t atMicros) override {
+    return requests_.Take(bytes, atMicros);
+  }
+
+  std::string Answer(std::string_view request,
+                     const Reading& reading) override {
+    return MassaKReply(request, reading, style_, rules_, faults_.NextIsWrong());
+  }
+
+ private:
+  FrameStyle style_;
+  ReplyRules rules_;
+  ChecksumFaults faults_;
+  FrameRequests requests_{&FindMassaKRequest};
+};
+
+}  // namespace
+
+std::unique_ptr<PolledScale> MakeMassaKScale(const Config& config) {
+  return std::make_unique<MassaKScale>(config.style, config.rules);
 }
 
 }  // namespace corvane::tools::scale_sim

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tools/scale-sim/polled_scale.h"
 #include "tools/scale-sim/request_span.h"
 #include "tools/scale-sim/scale_frames.h"
 
@@ -35,5 +37,9 @@ std::optional<std::string> MassaKCannotShow(const Display& display,
 std::string MassaKReply(std::string_view request, const Reading& reading,
                         const FrameStyle& style, const ReplyRules& rules,
                         bool spoiled);
+
+// Takes each frame whole, as FindMassaKRequest finds it, and answers it
+// with MassaKReply; the first --bad-checksum replies carry a wrong CRC.
+std::unique_ptr<PolledScale> MakeMassaKScale(const Config& config);
 
 }  // namespace corvane::tools::scale_sim

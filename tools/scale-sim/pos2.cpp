@@ -1,6 +1,10 @@
 #include "tools/scale-sim/pos2.h"
 
 #include <cstdint>
+#include <utility>
+
+#include "tools/scale-sim/checksum_faults.h"
+#include "tools/scale-sim/sim_config.h"
 
 namespace corvane::tools::scale_sim {
 namespace {
@@ -138,38 +142,80 @@ std::string Pos2Reply(std::string_view command, const Reading& reading,
   return Pos2Weight(reading(), style);
 }
 
-std::string Pos2Scale::Answer(std::string_view request, const Reading& reading,
-                              ChecksumFaults& faults) {
-  if (request.size() == 1) {
-    switch (request.front()) {
-      case kEnq:
-        sends_ = 0;
-        return waiting_.empty() ? std::string(1, kNak) : kAck + Send(faults);
-      case kAck:
-        waiting_.clear();
-        return "";
-      case kNak:
-        if (waiting_.empty() || sends_ == kMostSends) {
+namespace {
+
+class Pos2Scale final : public PolledScale {
+ public:
+  // `waiting`: the body of a reply from before the stream, or "".
+  Pos2Scale(FrameStyle style, ReplyRules rules, std::string waiting)
+      : style_(std::move(style)),
+        rules_(std::move(rules)),
+        faults_(rules_.badChecksums),
+        waiting_(std::move(waiting)) {}
+
+  std::vector<std::string> Take(std::string_view bytes,
+                                std::uint64_t atMicros) override {
+    return requests_.Take(bytes, atMicros);
+  }
+
+  std::string Answer(std::string_view request,
+                     const Reading& reading) override {
+    if (request.size() == 1) {
+      switch (request.front()) {
+        case kEnq:
+          sends_ = 0;
+          return waiting_.empty() ? std::string(1, kNak) : kAck + Send();
+        case kAck:
           waiting_.clear();
           return "";
-        }
-        return Send(faults);
-      default:
-        return "";
+        case kNak:
+          if (waiting_.empty() || sends_ == kMostSends) {
+            waiting_.clear();
+            return "";
+          }
+          return Send();
+        default:
+          return "";
+      }
     }
+    const std::optional<std::string_view> command = BodyOf(request);
+    if (!command) {
+      return {kNak};
+    }
+    waiting_ = Pos2Reply(*command, reading, style_, rules_);
+    sends_ = 0;
+    return kAck + Send();
   }
-  const std::optional<std::string_view> command = BodyOf(request);
-  if (!command) {
-    return {kNak};
+
+ private:
+  std::string Send() {
+    ++sends_;
+    return Pos2Frame(waiting_, faults_.NextIsWrong());
   }
-  waiting_ = Pos2Reply(*command, reading, style_, rules_);
-  sends_ = 0;
-  return kAck + Send(faults);
+
+  FrameStyle style_;
+  ReplyRules rules_;
+  ChecksumFaults faults_;
+  FrameRequests requests_{&FindPos2Request};
+  std::string waiting_;  // the reply not yet acknowledged
+  int sends_ = 0;        // of the waiting reply since it was last asked for
+};
+
+std::string StaleReply(const Config& config) {
+  if (!config.rules.pendingReply) {
+    return "";
+  }
+  Display earlier = config.display;
+  earlier.weight = Half(earlier.weight);
+  earlier.range = Range::kInRange;
+  return Pos2Weight(earlier, config.style);
 }
 
-std::string Pos2Scale::Send(ChecksumFaults& faults) {
-  ++sends_;
-  return Pos2Frame(waiting_, faults.NextIsWrong());
+}  // namespace
+
+std::unique_ptr<PolledScale> MakePos2Scale(const Config& config) {
+  return std::make_unique<Pos2Scale>(config.style, config.rules,
+                                     StaleReply(config));
 }
 
 }  // namespace corvane::tools::scale_sim

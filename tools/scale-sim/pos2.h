@@ -4,12 +4,12 @@
 // command 3A with the password gets the weight. Pure logic, no I/O.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "tools/scale-sim/checksum_faults.h"
+#include "tools/scale-sim/polled_scale.h"
 #include "tools/scale-sim/request_span.h"
 #include "tools/scale-sim/scale_frames.h"
 
@@ -37,26 +37,9 @@ std::string Pos2Reply(std::string_view command, const Reading& reading,
 
 // The link: the reply to the last command waits until the host takes it
 // with ACK; NAK sends it again, up to three sends in all, after which the
-// scale drops it.
-class Pos2Scale {
- public:
-  // `waiting`: the body of a reply from before the stream, or "".
-  Pos2Scale(FrameStyle style, ReplyRules rules, std::string waiting)
-      : style_(std::move(style)),
-        rules_(std::move(rules)),
-        waiting_(std::move(waiting)) {}
-
-  // The answer to one request; "" for none.
-  std::string Answer(std::string_view request, const Reading& reading,
-                     ChecksumFaults& faults);
-
- private:
-  std::string Send(ChecksumFaults& faults);
-
-  FrameStyle style_;
-  ReplyRules rules_;
-  std::string waiting_;  // the reply not yet acknowledged
-  int sends_ = 0;        // of the waiting reply since it was last asked for
-};
+// scale drops it. With --pending-reply a reply of half the load, stable,
+// waits from before the stream, so that a reader that takes it for the
+// answer is seen to.
+std::unique_ptr<PolledScale> MakePos2Scale(const Config& config);
 
 }  // namespace corvane::tools::scale_sim

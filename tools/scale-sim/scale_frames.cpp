@@ -1,30 +1,24 @@
 #include "tools/scale-sim/scale_frames.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include "tools/scale-sim/cas.h"
+#include "tools/scale-sim/lower_case.h"
 #include "tools/scale-sim/massa_k.h"
 #include "tools/scale-sim/pos2.h"
+#include "tools/scale-sim/sics.h"
+#include "tools/scale-sim/toledo_8217.h"
 
 namespace corvane::tools::scale_sim {
 namespace {
 
 constexpr char kCr = '\r';
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  });
-  return lower;
-}
-
 // A dialect's name for matching: any case, with - or _ for a space, since
 // a space is awkward on some command lines.
 std::string NameKey(std::string_view name) {
-  std::string key = Lower(name);
+  std::string key = LowerCase(name);
   std::replace(key.begin(), key.end(), '-', ' ');
   std::replace(key.begin(), key.end(), '_', ' ');
   return key;
@@ -44,12 +38,6 @@ std::string SignedField(Decimal value, std::uint32_t width, char separator) {
   return PadLeft(digits, width, '0');
 }
 
-std::uint32_t WidthOr(const FrameStyle& style, std::uint32_t standard) {
-  return style.width == 0 ? standard : style.width;
-}
-
-std::string UnitKind(const FrameStyle& style) { return Lower(style.unit); }
-
 bool IsUnit(const std::string& kind) {
   return kind == "kg" || kind == "g" || kind == "lb" || kind == "oz";
 }
@@ -64,8 +52,8 @@ std::string StGs(const Display& display, const FrameStyle& style) {
   }
   frame += display.weight.units < 0 ? '-' : '+';
   frame +=
-      PadLeft(Digits(display.weight, '.'),
-              WidthOr(style, style.zeroPad ? 8 : 7), style.zeroPad ? '0' : ' ');
+      PadLeft(Digits(display.weight, '.'), style.WidthOr(style.zeroPad ? 8 : 7),
+              style.zeroPad ? '0' : ' ');
   frame += PadLeft(style.unit, 2, ' ');
   return frame;
 }
@@ -114,7 +102,7 @@ std::string Toledo(const Display& display, const FrameStyle& style) {
 
 std::string Xk3190(const Display& display, const FrameStyle& style,
                    bool reversed) {
-  std::string field = SignedField(display.weight, WidthOr(style, 8), '.');
+  std::string field = SignedField(display.weight, style.WidthOr(8), '.');
   if (reversed) {
     std::reverse(field.begin(), field.end());
   }
@@ -131,7 +119,7 @@ std::string Xk3190Forward(const Display& display, const FrameStyle& style) {
 
 std::string Corvane(const Display& display, const FrameStyle& style) {
   return style.tag +
-         SignedField(display.weight, WidthOr(style, 8),
+         SignedField(display.weight, style.WidthOr(8),
                      style.decimalComma ? ',' : '.') +
          style.unit;
 }
@@ -139,7 +127,7 @@ std::string Corvane(const Display& display, const FrameStyle& style) {
 std::string Print(const Display& display, const FrameStyle& style) {
   std::string line(1, display.weight.units < 0 ? '-' : '+');
   line += PadLeft(Digits(display.weight, style.decimalComma ? ',' : '.'),
-                  WidthOr(style, 10), style.zeroPad ? '0' : ' ');
+                  style.WidthOr(10), style.zeroPad ? '0' : ' ');
   if (!style.unit.empty()) {
     line += " " + style.unit;
   }
@@ -149,101 +137,110 @@ std::string Print(const Display& display, const FrameStyle& style) {
   return line;
 }
 
-std::string Toledo8217Reply(std::string_view request, const Display& display,
-                            const FrameStyle& style, bool refuse) {
-  constexpr char kBadCommand = 0x40;
-  if (refuse || request != "W") {
-    return std::string{kStx, '?', kBadCommand, kCr};
+std::optional<std::string> ToledoCannotShow(const Display& display,
+                                            const FrameStyle& style) {
+  const std::string unit = UnitKind(style);
+  if (unit != "kg" && unit != "g" && unit != "lb") {
+    return "\"Toledo\" frames weigh in kg, g or lb";
   }
-  const bool negative = display.weight.units < 0;
-  if (display.settled && display.range == Range::kInRange && !negative) {
-    return kStx + PadLeft(Digits(display.weight, '.'), WidthOr(style, 7), '0') +
-           kCr;
+  if (display.weight.decimals > 5) {
+    return "\"Toledo\" frames hold at most five places";
   }
-  const char status = static_cast<char>(
-      (display.settled ? 0 : 0x01) |
-      (display.range == Range::kOverload ? 0x02 : 0) |
-      (display.range == Range::kUnderRange || negative ? 0x04 : 0) |
-      (display.weight.units == 0 ? 0x10 : 0) | (display.net ? 0x20 : 0));
-  return std::string{kStx, '?', status, kCr};
-}
-
-std::string SicsReply(std::string_view request, const Display& display,
-                      const FrameStyle& style, bool refuse) {
-  if (refuse || request != "SI") {
-    return "ES\r\n";
-  }
-  if (display.range == Range::kOverload) {
-    return "S +\r\n";
-  }
-  if (display.range == Range::kUnderRange) {
-    return "S -\r\n";
-  }
-  std::string value = Digits(display.weight, '.');
-  if (display.weight.units < 0) {
-    value.insert(0, 1, '-');
-  }
-  return std::string("S ") + (display.settled ? "S " : "D ") +
-         PadLeft(value, WidthOr(style, 10), ' ') + " " + style.unit + "\r\n";
-}
-
-// Every dialect the simulator speaks, in the driver's order: its name, what
-// follows each frame unless the command line says otherwise, and how a
-// continuous one writes a frame (without the separator). A polled one has
-// no frame of its own: RenderReply and the polled scales answer requests.
-struct DialectEntry {
-  const char* name;
-  Dialect dialect;
-  const char* separator;
-  std::string (*renderFrame)(const Display&, const FrameStyle&);
-};
-
-constexpr DialectEntry kDialects[] = {
-    {"Corvane", Dialect::kCorvane, "\n", &Corvane},
-    {"ST,GS", Dialect::kStGs, "\r\n", &StGs},
-    {"Toledo", Dialect::kToledo, "", &Toledo},
-    {"XK3190 reversed", Dialect::kXk3190Reversed, "", &Xk3190Reversed},
-    {"XK3190", Dialect::kXk3190, "", &Xk3190Forward},
-    {"Print", Dialect::kPrint, "\r\n", &Print},
-    {"Toledo 8217", Dialect::kToledo8217, "", nullptr},
-    {"SICS", Dialect::kSics, "", nullptr},
-    {"Massa-K", Dialect::kMassaK, "", nullptr},
-    {"CAS", Dialect::kCas, "", nullptr},
-    {"Shtrih POS2", Dialect::kShtrihPos2, "", nullptr},
-};
-
-const DialectEntry& EntryOf(Dialect dialect) {
-  for (const DialectEntry& entry : kDialects) {
-    if (entry.dialect == dialect) {
-      return entry;
-    }
-  }
-  return kDialects[0];
-}
-
-}  // namespace
-
-std::optional<Dialect> DialectNamed(std::string_view name) {
-  const std::string wanted = NameKey(name);
-  for (const DialectEntry& entry : kDialects) {
-    if (NameKey(entry.name) == wanted) {
-      return entry.dialect;
-    }
+  if (Magnitude(display.weight.units) > 999999 ||
+      AtPlaces(display.tare, display.weight.decimals) > 999999) {
+    return "\"Toledo\" frames hold six digits";
   }
   return std::nullopt;
 }
 
+std::optional<std::string> Xk3190CannotShow(const Display& display,
+                                            const FrameStyle& style) {
+  if (SignedField(display.weight, style.WidthOr(8), '.').size() !=
+      style.WidthOr(8)) {
+    return "the value does not fit the \"XK3190\" field";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Every dialect the simulator speaks, in the driver's order. Polled ones
+// say overload and under range in their replies' own ways, or refuse them
+// in their own checks.
+const std::vector<Dialect>& SimulatedDialects() {
+  using R = RangeShown;
+  static const std::vector<Dialect> dialects = {
+      {"Corvane", "\n", &Corvane, nullptr, {R::kNeither, true}, 0},
+      {"ST,GS", "\r\n", &StGs, nullptr, {R::kOverload, false, true}, 0},
+      {"Toledo",
+       "",
+       &Toledo,
+       nullptr,
+       {R::kBoth, false, false, &ToledoCannotShow},
+       0},
+      {"XK3190 reversed",
+       "",
+       &Xk3190Reversed,
+       nullptr,
+       {R::kNeither, false, false, &Xk3190CannotShow},
+       0},
+      {"XK3190",
+       "",
+       &Xk3190Forward,
+       nullptr,
+       {R::kNeither, false, false, &Xk3190CannotShow},
+       0},
+      {"Print", "\r\n", &Print, nullptr, {R::kNeither, true}, 0},
+      {"Toledo 8217",
+       "",
+       nullptr,
+       &MakeToledo8217Scale,
+       {R::kBoth, false, false, &Toledo8217CannotShow},
+       0},
+      {"SICS", "", nullptr, &MakeSicsScale, {R::kBoth, false, true}, 0},
+      {"Massa-K",
+       "",
+       nullptr,
+       &MakeMassaKScale,
+       {R::kBoth, false, false, &MassaKCannotShow},
+       16},
+      {"CAS",
+       "",
+       nullptr,
+       &MakeCasScale,
+       {R::kBoth, false, false, &CasCannotShow},
+       0},
+      {"Shtrih POS2",
+       "",
+       nullptr,
+       &MakePos2Scale,
+       {R::kBoth, false, false, &Pos2CannotShow},
+       10},
+  };
+  return dialects;
+}
+
+const Dialect& DefaultDialect() { return SimulatedDialects().front(); }
+
+const Dialect* DialectNamed(std::string_view name) {
+  const std::string wanted = NameKey(name);
+  for (const Dialect& dialect : SimulatedDialects()) {
+    if (NameKey(dialect.name) == wanted) {
+      return &dialect;
+    }
+  }
+  return nullptr;
+}
+
 std::vector<std::string> DialectNames() {
   std::vector<std::string> names;
-  for (const DialectEntry& entry : kDialects) {
-    names.emplace_back(entry.name);
+  for (const Dialect& dialect : SimulatedDialects()) {
+    names.emplace_back(dialect.name);
   }
   return names;
 }
 
-bool IsPolled(Dialect dialect) {
-  return EntryOf(dialect).renderFrame == nullptr;
-}
+std::string UnitKind(const FrameStyle& style) { return LowerCase(style.unit); }
 
 std::optional<Decimal> ParseDecimal(std::string_view text) {
   bool negative = false;
@@ -338,90 +335,30 @@ std::optional<int> GramExponent(const FrameStyle& style) {
   return std::nullopt;
 }
 
-std::optional<std::string> CannotShow(Dialect dialect, const Display& display,
+std::optional<std::string> CannotShow(const Dialect& dialect,
+                                      const Display& display,
                                       const FrameStyle& style) {
+  const Limits& limits = dialect.limits;
   const std::string unit = UnitKind(style);
   if (!unit.empty() && !IsUnit(unit)) {
     return "unknown unit \"" + style.unit + "\" (kg, g, lb, oz or none)";
   }
-  const bool hasRangeFlag = dialect == Dialect::kStGs ||
-                            dialect == Dialect::kToledo || IsPolled(dialect);
-  if (display.range != Range::kInRange && !hasRangeFlag) {
+  if (display.range != Range::kInRange &&
+      limits.range == RangeShown::kNeither) {
     return "this dialect's frames cannot say overload or under range";
   }
-  if (display.range == Range::kUnderRange && dialect == Dialect::kStGs) {
-    return "\"ST,GS\" frames cannot say under range";
+  if (display.range == Range::kUnderRange &&
+      limits.range == RangeShown::kOverload) {
+    return "\"" + std::string(dialect.name) +
+           "\" frames cannot say under range";
   }
-  if (style.decimalComma && dialect != Dialect::kCorvane &&
-      dialect != Dialect::kPrint) {
+  if (style.decimalComma && !limits.decimalComma) {
     return R"(only "Corvane" and "Print" frames take a decimal comma)";
   }
-  switch (dialect) {
-    case Dialect::kStGs:
-    case Dialect::kSics:
-      if (unit.empty()) {
-        return "this dialect's frames need a unit";
-      }
-      break;
-    case Dialect::kToledo:
-      if (unit != "kg" && unit != "g" && unit != "lb") {
-        return "\"Toledo\" frames weigh in kg, g or lb";
-      }
-      if (display.weight.decimals > 5) {
-        return "\"Toledo\" frames hold at most five places";
-      }
-      if (Magnitude(display.weight.units) > 999999 ||
-          AtPlaces(display.tare, display.weight.decimals) > 999999) {
-        return "\"Toledo\" frames hold six digits";
-      }
-      break;
-    case Dialect::kToledo8217:
-      if (unit != "kg") {
-        return "\"Toledo 8217\" replies carry no unit: they are kilograms";
-      }
-      break;
-    case Dialect::kXk3190:
-    case Dialect::kXk3190Reversed:
-      if (SignedField(display.weight, WidthOr(style, 8), '.').size() !=
-          WidthOr(style, 8)) {
-        return "the value does not fit the \"XK3190\" field";
-      }
-      break;
-    case Dialect::kMassaK:
-      return MassaKCannotShow(display, style);
-    case Dialect::kCas:
-      return CasCannotShow(display, style);
-    case Dialect::kShtrihPos2:
-      return Pos2CannotShow(display, style);
-    default:
-      break;
+  if (limits.needsUnit && unit.empty()) {
+    return "this dialect's frames need a unit";
   }
-  return std::nullopt;
-}
-
-std::string RenderFrame(Dialect dialect, const Display& display,
-                        const FrameStyle& style) {
-  const auto render = EntryOf(dialect).renderFrame;
-  return render == nullptr ? "" : render(display, style);
-}
-
-std::string DefaultSeparator(Dialect dialect) {
-  return EntryOf(dialect).separator;
-}
-
-std::string RenderReply(Dialect dialect, std::string_view request,
-                        const Display& display, const FrameStyle& style,
-                        bool refuse) {
-  if (dialect == Dialect::kToledo8217) {
-    return Toledo8217Reply(request, display, style, refuse);
-  }
-  if (dialect == Dialect::kSics) {
-    if (display.busy && !refuse && request == "SI") {
-      return "S I\r\n";
-    }
-    return SicsReply(request, display, style, refuse);
-  }
-  return "";
+  return limits.more == nullptr ? std::nullopt : limits.more(display, style);
 }
 
 }  // namespace corvane::tools::scale_sim

@@ -7,33 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvane::tools::scale_sim {
-
-enum class Dialect {
-  kCorvane,
-  kStGs,
-  kToledo,
-  kXk3190Reversed,
-  kXk3190,
-  kPrint,
-  kToledo8217,  // polled
-  kSics,        // polled
-  kMassaK,      // polled, binary
-  kCas,         // polled
-  kShtrihPos2,  // polled, binary
-};
-
-// The dialect named NAME ("Corvane", "ST,GS", "Toledo", "XK3190 reversed",
-// "XK3190", "Print", "Toledo 8217", "SICS", "Massa-K", "CAS", "Shtrih
-// POS2"), in any case.
-std::optional<Dialect> DialectNamed(std::string_view name);
-std::vector<std::string> DialectNames();
-bool IsPolled(Dialect dialect);
 
 // A decimal number as a scale displays it: units / 10^decimals, so 12.345
 // is {12345, 3} and keeps its three places.
@@ -86,6 +66,11 @@ struct FrameStyle {
   std::optional<int> division;
   bool withTare = false;  // "Massa-K": the classic reply carries the tare
   bool mertech = false;   // "Shtrih POS2": one more byte after the tare
+
+  // The value field's width: the one given, else the dialect's `standard`.
+  std::uint32_t WidthOr(std::uint32_t standard) const {
+    return width == 0 ? standard : width;
+  }
 };
 
 // How a polled scale answers, beyond what its display shows.
@@ -120,22 +105,56 @@ constexpr char kAck = '\x06';
 constexpr char kDc1 = '\x11';
 constexpr char kNak = '\x15';
 
+struct Config;
+class PolledScale;
+
+// Which readings a dialect's frames can mark as out of range.
+enum class RangeShown { kNeither, kOverload, kBoth };
+
+// What a dialect's frames cannot show beyond an unknown unit, in the order
+// the reasons are given.
+struct Limits {
+  RangeShown range = RangeShown::kNeither;
+  bool decimalComma = false;  // takes --decimal-comma
+  bool needsUnit = false;
+  // The dialect's own reasons, after those; null where it has none.
+  std::optional<std::string> (*more)(const Display&,
+                                     const FrameStyle&) = nullptr;
+};
+
+// One entry of the simulator's table: a dialect it speaks.
+struct Dialect {
+  const char* name;  // as the driver's table has it
+  // What follows each frame unless the command line says otherwise.
+  const char* separator;
+  // A continuous dialect's frame, without the separator; null for a
+  // polled one.
+  std::string (*renderFrame)(const Display&, const FrameStyle&);
+  // A polled dialect's side of the line, which splits the requests off the
+  // bytes it receives and answers them; null for a continuous one.
+  std::unique_ptr<PolledScale> (*makeScale)(const Config&);
+  Limits limits;
+  // The base --error's code is written in; 0 where the scale takes none.
+  int errorCodeBase;
+
+  bool Polled() const { return makeScale != nullptr; }
+};
+
+// Every dialect the simulator speaks, in the driver's order.
+const std::vector<Dialect>& SimulatedDialects();
+// "Corvane", the dialect of the default frames.
+const Dialect& DefaultDialect();
+// The dialect named NAME, in any case, with - or _ for a space; null for
+// none.
+const Dialect* DialectNamed(std::string_view name);
+std::vector<std::string> DialectNames();
+
 // Whether the dialect can write this display and style; else the reason.
-std::optional<std::string> CannotShow(Dialect dialect, const Display& display,
+std::optional<std::string> CannotShow(const Dialect& dialect,
+                                      const Display& display,
                                       const FrameStyle& style);
 
-// One frame of a continuous dialect, without the separator that follows it.
-std::string RenderFrame(Dialect dialect, const Display& display,
-                        const FrameStyle& style);
-
-// What follows each frame unless the command line says otherwise: "\n"
-// for "Corvane", CR LF for "ST,GS" and "Print", nothing for the rest.
-std::string DefaultSeparator(Dialect dialect);
-
-// A "Toledo 8217" or "SICS" scale's reply to one request. `refuse` answers
-// every request with the dialect's command error.
-std::string RenderReply(Dialect dialect, std::string_view request,
-                        const Display& display, const FrameStyle& style,
-                        bool refuse);
+// The style's unit in lower case, "" for none.
+std::string UnitKind(const FrameStyle& style);
 
 }  // namespace corvane::tools::scale_sim

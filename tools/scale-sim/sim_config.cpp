@@ -1,27 +1,26 @@
 #include "tools/scale-sim/sim_config.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <string_view>
 
+#include "text/ascii.h"
+#include "tools/scale-sim/lower_case.h"
+
 namespace corvane::tools::scale_sim {
 namespace {
 
+// The value of a hex digit; -1 for any other character.
 int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
+  if (!corvane::text::IsAsciiHexDigit(c)) {
+    return -1;
   }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
+  return corvane::text::IsAsciiDigit(c)
+             ? c - '0'
+             : corvane::text::AsciiLower(c) - 'a' + 10;
 }
 
 std::optional<std::uint64_t> ParseCount(const std::string& text,
@@ -99,13 +98,6 @@ bool TakesValue(std::string_view option) {
                    option) != std::end(kValueOptions);
 }
 
-std::string LowerCase(std::string text) {
-  for (char& c : text) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
-
 // "bad value for --speed: \"10\"".
 std::string BadValue(std::string message, const std::string& option,
                      const std::string& value) {
@@ -119,14 +111,14 @@ std::string BadValue(std::string message, const std::string& option,
 
 bool IsPassword(const std::string& text) {
   return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
-           return std::isdigit(static_cast<unsigned char>(c)) != 0;
+           return corvane::text::IsAsciiDigit(c);
          });
 }
 
 // An error code of one byte in `base`, as the scale's maker writes it.
 std::optional<std::uint8_t> ParseCode(const std::string& text, int base) {
   if (text.empty() || text.size() > 3 ||
-      !std::isxdigit(static_cast<unsigned char>(text[0]))) {
+      !corvane::text::IsAsciiHexDigit(text[0])) {
     return std::nullopt;
   }
   char* end = nullptr;
@@ -190,14 +182,14 @@ std::optional<LineSettings> ParseCharacterFormat(std::string_view text) {
   LineSettings line;
   line.dataBits = static_cast<std::uint32_t>(text[0] - '0');
   line.stopBits = static_cast<std::uint32_t>(text[2] - '0');
-  switch (std::toupper(static_cast<unsigned char>(text[1]))) {
-    case 'N':
+  switch (corvane::text::AsciiLower(text[1])) {
+    case 'n':
       line.parity = Parity::kNone;
       break;
-    case 'E':
+    case 'e':
       line.parity = Parity::kEven;
       break;
-    case 'O':
+    case 'o':
       line.parity = Parity::kOdd;
       break;
     default:
@@ -393,11 +385,11 @@ ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
     } else {
       readingGiven = true;
       if (option == "--protocol") {
-        const std::optional<Dialect> dialect = DialectNamed(value);
-        if (!dialect) {
+        const Dialect* dialect = DialectNamed(value);
+        if (dialect == nullptr) {
           return fail("unknown protocol \"" + value + "\"");
         }
-        config.dialect = *dialect;
+        config.dialect = dialect;
       } else if (option == "--weight" || option == "--tare" ||
                  option == "--unsettled-weight") {
         const std::optional<Decimal> number = ParseDecimal(value);
@@ -446,13 +438,13 @@ ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
   }
   if (errorCode) {
     // Massa-K writes its codes in hex (0A), Shtrih-M in decimal (120).
-    const bool massaK = config.dialect == Dialect::kMassaK;
-    if (!massaK && config.dialect != Dialect::kShtrihPos2) {
+    const int base = config.dialect->errorCodeBase;
+    if (base == 0) {
       return fail(R"(--error is for "Massa-K" and "Shtrih POS2")");
     }
-    config.rules.error = ParseCode(*errorCode, massaK ? 16 : 10);
+    config.rules.error = ParseCode(*errorCode, base);
     if (!config.rules.error) {
-      return fail(BadValue(massaK ? "bad hex code" : "bad code", "--error",
+      return fail(BadValue(base == 16 ? "bad hex code" : "bad code", "--error",
                            *errorCode));
     }
   }
@@ -488,21 +480,21 @@ ParsedArguments ParseScale(const std::vector<std::string>& arguments) {
     return fail("give --rate or --chunk and --gap, not both");
   }
   if (config.content == Content::kFrames &&
-      (readingGiven || IsPolled(config.dialect))) {
+      (readingGiven || config.dialect->Polled())) {
     config.content =
-        IsPolled(config.dialect) ? Content::kReplies : Content::kReadings;
+        config.dialect->Polled() ? Content::kReplies : Content::kReadings;
   }
   if (config.content == Content::kReadings ||
       config.content == Content::kReplies) {
     if (!separatorGiven) {
-      config.separator = DefaultSeparator(config.dialect);
+      config.separator = config.dialect->separator;
     }
     Display unsettled = config.display;
     unsettled.range = Range::kInRange;
     unsettled.weight = config.unsettledWeight.value_or(Half(unsettled.weight));
     for (const Display& display : {config.display, unsettled}) {
       if (const std::optional<std::string> reason =
-              CannotShow(config.dialect, display, config.style)) {
+              CannotShow(*config.dialect, display, config.style)) {
         return fail(*reason);
       }
     }

@@ -48,7 +48,7 @@ struct Config {
   std::string bindAddress{"127.0.0.1"};
 
   // The reading and how the dialect writes it (kReadings, kReplies).
-  Dialect dialect = Dialect::kCorvane;
+  const Dialect* dialect = &DefaultDialect();
   Display display;  // the settled reading
   // What the scale shows before it settles; by default half the weight.
   std::optional<Decimal> unsettledWeight;

@@ -17,8 +17,9 @@ Session::Session(const Config& config)
     : config_(config),
       bitsPerByte_(BitsPerCharacter(config.line)),
       random_(config.seed),
-      requests_(config.dialect),
-      scale_(config) {}
+      scale_(config.content == Content::kReplies && config.dialect->Polled()
+                 ? config.dialect->makeScale(config)
+                 : nullptr) {}
 
 bool Session::ClosesNow() const {
   return config_.closeAfter && sent_ >= *config_.closeAfter;
@@ -108,7 +109,7 @@ std::string Session::NextPiece() {
     const Display display =
         DisplayOf(pieces_, start * 1000 / config_.line.speed);
     ++pieces_;
-    return RenderFrame(config_.dialect, display, config_.style) +
+    return config_.dialect->renderFrame(display, config_.style) +
            config_.separator;
   }
   for (;;) {
@@ -139,7 +140,7 @@ Display Session::DisplayOf(std::uint64_t frame, std::uint64_t elapsedMs) const {
 }
 
 void Session::Receive(std::string_view bytes, std::uint64_t atMicros) {
-  if (config_.content != Content::kReplies) {
+  if (scale_ == nullptr) {
     return;
   }
   const Reading reading = [this, atMicros] {
@@ -148,8 +149,8 @@ void Session::Receive(std::string_view bytes, std::uint64_t atMicros) {
     ++replies_;
     return display;
   };
-  for (const std::string& request : requests_.Take(bytes, atMicros)) {
-    const std::string reply = scale_.Answer(request, reading);
+  for (const std::string& request : scale_->Take(bytes, atMicros)) {
+    const std::string reply = scale_->Answer(request, reading);
     if (reply.empty()) {
       continue;
     }

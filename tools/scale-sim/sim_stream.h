@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +69,8 @@ class Session {
   std::size_t pieceOffset_ = 0;
   std::uint64_t pieces_ = 0;
   std::uint64_t lineFree_ = 0;
-  RequestReader requests_;
-  PolledScale scale_;
-  std::uint64_t replies_ = 0;  // readings the replies have carried
+  std::unique_ptr<PolledScale> scale_;  // a polled dialect's, else null
+  std::uint64_t replies_ = 0;           // readings the replies have carried
   struct Queued {
     unsigned char byte;
     std::uint64_t position;
