@@ -136,13 +136,33 @@ class Probe {
   }
 
   bool started() const { return pid_ > 0; }
-  void Signal(int signal) const { ::kill(pid_, signal); }
 
   // The exit status, or -1 when it did not exit normally.
   int Wait() {
     int status = 0;
     ended_ = ::waitpid(pid_, &status, 0) == pid_;
     return ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Sends `signal`, again every half second while the probe runs (as a
+  // user presses Ctrl+C again), and waits for its end: the exit status, or
+  // -1. ThreadSanitizer's runtime now and then loses a signal that arrives
+  // while it is busy, which would leave a one-second scan to end by itself.
+  int StopWith(int signal) {
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      ::kill(pid_, signal);
+      for (int poll = 0; poll < 50; ++poll) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+          ended_ = true;
+          return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    return Wait();
   }
 
   std::string Output() const {
@@ -247,8 +267,7 @@ TEST_F(ProbeProcess, AStopSignalInEveryModeLeavesTheLineAsItWas) {
     ASSERT_TRUE(probe.started());
     ASSERT_TRUE(WaitFor([&] { return lines[0].Raw(); }))
         << "the probe never set the line: " << probe.Output();
-    probe.Signal(c.signal);
-    EXPECT_EQ(probe.Wait(), c.status) << probe.Output();
+    EXPECT_EQ(probe.StopWith(c.signal), c.status) << probe.Output();
     EXPECT_NE(probe.Output().find(c.ending), std::string::npos)
         << probe.Output();
     for (int i = 0; i < 3; ++i) {
