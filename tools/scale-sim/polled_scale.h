@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/scale-sim/request_span.h"
@@ -27,6 +28,27 @@ class PolledScale {
   // answer that carries a reading.
   virtual std::string Answer(std::string_view request,
                              const Reading& reading) = 0;
+};
+
+// A text dialect's scale, whose answer to a request follows from the
+// request, the reading, the frame style and whether it refuses; the
+// dialect gives the function and how its requests are split.
+class StyledReplyScale : public PolledScale {
+ public:
+  using ReplyFunction = std::string (*)(std::string_view request,
+                                        const Display& display,
+                                        const FrameStyle& style, bool refuse);
+  StyledReplyScale(ReplyFunction reply, FrameStyle style, bool refuse)
+      : reply_(reply), style_(std::move(style)), refuse_(refuse) {}
+
+  std::string Answer(std::string_view request, const Reading& reading) final {
+    return reply_(request, reading(), style_, refuse_);
+  }
+
+ private:
+  ReplyFunction reply_;
+  FrameStyle style_;
+  bool refuse_;
 };
 
 // The requests of a binary dialect: each frame (or control byte) whole, as

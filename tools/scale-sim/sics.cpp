@@ -31,10 +31,10 @@ std::string Reply(std::string_view request, const Display& display,
          PadLeft(value, style.WidthOr(10), ' ') + " " + style.unit + "\r\n";
 }
 
-class SicsScale final : public PolledScale {
+class SicsScale final : public StyledReplyScale {
  public:
   SicsScale(FrameStyle style, bool refuse)
-      : style_(std::move(style)), refuse_(refuse) {}
+      : StyledReplyScale(&Reply, std::move(style), refuse) {}
 
   std::vector<std::string> Take(std::string_view bytes,
                                 std::uint64_t /*atMicros*/) override {
@@ -55,14 +55,7 @@ class SicsScale final : public PolledScale {
     return requests;
   }
 
-  std::string Answer(std::string_view request,
-                     const Reading& reading) override {
-    return Reply(request, reading(), style_, refuse_);
-  }
-
  private:
-  FrameStyle style_;
-  bool refuse_;
   std::string pending_;  // a line not yet whole
 };
 

@@ -28,10 +28,10 @@ std::string Reply(std::string_view request, const Display& display,
   return std::string{kStx, '?', status, kCr};
 }
 
-class Toledo8217Scale final : public PolledScale {
+class Toledo8217Scale final : public StyledReplyScale {
  public:
   Toledo8217Scale(FrameStyle style, bool refuse)
-      : style_(std::move(style)), refuse_(refuse) {}
+      : StyledReplyScale(&Reply, std::move(style), refuse) {}
 
   std::vector<std::string> Take(std::string_view bytes,
                                 std::uint64_t /*atMicros*/) override {
@@ -45,15 +45,6 @@ class Toledo8217Scale final : public PolledScale {
     }
     return requests;
   }
-
-  std::string Answer(std::string_view request,
-                     const Reading& reading) override {
-    return Reply(request, reading(), style_, refuse_);
-  }
-
- private:
-  FrameStyle style_;
-  bool refuse_;
 };
 
 }  // namespace
