@@ -1,11 +1,13 @@
 #include "driver/parameter_table.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <type_traits>
 #include <utility>
 
 #include "driver/weighing.h"
+#include "text/ascii.h"
 #include "text/utf.h"
 
 namespace corvane::driver {
@@ -90,10 +92,9 @@ std::optional<std::string> PasswordOf(std::string_view given) {
   if (given.size() != kDigits) {
     return std::nullopt;
   }
-  for (const char c : given) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
+  if (!std::all_of(given.begin(), given.end(),
+                   [](char c) { return text::IsAsciiDigit(c); })) {
+    return std::nullopt;
   }
   return std::string(given);
 }
